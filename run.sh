@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the program; a database path may follow.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/packages.sh
+ensure_packages "${GAVELO_BUILD_PACKAGES[@]}" "${GAVELO_RUN_PACKAGES[@]}"
+build_gavelo
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" = "" ]; then
+    cat >&2 <<'MSG'
+No display is available. To run the program under a virtual display:
+    apt-get install -y xvfb && xvfb-run -a ./run.sh [file.gvb]
+MSG
+    exit 1
+fi
+exec build/src/gavelo "$@"

@@ -1,0 +1,35 @@
+# Debian packages the build, the tests and the program need; sourced by the two top-level scripts.
+
+GAVELO_BUILD_PACKAGES=(
+    g++ cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools qt6-5compat-dev libgl-dev
+    libsqlite3-dev sqlite3
+)
+# Tools only the tests and the benchmark use.
+GAVELO_TEST_PACKAGES=()
+# What a person at the program needs besides the build: a Japanese font.
+GAVELO_RUN_PACKAGES=(fonts-noto-cjk)
+
+# Installs whichever of the named packages are missing (apt-get, as root).
+ensure_packages() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "Please install as root: ${missing[*]}" >&2; return 1; }
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Configures and builds into build/.
+build_gavelo() {
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build
+}

@@ -1,0 +1,83 @@
+#include "BackgroundWorker.h"
+
+#include <QPointer>
+#include <QThread>
+
+#include <exception>
+
+// Lives on the starting thread for the length of one run; the work posts to it, so the
+// posts stay valid even after the BackgroundWorker itself is gone.
+class WorkerRelay : public QObject {
+    Q_OBJECT
+public:
+    QPointer<BackgroundWorker> owner;
+};
+
+struct BackgroundWorker::Shared : WorkerContext {
+    std::atomic<bool> cancel{false};
+    WorkerRelay* relay = nullptr;
+
+    void reportProgress(int value) override {
+        WorkerRelay* r = relay;
+        QMetaObject::invokeMethod(
+            r,
+            [r, value] {
+                if (r->owner)
+                    emit r->owner->progressChanged(value);
+            },
+            Qt::QueuedConnection);
+    }
+    bool cancellationPending() const override { return cancel.load(std::memory_order_relaxed); }
+};
+
+BackgroundWorker::BackgroundWorker(Work work, QObject* parent) : QObject(parent), work_(std::move(work)) {}
+
+BackgroundWorker::~BackgroundWorker() {
+    if (shared_)
+        shared_->cancel = true;
+}
+
+bool BackgroundWorker::cancellationPending() const { return shared_ && shared_->cancellationPending(); }
+
+void BackgroundWorker::cancelAsync() {
+    if (busy_ && shared_)
+        shared_->cancel = true;
+}
+
+bool BackgroundWorker::runWorkerAsync() {
+    if (busy_)
+        return false;
+    busy_ = true;
+
+    auto shared = std::make_shared<Shared>();
+    shared->relay = new WorkerRelay;
+    shared->relay->owner = this;
+    shared_ = shared;
+
+    QThread* thread = QThread::create([shared, work = work_] {
+        WorkResult result;
+        try {
+            result = work(*shared);
+        } catch (const std::exception& e) {
+            result = WorkResult::error(QString::fromUtf8(e.what()));
+        } catch (...) {
+            result = WorkResult::error(QStringLiteral("unknown failure"));
+        }
+        WorkerRelay* r = shared->relay;
+        QMetaObject::invokeMethod(
+            r,
+            [r, result] {
+                if (BackgroundWorker* owner = r->owner) {
+                    owner->busy_ = false;
+                    emit owner->runWorkerCompleted(result);
+                }
+                r->deleteLater();
+            },
+            Qt::QueuedConnection);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+    return true;
+}
+
+#include "BackgroundWorker.moc"

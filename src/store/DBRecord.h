@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+// One row of a query result: a fixed number of texts in result-column order.
+//
+// A register holds tens of thousands of rows with HTML descriptions of several KB, so a row
+// keeps all its texts as UTF-8 in one block (column end offsets first, then the bytes) instead
+// of one QString per cell; getItem decodes on demand, which the list does only for drawn rows.
+class DBRecord {
+public:
+    explicit DBRecord(int columnCount = 0);
+
+    // The store's fast path: the row's texts as UTF-8, nullptr for NULL (read as empty).
+    static DBRecord fromUtf8(int columnCount, const char* const* texts, const int* lengths);
+
+    int size() const { return count_; }
+    QString getItem(int i) const;
+    // The UTF-8 bytes of entry i, valid while the row lives.
+    QByteArray utf8Item(int i) const;
+    void setItems(int i, const QString& text);
+
+    // Bytes held for this row's texts and offsets (for the memory figures).
+    qsizetype storageBytes() const { return block_.capacity(); }
+
+private:
+    const std::uint32_t* ends() const { return reinterpret_cast<const std::uint32_t*>(block_.constData()); }
+    const char* textBase() const { return block_.constData() + count_ * sizeof(std::uint32_t); }
+    std::uint32_t begin(int i) const { return i == 0 ? 0 : ends()[i - 1]; }
+
+    QByteArray block_;
+    int count_ = 0;
+};

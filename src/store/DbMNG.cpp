@@ -1,0 +1,276 @@
+#include "DbMNG.h"
+
+#include "SqliteHandle.h"
+#include "Trace.h"
+
+
+const QString DbMNG::SQL_GAVELO = QStringLiteral("GAVELO");
+const QString DbMNG::SQL_AUCTIONID = QStringLiteral("AUCTIONID");
+const QString DbMNG::SQL_TITLE = QStringLiteral("TITLE");
+const QString DbMNG::SQL_ID = QStringLiteral("ID");
+const QString DbMNG::SQL_PRICE = QStringLiteral("PRICE");
+const QString DbMNG::SQL_ORG_TAX = QStringLiteral("TAX");
+const QString DbMNG::SQL_ORG_SEND = QStringLiteral("SEND");
+const QString DbMNG::SQL_ORG_TOTALPRICE = QStringLiteral("TOTALPRICE");
+const QString DbMNG::SQL_INITPRICE = QStringLiteral("INITPRICE");
+const QString DbMNG::SQL_BIDORBUY = QStringLiteral("BIDORBUY");
+const QString DbMNG::SQL_BIDS = QStringLiteral("BIDS");
+const QString DbMNG::SQL_STARTTIME = QStringLiteral("STARTTIME");
+const QString DbMNG::SQL_ENDTIME = QStringLiteral("ENDTIME");
+const QString DbMNG::SQL_ORG_POSTNUM = QStringLiteral("POSTNUM");
+const QString DbMNG::SQL_ORG_ADDRES = QStringLiteral("ADDRES");
+const QString DbMNG::SQL_ORG_NAME = QStringLiteral("NAME");
+const QString DbMNG::SQL_ORG_TEL = QStringLiteral("TEL");
+const QString DbMNG::SQL_ORG_OTHER = QStringLiteral("OTHER");
+const QString DbMNG::SQL_LOCATION = QStringLiteral("LOCATION");
+const QString DbMNG::SQL_DESCRIPTION = QStringLiteral("DESCRIPTION");
+const QString DbMNG::SQL_IMAGE1 = QStringLiteral("IMAGE1");
+const QString DbMNG::SQL_IMAGE2 = QStringLiteral("IMAGE2");
+const QString DbMNG::SQL_IMAGE3 = QStringLiteral("IMAGE3");
+
+namespace {
+
+// The record table and its indexes exactly as every database file has them.
+const char* const kCreateTable =
+    "create table GAVELO(AUCTIONID TEXT PRIMARY KEY,TITLE TEXT,ID TEXT,PRICE TEXT,TAX TEXT,SEND TEXT,"
+    "TOTALPRICE TEXT,INITPRICE TEXT,BIDORBUY TEXT,BIDS TEXT,STARTTIME TEXT,ENDTIME TEXT,POSTNUM TEXT,"
+    "ADDRES TEXT,NAME TEXT,TEL TEXT,OTHER TEXT,LOCATION TEXT,DESCRIPTION TEXT,IMAGE1 TEXT,IMAGE2 TEXT,"
+    "IMAGE3 TEXT)";
+const char* const kCreateIndexes[] = {
+    "create index AUCTIONID_idx on GAVELO(AUCTIONID)",
+    "create index TITLE_idx on GAVELO(TITLE)",
+    "create index ID_idx on GAVELO(ID)",
+};
+
+QString saveStatement(bool replace) {
+    QStringList marks;
+    for (int i = 0; i < DbMNG::CULUM_MAX_NUM; ++i)
+        marks << QStringLiteral("?");
+    return (replace ? QStringLiteral("REPLACE INTO ") : QStringLiteral("INSERT INTO ")) + DbMNG::SQL_GAVELO +
+           QLatin1Char('(') + DbMNG::columnNames().join(QLatin1Char(',')) + QStringLiteral(") VALUES(") +
+           marks.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+// The record's values in table order.
+std::vector<OptText> valuesInTableOrder(const Gavelord& g) {
+    const ImageList images = g.getImageList().value_or(ImageList{});
+    return {g.getAuctionID(), g.getTitle(),       g.getId(),          g.getPrice(),      g.getOrg_tax(),
+            g.getOrg_send(),  g.getOrg_totalPrice(), g.getInitprice(), g.getBidorbuy(),   g.getBids(),
+            g.getStarttime(), g.getEndtime(),     g.getOrg_postNum(), g.getOrg_addres(), g.getOrg_name(),
+            g.getOrg_tel(),   g.getOrg_other(),   g.getLocation(),    g.getDescription(), images[0],
+            images[1],        images[2]};
+}
+
+} // namespace
+
+// What an operation reads and writes. Shared with a running worker so that the work never
+// outlives the data it fills, even when the store object is discarded first.
+struct DbMNG::State {
+    std::optional<QString> dbFilePath;
+    std::optional<Command> command;
+    std::optional<Gavelord> gavelord;
+    int insertFlag = 0;
+
+    std::vector<DBRecord> list;
+    QStringList colList;
+    int colNum = 0;
+};
+
+namespace {
+
+enum class QueryEnd { Done, Cancelled, Failed };
+
+// Runs the command and fills the state's result; on failure errorText holds the error text.
+// Without a context (the caller's thread) there is no progress and no cancellation.
+QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
+    SqliteConnection db(*s.dbFilePath);
+    if (!db.opened()) {
+        errorText = db.errorText();
+        return QueryEnd::Failed;
+    }
+    SqliteStatement stmt(db, s.command->statement);
+    if (!stmt.prepared()) {
+        errorText = db.errorText();
+        return QueryEnd::Failed;
+    }
+    if (stmt.parameterCount() != s.command->values.size()) {
+        errorText = QStringLiteral("the command holds %1 values for %2 placeholders")
+                        .arg(s.command->values.size())
+                        .arg(stmt.parameterCount());
+        return QueryEnd::Failed;
+    }
+    for (int k = 0; k < s.command->values.size(); ++k)
+        stmt.bindText(k + 1, s.command->values.at(k), false);
+
+    const int columns = sqlite3_column_count(stmt.get());
+    s.colNum = columns;
+    for (int i = 0; i < columns; ++i)
+        s.colList << QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(stmt.get(), i)));
+
+    std::vector<const char*> texts(static_cast<size_t>(columns));
+    std::vector<int> lengths(static_cast<size_t>(columns));
+    int rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        if (ctx && ctx->cancellationPending())
+            return QueryEnd::Cancelled;
+        ++rows;
+        if (ctx && rows > 100 && rows % 100 == 0)
+            ctx->reportProgress(rows);
+        for (int i = 0; i < columns; ++i) {
+            texts[size_t(i)] = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), i));
+            lengths[size_t(i)] = sqlite3_column_bytes(stmt.get(), i);
+        }
+        s.list.push_back(DBRecord::fromUtf8(columns, texts.data(), lengths.data()));
+    }
+    if (rc != SQLITE_DONE) {
+        // A failing step is a failure, not the end of the rows.
+        errorText = db.errorText();
+        return QueryEnd::Failed;
+    }
+    return QueryEnd::Done;
+}
+
+WorkResult runSave(DbMNG::State& s) {
+    if (!s.dbFilePath || s.dbFilePath->isEmpty())
+        return WorkResult::error(QStringLiteral("保存先のDBファイルが指定されていません。"));
+    if (!s.gavelord)
+        return WorkResult::error(QStringLiteral("保存するレコードが指定されていません。"));
+
+    SqliteConnection db(*s.dbFilePath);
+    if (!db.opened())
+        return WorkResult::error(db.errorText());
+
+    const bool replace = s.insertFlag == DbMNG::INSERT_FLAG_REPLACE;
+    if (!replace) {
+        // Each commits by itself; they fail as a rule because the file has them already.
+        db.exec(kCreateTable);
+        for (const char* sql : kCreateIndexes)
+            db.exec(sql);
+    }
+
+    const std::vector<OptText> values = valuesInTableOrder(*s.gavelord);
+    db.exec("BEGIN;");
+    QString failure;
+    {
+        SqliteStatement stmt(db, saveStatement(replace));
+        if (!stmt.prepared()) {
+            failure = db.errorText();
+        } else {
+            for (size_t k = 0; k < values.size(); ++k)
+                stmt.bindText(int(k) + 1, values[k].value_or(QString()), true);
+            if (sqlite3_step(stmt.get()) != SQLITE_DONE)
+                failure = db.errorText();
+            sqlite3_reset(stmt.get());
+        }
+    }
+    if (failure.isEmpty() && db.exec("COMMIT;") != SQLITE_OK)
+        failure = db.errorText();
+    if (!failure.isEmpty()) {
+        // Nothing of this save may stay behind: the stored row is left as it was.
+        db.exec("ROLLBACK;");
+        return WorkResult::error(failure);
+    }
+    return WorkResult::done();
+}
+} // namespace
+
+const QStringList& DbMNG::columnNames() {
+    static const QStringList names = {SQL_AUCTIONID, SQL_TITLE,       SQL_ID,          SQL_PRICE,
+                                      SQL_ORG_TAX,   SQL_ORG_SEND,    SQL_ORG_TOTALPRICE, SQL_INITPRICE,
+                                      SQL_BIDORBUY,  SQL_BIDS,        SQL_STARTTIME,   SQL_ENDTIME,
+                                      SQL_ORG_POSTNUM, SQL_ORG_ADDRES, SQL_ORG_NAME,   SQL_ORG_TEL,
+                                      SQL_ORG_OTHER, SQL_LOCATION,    SQL_DESCRIPTION, SQL_IMAGE1,
+                                      SQL_IMAGE2,    SQL_IMAGE3};
+    return names;
+}
+
+DbMNG::DbMNG()
+    : state_(std::make_shared<State>()),
+      backgroundWorker1([s = state_](WorkerContext&) { return runSave(*s); }),
+      backgroundWorker2([s = state_](WorkerContext& ctx) {
+          if (!s->dbFilePath || !s->command)
+              return WorkResult::done();
+          QString error;
+          switch (runQuery(*s, &ctx, error)) {
+          case QueryEnd::Done:
+              return WorkResult::done();
+          case QueryEnd::Cancelled:
+              return WorkResult::cancelled();
+          case QueryEnd::Failed:
+              break;
+          }
+          return WorkResult::error(error);
+      }) {}
+
+DbMNG::~DbMNG() = default;
+
+void DbMNG::setDbFilePath(const QString& path) { state_->dbFilePath = path; }
+void DbMNG::setCommand(const Command& command) { state_->command = command; }
+void DbMNG::setGavelord(const Gavelord& record) { state_->gavelord = record; }
+void DbMNG::setInsertFlag(int flag) { state_->insertFlag = flag; }
+
+void DbMNG::setImportProgressChanged(ProgressHandler handler) {
+    QObject::connect(&backgroundWorker1, &BackgroundWorker::progressChanged, &backgroundWorker1, std::move(handler));
+}
+void DbMNG::setImportRunWorkerCompleted(CompletedHandler handler) {
+    QObject::connect(&backgroundWorker1, &BackgroundWorker::runWorkerCompleted, &backgroundWorker1,
+                     std::move(handler));
+}
+void DbMNG::Import() { backgroundWorker1.runWorkerAsync(); }
+
+void DbMNG::setImportProgressChanged2(ProgressHandler handler) {
+    QObject::connect(&backgroundWorker2, &BackgroundWorker::progressChanged, &backgroundWorker2, std::move(handler));
+}
+void DbMNG::setImportRunWorkerCompleted2(CompletedHandler handler) {
+    QObject::connect(&backgroundWorker2, &BackgroundWorker::runWorkerCompleted, &backgroundWorker2,
+                     std::move(handler));
+}
+void DbMNG::Import2() { backgroundWorker2.runWorkerAsync(); }
+void DbMNG::ImportCancel2() { backgroundWorker2.cancelAsync(); }
+bool DbMNG::isQueryRunning() const { return backgroundWorker2.isBusy(); }
+
+bool DbMNG::searchDB() {
+    if (!state_->dbFilePath || !state_->command)
+        return false;
+    QString error;
+    if (runQuery(*state_, nullptr, error) == QueryEnd::Failed) {
+        traceLine(error);
+        return false;
+    }
+    return true;
+}
+
+bool DbMNG::delRecord(const std::optional<QString>& auctionID) {
+    if (!state_->dbFilePath || !auctionID)
+        return false;
+    SqliteConnection db(*state_->dbFilePath);
+    if (!db.opened()) {
+        traceLine(db.errorText());
+        return false;
+    }
+    SqliteStatement stmt(db, QStringLiteral("DELETE FROM ") + SQL_GAVELO + QStringLiteral(" WHERE ") + SQL_AUCTIONID +
+                                 QStringLiteral(" = ?"));
+    if (!stmt.prepared()) {
+        traceLine(db.errorText());
+        return false;
+    }
+    stmt.bindText(1, *auctionID, false);
+    if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
+        traceLine(db.errorText());
+        return false;
+    }
+    return true;
+}
+
+const std::vector<DBRecord>& DbMNG::getList() const { return state_->list; }
+const QStringList& DbMNG::getColList() const { return state_->colList; }
+int DbMNG::getColNum() const { return state_->colNum; }
+const std::optional<QString>& DbMNG::getDbFilePath() const { return state_->dbFilePath; }
+
+qsizetype DbMNG::resultBytes() const {
+    qsizetype total = 0;
+    for (const DBRecord& row : state_->list)
+        total += row.storageBytes();
+    return total;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "BackgroundWorker.h"
+#include "Command.h"
+#include "DBRecord.h"
+#include "Gavelord.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The store object bound to one database file: one save or one query per object; a delete may
+// follow a finished query. Every operation opens its own connection and closes it before it ends.
+class DbMNG {
+public:
+    static const QString SQL_GAVELO;
+    static const QString SQL_AUCTIONID;
+    static const QString SQL_TITLE;
+    static const QString SQL_ID;
+    static const QString SQL_PRICE;
+    static const QString SQL_ORG_TAX;
+    static const QString SQL_ORG_SEND;
+    static const QString SQL_ORG_TOTALPRICE;
+    static const QString SQL_INITPRICE;
+    static const QString SQL_BIDORBUY;
+    static const QString SQL_BIDS;
+    static const QString SQL_STARTTIME;
+    static const QString SQL_ENDTIME;
+    static const QString SQL_ORG_POSTNUM;
+    static const QString SQL_ORG_ADDRES;
+    static const QString SQL_ORG_NAME;
+    static const QString SQL_ORG_TEL;
+    static const QString SQL_ORG_OTHER;
+    static const QString SQL_LOCATION;
+    static const QString SQL_DESCRIPTION;
+    static const QString SQL_IMAGE1;
+    static const QString SQL_IMAGE2;
+    static const QString SQL_IMAGE3;
+
+    static constexpr int CULUM_MAX_NUM = 22;
+    static constexpr int INSERT_FLAG_REPLACE = 1;
+
+    // The 22 column names in table order.
+    static const QStringList& columnNames();
+
+    using ProgressHandler = std::function<void(int rowsRead)>;
+    using CompletedHandler = std::function<void(const WorkResult&)>;
+
+    DbMNG();
+    ~DbMNG();
+    DbMNG(const DbMNG&) = delete;
+    DbMNG& operator=(const DbMNG&) = delete;
+
+    void setDbFilePath(const QString& path);
+    void setCommand(const Command& command);
+    void setGavelord(const Gavelord& record);
+    void setInsertFlag(int flag);
+
+    // Save worker: no progress, no cancellation.
+    void setImportProgressChanged(ProgressHandler handler);
+    void setImportRunWorkerCompleted(CompletedHandler handler);
+    void Import();
+
+    // Query worker: progress at the 200th row and every further hundredth; cancellable.
+    void setImportProgressChanged2(ProgressHandler handler);
+    void setImportRunWorkerCompleted2(CompletedHandler handler);
+    void Import2();
+    void ImportCancel2();
+    bool isQueryRunning() const;
+
+    // The query on the caller's thread; false (and a trace line) on failure.
+    bool searchDB();
+    // Deletes every row holding this auction ID; true also when none did.
+    bool delRecord(const std::optional<QString>& auctionID);
+
+    // Results: read only after searchDB returned or the query's completion arrived.
+    const std::vector<DBRecord>& getList() const;
+    const QStringList& getColList() const;
+    int getColNum() const;
+
+    const std::optional<QString>& getDbFilePath() const;
+
+    // Storage held by the result's rows, for the memory figures.
+    qsizetype resultBytes() const;
+
+    // What an operation reads and writes (defined with the operations).
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+    BackgroundWorker backgroundWorker1;
+    BackgroundWorker backgroundWorker2;
+};

@@ -1,0 +1,64 @@
+#include "QtUserDialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+Msg::Answer QtUserDialogs::message(QWidget* parent, const MessageRequest& request) {
+    QMessageBox box(parent);
+    box.setText(request.text);
+    box.setWindowTitle(request.caption);
+    switch (request.icon) {
+    case Msg::Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case Msg::Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Msg::Icon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Msg::Icon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Msg::Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    }
+    switch (request.buttons) {
+    case Msg::Buttons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case Msg::Buttons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case Msg::Buttons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case Msg::Buttons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return Msg::Answer::Ok;
+    case QMessageBox::Yes:
+        return Msg::Answer::Yes;
+    case QMessageBox::No:
+        return Msg::Answer::No;
+    default:
+        return Msg::Answer::Cancel;
+    }
+}
+
+std::optional<QString> QtUserDialogs::fileDialog(QWidget* parent, const FileDialogRequest& request) {
+    QFileDialog::Options options;
+    if (!request.confirmOverwrite)
+        options |= QFileDialog::DontConfirmOverwrite;
+    const QString path =
+        request.kind == FileDialogRequest::Kind::Open
+            ? QFileDialog::getOpenFileName(parent, request.title, request.initialPath, request.filter, nullptr, options)
+            : QFileDialog::getSaveFileName(parent, request.title, request.initialPath, request.filter, nullptr, options);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+// Every message box and file dialog of the windows goes through here, so that tests can read
+// what a user would have seen (text, caption, buttons, icon) and answer it.
+namespace Msg {
+enum class Icon { None, Information, Warning, Error, Question };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Answer { Ok, Cancel, Yes, No };
+} // namespace Msg
+
+struct MessageRequest {
+    QString text;
+    QString caption;
+    Msg::Buttons buttons = Msg::Buttons::Ok;
+    Msg::Icon icon = Msg::Icon::None;
+};
+
+struct FileDialogRequest {
+    enum class Kind { Open, Save };
+
+    Kind kind = Kind::Open;
+    QString title;       // empty: the toolkit's own
+    QString filter;      // in the toolkit's form, e.g. "gvb files (*.gvb)"
+    QString initialPath; // preset file name, or the file chosen last
+    bool confirmOverwrite = true;
+};
+
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+
+    virtual Msg::Answer message(QWidget* parent, const MessageRequest& request) = 0;
+    // The chosen path, or none when the user did not confirm.
+    virtual std::optional<QString> fileDialog(QWidget* parent, const FileDialogRequest& request) = 0;
+
+    // The instance the windows use: real Qt dialogs unless a test installed its own.
+    static UserDialogs& instance();
+    // Installs an instance (not owned); nullptr restores the real dialogs.
+    static void setInstance(UserDialogs* dialogs);
+};
+
+// Shorthand for the windows.
+Msg::Answer showMessage(QWidget* parent, const QString& text, const QString& caption, Msg::Buttons buttons,
+                        Msg::Icon icon);

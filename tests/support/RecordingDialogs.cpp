@@ -1,0 +1,57 @@
+#include "RecordingDialogs.h"
+
+#include <QtTest>
+
+RecordingDialogs::RecordingDialogs() { UserDialogs::setInstance(this); }
+RecordingDialogs::~RecordingDialogs() { UserDialogs::setInstance(nullptr); }
+
+Msg::Answer RecordingDialogs::message(QWidget*, const MessageRequest& request) {
+    messages.append(request);
+    if (onMessage)
+        onMessage(request);
+    if (!messageAnswers_.isEmpty())
+        return messageAnswers_.takeFirst();
+    switch (request.buttons) {
+    case Msg::Buttons::Ok:
+    case Msg::Buttons::OkCancel:
+        return Msg::Answer::Ok;
+    case Msg::Buttons::YesNo:
+    case Msg::Buttons::YesNoCancel:
+        return Msg::Answer::Yes;
+    }
+    return Msg::Answer::Ok;
+}
+
+std::optional<QString> RecordingDialogs::fileDialog(QWidget*, const FileDialogRequest& request) {
+    fileDialogs.append(request);
+    if (!fileAnswers_.isEmpty())
+        return fileAnswers_.takeFirst();
+    return std::nullopt;
+}
+
+void RecordingDialogs::answerMessages(std::initializer_list<Msg::Answer> answers) {
+    for (Msg::Answer a : answers)
+        messageAnswers_.append(a);
+}
+
+void RecordingDialogs::answerFileDialogs(std::initializer_list<std::optional<QString>> paths) {
+    for (const auto& p : paths)
+        fileAnswers_.append(p);
+}
+
+void RecordingDialogs::clear() {
+    messages.clear();
+    fileDialogs.clear();
+    messageAnswers_.clear();
+    fileAnswers_.clear();
+}
+
+char* toString(const Msg::Icon& icon) {
+    static const char* names[] = {"None", "Information", "Warning", "Error", "Question"};
+    return qstrdup(names[int(icon)]);
+}
+
+char* toString(const Msg::Buttons& buttons) {
+    static const char* names[] = {"Ok", "OkCancel", "YesNo", "YesNoCancel"};
+    return qstrdup(names[int(buttons)]);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "UserDialogs.h"
+
+#include <QList>
+
+#include <functional>
+
+// A UserDialogs that records every message box and file dialog and answers from a script.
+// Installed for its lifetime; unanswered messages get their first button, unanswered file
+// dialogs get "not confirmed".
+class RecordingDialogs : public UserDialogs {
+public:
+    RecordingDialogs();
+    ~RecordingDialogs() override;
+
+    Msg::Answer message(QWidget* parent, const MessageRequest& request) override;
+    std::optional<QString> fileDialog(QWidget* parent, const FileDialogRequest& request) override;
+
+    // Answers for the next messages / file dialogs, in order.
+    void answerMessages(std::initializer_list<Msg::Answer> answers);
+    void answerFileDialogs(std::initializer_list<std::optional<QString>> paths);
+    // Called while a message is "shown" (after it was recorded), e.g. to check widget state.
+    std::function<void(const MessageRequest&)> onMessage;
+
+    QList<MessageRequest> messages;
+    QList<FileDialogRequest> fileDialogs;
+
+    const MessageRequest& lastMessage() const { return messages.last(); }
+    void clear();
+
+private:
+    QList<Msg::Answer> messageAnswers_;
+    QList<std::optional<QString>> fileAnswers_;
+};
+
+// For QCOMPARE output.
+char* toString(const Msg::Icon& icon);
+char* toString(const Msg::Buttons& buttons);

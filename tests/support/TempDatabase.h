@@ -1,0 +1,47 @@
+#pragma once
+
+#include "BackgroundWorker.h"
+#include "DbMNG.h"
+#include "Gavelord.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
+
+// A database file in a temporary folder of its own, with direct access through the library
+// for setting up rows and reading back what the program wrote.
+class TempDatabase {
+public:
+    explicit TempDatabase(const QString& fileName = QStringLiteral("register.gvb"));
+
+    QString path() const { return path_; }
+    QString folder() const { return dir_.path(); }
+
+    // Runs statements directly on the file (not through the program's store).
+    void exec(const QString& sql) const;
+    // The record table and its three indexes, as the first save makes them.
+    void createTable() const;
+    // One row in table order; an empty or missing value is stored as NULL.
+    void insertRow(const QStringList& values) const;
+    // Fast bulk fill: n rows with auction IDs "id0".. and a few varied columns.
+    void insertSyntheticRows(int n) const;
+
+    // The whole row of that auction ID in table order (NULL as none), or none if not stored.
+    std::optional<QList<std::optional<QString>>> row(const QString& auctionID) const;
+    int rowCount() const;
+    // "type name" of every schema entry, sorted.
+    QStringList schema() const;
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+};
+
+// A record with every field filled from the auction ID, for save round trips.
+Gavelord sampleRecord(const QString& auctionID);
+
+// Runs a save through the store and waits for its completion.
+WorkResult saveAndWait(const QString& path, const std::optional<Gavelord>& record, int insertFlag = 0);
+// Starts the store's background query and waits for its completion.
+WorkResult queryAndWait(DbMNG& store, QList<int>* progress = nullptr);
