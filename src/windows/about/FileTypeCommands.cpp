@@ -1,0 +1,4 @@
+#include "FileTypeCommands.h"
+
+void registerFileTypeCommand(QWidget*) {}
+void removeFileTypeCommand(QWidget*) {}
