@@ -37,7 +37,9 @@ BackgroundWorker::~BackgroundWorker() {
         shared_->cancel = true;
 }
 
-bool BackgroundWorker::cancellationPending() const { return shared_ && shared_->cancellationPending(); }
+bool BackgroundWorker::cancellationPending() const {
+    return shared_ && shared_->cancellationPending();
+}
 
 void BackgroundWorker::cancelAsync() {
     if (busy_ && shared_)

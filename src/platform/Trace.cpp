@@ -2,4 +2,6 @@
 
 Q_LOGGING_CATEGORY(lcTrace, "gavelo.trace")
 
-void traceLine(const QString& line) { qCWarning(lcTrace).noquote() << line; }
+void traceLine(const QString& line) {
+    qCWarning(lcTrace).noquote() << line;
+}

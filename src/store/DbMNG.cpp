@@ -3,7 +3,6 @@
 #include "SqliteHandle.h"
 #include "Trace.h"
 
-
 const QString DbMNG::SQL_GAVELO = QStringLiteral("GAVELO");
 const QString DbMNG::SQL_AUCTIONID = QStringLiteral("AUCTIONID");
 const QString DbMNG::SQL_TITLE = QStringLiteral("TITLE");
@@ -54,11 +53,28 @@ QString saveStatement(bool replace) {
 // The record's values in table order.
 std::vector<OptText> valuesInTableOrder(const Gavelord& g) {
     const ImageList images = g.getImageList().value_or(ImageList{});
-    return {g.getAuctionID(), g.getTitle(),       g.getId(),          g.getPrice(),      g.getOrg_tax(),
-            g.getOrg_send(),  g.getOrg_totalPrice(), g.getInitprice(), g.getBidorbuy(),   g.getBids(),
-            g.getStarttime(), g.getEndtime(),     g.getOrg_postNum(), g.getOrg_addres(), g.getOrg_name(),
-            g.getOrg_tel(),   g.getOrg_other(),   g.getLocation(),    g.getDescription(), images[0],
-            images[1],        images[2]};
+    return {g.getAuctionID(),
+            g.getTitle(),
+            g.getId(),
+            g.getPrice(),
+            g.getOrg_tax(),
+            g.getOrg_send(),
+            g.getOrg_totalPrice(),
+            g.getInitprice(),
+            g.getBidorbuy(),
+            g.getBids(),
+            g.getStarttime(),
+            g.getEndtime(),
+            g.getOrg_postNum(),
+            g.getOrg_addres(),
+            g.getOrg_name(),
+            g.getOrg_tel(),
+            g.getOrg_other(),
+            g.getLocation(),
+            g.getDescription(),
+            images[0],
+            images[1],
+            images[2]};
 }
 
 } // namespace
@@ -176,12 +192,11 @@ WorkResult runSave(DbMNG::State& s) {
 } // namespace
 
 const QStringList& DbMNG::columnNames() {
-    static const QStringList names = {SQL_AUCTIONID, SQL_TITLE,       SQL_ID,          SQL_PRICE,
-                                      SQL_ORG_TAX,   SQL_ORG_SEND,    SQL_ORG_TOTALPRICE, SQL_INITPRICE,
-                                      SQL_BIDORBUY,  SQL_BIDS,        SQL_STARTTIME,   SQL_ENDTIME,
-                                      SQL_ORG_POSTNUM, SQL_ORG_ADDRES, SQL_ORG_NAME,   SQL_ORG_TEL,
-                                      SQL_ORG_OTHER, SQL_LOCATION,    SQL_DESCRIPTION, SQL_IMAGE1,
-                                      SQL_IMAGE2,    SQL_IMAGE3};
+    static const QStringList names = {
+        SQL_AUCTIONID,      SQL_TITLE,      SQL_ID,       SQL_PRICE,   SQL_ORG_TAX,   SQL_ORG_SEND,
+        SQL_ORG_TOTALPRICE, SQL_INITPRICE,  SQL_BIDORBUY, SQL_BIDS,    SQL_STARTTIME, SQL_ENDTIME,
+        SQL_ORG_POSTNUM,    SQL_ORG_ADDRES, SQL_ORG_NAME, SQL_ORG_TEL, SQL_ORG_OTHER, SQL_LOCATION,
+        SQL_DESCRIPTION,    SQL_IMAGE1,     SQL_IMAGE2,   SQL_IMAGE3};
     return names;
 }
 
@@ -205,30 +220,48 @@ DbMNG::DbMNG()
 
 DbMNG::~DbMNG() = default;
 
-void DbMNG::setDbFilePath(const QString& path) { state_->dbFilePath = path; }
-void DbMNG::setCommand(const Command& command) { state_->command = command; }
-void DbMNG::setGavelord(const Gavelord& record) { state_->gavelord = record; }
-void DbMNG::setInsertFlag(int flag) { state_->insertFlag = flag; }
+void DbMNG::setDbFilePath(const QString& path) {
+    state_->dbFilePath = path;
+}
+void DbMNG::setCommand(const Command& command) {
+    state_->command = command;
+}
+void DbMNG::setGavelord(const Gavelord& record) {
+    state_->gavelord = record;
+}
+void DbMNG::setInsertFlag(int flag) {
+    state_->insertFlag = flag;
+}
 
 void DbMNG::setImportProgressChanged(ProgressHandler handler) {
-    QObject::connect(&backgroundWorker1, &BackgroundWorker::progressChanged, &backgroundWorker1, std::move(handler));
+    QObject::connect(&backgroundWorker1, &BackgroundWorker::progressChanged, &backgroundWorker1,
+                     std::move(handler));
 }
 void DbMNG::setImportRunWorkerCompleted(CompletedHandler handler) {
     QObject::connect(&backgroundWorker1, &BackgroundWorker::runWorkerCompleted, &backgroundWorker1,
                      std::move(handler));
 }
-void DbMNG::Import() { backgroundWorker1.runWorkerAsync(); }
+void DbMNG::Import() {
+    backgroundWorker1.runWorkerAsync();
+}
 
 void DbMNG::setImportProgressChanged2(ProgressHandler handler) {
-    QObject::connect(&backgroundWorker2, &BackgroundWorker::progressChanged, &backgroundWorker2, std::move(handler));
+    QObject::connect(&backgroundWorker2, &BackgroundWorker::progressChanged, &backgroundWorker2,
+                     std::move(handler));
 }
 void DbMNG::setImportRunWorkerCompleted2(CompletedHandler handler) {
     QObject::connect(&backgroundWorker2, &BackgroundWorker::runWorkerCompleted, &backgroundWorker2,
                      std::move(handler));
 }
-void DbMNG::Import2() { backgroundWorker2.runWorkerAsync(); }
-void DbMNG::ImportCancel2() { backgroundWorker2.cancelAsync(); }
-bool DbMNG::isQueryRunning() const { return backgroundWorker2.isBusy(); }
+void DbMNG::Import2() {
+    backgroundWorker2.runWorkerAsync();
+}
+void DbMNG::ImportCancel2() {
+    backgroundWorker2.cancelAsync();
+}
+bool DbMNG::isQueryRunning() const {
+    return backgroundWorker2.isBusy();
+}
 
 bool DbMNG::searchDB() {
     if (!state_->dbFilePath || !state_->command)
@@ -249,8 +282,8 @@ bool DbMNG::delRecord(const std::optional<QString>& auctionID) {
         traceLine(db.errorText());
         return false;
     }
-    SqliteStatement stmt(db, QStringLiteral("DELETE FROM ") + SQL_GAVELO + QStringLiteral(" WHERE ") + SQL_AUCTIONID +
-                                 QStringLiteral(" = ?"));
+    SqliteStatement stmt(db, QStringLiteral("DELETE FROM ") + SQL_GAVELO + QStringLiteral(" WHERE ") +
+                                 SQL_AUCTIONID + QStringLiteral(" = ?"));
     if (!stmt.prepared()) {
         traceLine(db.errorText());
         return false;
@@ -263,10 +296,18 @@ bool DbMNG::delRecord(const std::optional<QString>& auctionID) {
     return true;
 }
 
-const std::vector<DBRecord>& DbMNG::getList() const { return state_->list; }
-const QStringList& DbMNG::getColList() const { return state_->colList; }
-int DbMNG::getColNum() const { return state_->colNum; }
-const std::optional<QString>& DbMNG::getDbFilePath() const { return state_->dbFilePath; }
+const std::vector<DBRecord>& DbMNG::getList() const {
+    return state_->list;
+}
+const QStringList& DbMNG::getColList() const {
+    return state_->colList;
+}
+int DbMNG::getColNum() const {
+    return state_->colNum;
+}
+const std::optional<QString>& DbMNG::getDbFilePath() const {
+    return state_->dbFilePath;
+}
 
 qsizetype DbMNG::resultBytes() const {
     qsizetype total = 0;

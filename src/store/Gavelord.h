@@ -14,9 +14,13 @@ using ImageList = std::array<OptText, 3>;
 // Setters store what they are given; nothing ties one field to another.
 class Gavelord {
 public:
-#define GAVELO_FIELD(Name, member)                                                                       \
-    const OptText& get##Name() const { return member; }                                                 \
-    void set##Name(const OptText& value) { member = value; }
+#define GAVELO_FIELD(Name, member)                                                                           \
+    const OptText& get##Name() const {                                                                       \
+        return member;                                                                                       \
+    }                                                                                                        \
+    void set##Name(const OptText& value) {                                                                   \
+        member = value;                                                                                      \
+    }
 
     GAVELO_FIELD(AuctionID, auctionID)
     GAVELO_FIELD(Title, title)
@@ -39,8 +43,12 @@ public:
     GAVELO_FIELD(Org_totalPrice, org_totalPrice)
 #undef GAVELO_FIELD
 
-    const std::optional<ImageList>& getImageList() const { return imageList; }
-    void setImageList(const std::optional<ImageList>& value) { imageList = value; }
+    const std::optional<ImageList>& getImageList() const {
+        return imageList;
+    }
+    void setImageList(const std::optional<ImageList>& value) {
+        imageList = value;
+    }
 
 private:
     OptText auctionID;

@@ -4,7 +4,9 @@ SqliteConnection::SqliteConnection(const QString& path) {
     openResult_ = sqlite3_open(path.toUtf8().constData(), &db_);
 }
 
-SqliteConnection::~SqliteConnection() { sqlite3_close(db_); }
+SqliteConnection::~SqliteConnection() {
+    sqlite3_close(db_);
+}
 
 QString SqliteConnection::errorText() const {
     const auto* message = static_cast<const char16_t*>(sqlite3_errmsg16(db_));
@@ -12,17 +14,22 @@ QString SqliteConnection::errorText() const {
     return QString::fromUtf16(message) + QStringLiteral(" (") + QString::number(code) + QLatin1Char(')');
 }
 
-int SqliteConnection::exec(const char* sql) const { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+int SqliteConnection::exec(const char* sql) const {
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+}
 
 SqliteStatement::SqliteStatement(const SqliteConnection& connection, const QString& sql) {
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(connection.get(), text.constData(), int(text.size()), &stmt_, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(connection.get(), text.constData(), int(text.size()), &stmt_, nullptr) !=
+        SQLITE_OK) {
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
     }
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
+SqliteStatement::~SqliteStatement() {
+    sqlite3_finalize(stmt_);
+}
 
 void SqliteStatement::bindText(int index, const QString& text, bool emptyAsNull) {
     if (emptyAsNull && text.isEmpty()) {

@@ -2,8 +2,12 @@
 
 #include <QtTest>
 
-RecordingDialogs::RecordingDialogs() { UserDialogs::setInstance(this); }
-RecordingDialogs::~RecordingDialogs() { UserDialogs::setInstance(nullptr); }
+RecordingDialogs::RecordingDialogs() {
+    UserDialogs::setInstance(this);
+}
+RecordingDialogs::~RecordingDialogs() {
+    UserDialogs::setInstance(nullptr);
+}
 
 Msg::Answer RecordingDialogs::message(QWidget*, const MessageRequest& request) {
     messages.append(request);

@@ -42,7 +42,8 @@ void TempDatabase::insertRow(const QStringList& values) const {
         marks << QStringLiteral("?");
     const QByteArray sql = ("insert into GAVELO values(" + marks.join(',') + ")").toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    QVERIFY2(sqlite3_prepare_v2(db.db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK, sqlite3_errmsg(db.db));
+    QVERIFY2(sqlite3_prepare_v2(db.db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK,
+             sqlite3_errmsg(db.db));
     for (int i = 0; i < DbMNG::CULUM_MAX_NUM; ++i) {
         if (i < values.size() && !values[i].isEmpty()) {
             const QByteArray v = values[i].toUtf8();
@@ -67,7 +68,8 @@ void TempDatabase::insertSyntheticRows(int n) const {
 std::optional<QList<std::optional<QString>>> TempDatabase::row(const QString& auctionID) const {
     Db db(path_);
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db.db, "select * from GAVELO where AUCTIONID = ?", -1, &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db.db, "select * from GAVELO where AUCTIONID = ?", -1, &stmt, nullptr) !=
+        SQLITE_OK)
         return std::nullopt;
     const QByteArray id = auctionID.toUtf8();
     sqlite3_bind_text(stmt, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
@@ -78,7 +80,8 @@ std::optional<QList<std::optional<QString>>> TempDatabase::row(const QString& au
             if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
                 result->append(std::nullopt);
             else
-                result->append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i))));
+                result->append(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i))));
         }
     }
     sqlite3_finalize(stmt);

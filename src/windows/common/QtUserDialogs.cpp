@@ -54,10 +54,11 @@ std::optional<QString> QtUserDialogs::fileDialog(QWidget* parent, const FileDial
     QFileDialog::Options options;
     if (!request.confirmOverwrite)
         options |= QFileDialog::DontConfirmOverwrite;
-    const QString path =
-        request.kind == FileDialogRequest::Kind::Open
-            ? QFileDialog::getOpenFileName(parent, request.title, request.initialPath, request.filter, nullptr, options)
-            : QFileDialog::getSaveFileName(parent, request.title, request.initialPath, request.filter, nullptr, options);
+    const QString path = request.kind == FileDialogRequest::Kind::Open
+                             ? QFileDialog::getOpenFileName(parent, request.title, request.initialPath,
+                                                            request.filter, nullptr, options)
+                             : QFileDialog::getSaveFileName(parent, request.title, request.initialPath,
+                                                            request.filter, nullptr, options);
     if (path.isEmpty())
         return std::nullopt;
     return path;

@@ -11,7 +11,9 @@ UserDialogs& UserDialogs::instance() {
     return g_installed ? *g_installed : real;
 }
 
-void UserDialogs::setInstance(UserDialogs* dialogs) { g_installed = dialogs; }
+void UserDialogs::setInstance(UserDialogs* dialogs) {
+    g_installed = dialogs;
+}
 
 Msg::Answer showMessage(QWidget* parent, const QString& text, const QString& caption, Msg::Buttons buttons,
                         Msg::Icon icon) {

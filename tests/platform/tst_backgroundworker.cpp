@@ -1,0 +1,120 @@
+#include "BackgroundWorker.h"
+
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <stdexcept>
+
+class TestBackgroundWorker : public QObject {
+    Q_OBJECT
+private slots:
+    void deliversProgressAndCompletionOnStartingThread();
+    void cancellationIsReadByTheWork();
+    void failingWorkEndsWithItsMessage();
+    void busyWorkerRefusesSecondStart();
+    void destroyedWhileRunningDropsCompletion();
+};
+
+void TestBackgroundWorker::deliversProgressAndCompletionOnStartingThread() {
+    QThread* workThread = nullptr;
+    BackgroundWorker worker([&](WorkerContext& ctx) {
+        workThread = QThread::currentThread();
+        for (int i = 1; i <= 3; ++i)
+            ctx.reportProgress(i * 100);
+        return WorkResult::done();
+    });
+    QList<int> progress;
+    QList<QThread*> handlerThreads;
+    std::optional<WorkResult> result;
+    connect(&worker, &BackgroundWorker::progressChanged, this, [&](int v) {
+        progress << v;
+        handlerThreads << QThread::currentThread();
+    });
+    connect(&worker, &BackgroundWorker::runWorkerCompleted, this, [&](const WorkResult& r) {
+        result = r;
+        handlerThreads << QThread::currentThread();
+    });
+    QVERIFY(worker.runWorkerAsync());
+    QVERIFY(worker.isBusy());
+    QTRY_VERIFY(result.has_value());
+    QVERIFY(result->isDone());
+    QVERIFY(!worker.isBusy());
+    QCOMPARE(progress, QList<int>({100, 200, 300})); // all progress arrives before the completion
+    QVERIFY(workThread != QThread::currentThread());
+    for (QThread* t : handlerThreads)
+        QCOMPARE(t, QThread::currentThread());
+}
+
+void TestBackgroundWorker::cancellationIsReadByTheWork() {
+    std::atomic<bool> started{false};
+    BackgroundWorker worker([&](WorkerContext& ctx) {
+        started = true;
+        while (!ctx.cancellationPending())
+            QThread::msleep(1);
+        return WorkResult::cancelled();
+    });
+    std::optional<WorkResult> result;
+    connect(&worker, &BackgroundWorker::runWorkerCompleted, this, [&](const WorkResult& r) { result = r; });
+    worker.runWorkerAsync();
+    QTRY_VERIFY(started.load());
+    worker.cancelAsync();
+    QVERIFY(worker.cancellationPending());
+    QTRY_VERIFY(result.has_value());
+    QVERIFY(result->isCancelled());
+}
+
+void TestBackgroundWorker::failingWorkEndsWithItsMessage() {
+    BackgroundWorker worker([](WorkerContext&) -> WorkResult { throw std::runtime_error("接続できません"); });
+    std::optional<WorkResult> result;
+    connect(&worker, &BackgroundWorker::runWorkerCompleted, this, [&](const WorkResult& r) { result = r; });
+    worker.runWorkerAsync();
+    QTRY_VERIFY(result.has_value());
+    QVERIFY(result->isError());
+    QCOMPARE(result->message, QStringLiteral("接続できません"));
+}
+
+void TestBackgroundWorker::busyWorkerRefusesSecondStart() {
+    std::atomic<bool> release{false};
+    std::atomic<int> runs{0};
+    BackgroundWorker worker([&](WorkerContext&) {
+        ++runs;
+        while (!release)
+            QThread::msleep(1);
+        return WorkResult::done();
+    });
+    int completions = 0;
+    connect(&worker, &BackgroundWorker::runWorkerCompleted, this, [&](const WorkResult&) { ++completions; });
+    QVERIFY(worker.runWorkerAsync());
+    QVERIFY(!worker.runWorkerAsync());
+    release = true;
+    QTRY_COMPARE(completions, 1);
+    QCOMPARE(runs.load(), 1);
+}
+
+void TestBackgroundWorker::destroyedWhileRunningDropsCompletion() {
+    std::atomic<bool> sawCancel{false};
+    std::atomic<bool> finished{false};
+    bool completed = false;
+    {
+        BackgroundWorker worker([&](WorkerContext& ctx) {
+            while (!ctx.cancellationPending())
+                QThread::msleep(1);
+            sawCancel = true;
+            ctx.reportProgress(1); // posts after the worker is gone must be harmless
+            QThread::msleep(20);
+            finished = true;
+            return WorkResult::done();
+        });
+        connect(&worker, &BackgroundWorker::runWorkerCompleted, this,
+                [&](const WorkResult&) { completed = true; });
+        worker.runWorkerAsync();
+    }
+    QTRY_VERIFY(finished.load());
+    QVERIFY(sawCancel.load());
+    QTest::qWait(50);
+    QVERIFY(!completed);
+}
+
+QTEST_GUILESS_MAIN(TestBackgroundWorker)
+#include "tst_backgroundworker.moc"

@@ -1,0 +1,419 @@
+#include "DbMNG.h"
+#include "TempDatabase.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+Command wholeTable() {
+    return {QStringLiteral("SELECT * FROM GAVELO ORDER BY AUCTIONID"), {}};
+}
+
+// Captures the trace lines written while it lives.
+class TraceCapture {
+public:
+    TraceCapture() {
+        s_lines = &lines;
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& ctx, const QString& msg) {
+            if (ctx.category && QByteArray(ctx.category) == "gavelo.trace")
+                s_lines->append(msg);
+        });
+    }
+    ~TraceCapture() {
+        qInstallMessageHandler(previous_);
+        s_lines = nullptr;
+    }
+    QStringList lines;
+
+private:
+    static inline QStringList* s_lines = nullptr;
+    QtMessageHandler previous_;
+};
+
+} // namespace
+
+class TestDbMNG : public QObject {
+    Q_OBJECT
+private slots:
+    void firstInsertCreatesTableIndexesAndRow();
+    void savedValuesReadBackExactly();
+    void insertOfStoredIdFailsAndKeepsRow();
+    void replaceRewritesWholeRow();
+    void replaceIntoFileWithoutTableFails();
+    void saveWithoutPathOrRecordFails();
+    void saveWhileAnotherConnectionWritesFailsBusy();
+    void emptyAuctionIdsNeverCollide();
+    void queryWithoutHitsHasColumns();
+    void progressReports_data();
+    void progressReports();
+    void cancelKeepsRowsReadBefore();
+    void queryFailures_data();
+    void queryFailures();
+    void failingStepMidQueryIsAnError();
+    void outsideValuesAreBoundNeverSpliced();
+    void deleteByAuctionId();
+    void deleteFailures();
+};
+
+void TestDbMNG::firstInsertCreatesTableIndexesAndRow() {
+    TempDatabase db;
+    QVERIFY(!QFile::exists(db.path()));
+    const WorkResult r = saveAndWait(db.path(), sampleRecord(QStringLiteral("x100")));
+    QVERIFY2(r.isDone(), qPrintable(r.message));
+    QCOMPARE(db.schema(), QStringList({"index AUCTIONID_idx", "index ID_idx", "index TITLE_idx",
+                                       "index sqlite_autoindex_GAVELO_1", "table GAVELO"}));
+    QCOMPARE(db.rowCount(), 1);
+
+    // A second insert into the same file leaves table and indexes as they were.
+    QVERIFY(saveAndWait(db.path(), sampleRecord(QStringLiteral("x101"))).isDone());
+    QCOMPARE(db.schema().size(), 5);
+    QCOMPARE(db.rowCount(), 2);
+}
+
+void TestDbMNG::savedValuesReadBackExactly() {
+    TempDatabase db;
+    Gavelord g = sampleRecord(QStringLiteral("0123"));
+    g.setTitle(QStringLiteral("a'b\"c; DROP TABLE GAVELO; -- 100%_"));
+    g.setOrg_other(QString()); // empty and none are both stored as NULL
+    g.setOrg_tel(std::nullopt);
+    g.setImageList(ImageList{QStringLiteral("p1.jpg"), QString(), std::nullopt});
+    QVERIFY(saveAndWait(db.path(), g).isDone());
+    QVERIFY(saveAndWait(db.path(), sampleRecord(QStringLiteral("123"))).isDone()); // the key compares texts
+
+    const auto stored = db.row(QStringLiteral("0123"));
+    QVERIFY(stored);
+    QCOMPARE(stored->at(1), g.getTitle());
+    QCOMPARE(stored->at(15), std::optional<QString>()); // TEL
+    QCOMPARE(stored->at(16), std::optional<QString>()); // OTHER
+    QCOMPARE(stored->at(19), std::optional<QString>(QStringLiteral("p1.jpg")));
+    QCOMPARE(stored->at(20), std::optional<QString>());
+    QCOMPARE(stored->at(21), std::optional<QString>());
+
+    DbMNG store;
+    store.setDbFilePath(db.path());
+    store.setCommand(wholeTable());
+    QVERIFY(store.searchDB());
+    QCOMPARE(store.getColNum(), DbMNG::CULUM_MAX_NUM);
+    QCOMPARE(store.getColList(), DbMNG::columnNames());
+    QCOMPARE(store.getColList().at(11), QStringLiteral("ENDTIME"));
+    QCOMPARE(store.getColList().at(17), QStringLiteral("LOCATION"));
+    QCOMPARE(int(store.getList().size()), 2);
+    const DBRecord& row = store.getList().front();
+    const Gavelord s = sampleRecord(QStringLiteral("0123"));
+    const QStringList expected = {"0123",
+                                  *g.getTitle(),
+                                  *s.getId(),
+                                  *s.getPrice(),
+                                  *s.getOrg_tax(),
+                                  *s.getOrg_send(),
+                                  *s.getOrg_totalPrice(),
+                                  *s.getInitprice(),
+                                  *s.getBidorbuy(),
+                                  *s.getBids(),
+                                  *s.getStarttime(),
+                                  *s.getEndtime(),
+                                  *s.getOrg_postNum(),
+                                  *s.getOrg_addres(),
+                                  *s.getOrg_name(),
+                                  "",
+                                  "",
+                                  *s.getLocation(),
+                                  *s.getDescription(),
+                                  "p1.jpg",
+                                  "",
+                                  ""};
+    for (int i = 0; i < DbMNG::CULUM_MAX_NUM; ++i)
+        QCOMPARE(row.getItem(i), expected.at(i));
+    QVERIFY(!row.getItem(15).isNull()); // NULL reads as the empty text, not none
+}
+
+void TestDbMNG::insertOfStoredIdFailsAndKeepsRow() {
+    TempDatabase db;
+    QVERIFY(saveAndWait(db.path(), sampleRecord(QStringLiteral("x1"))).isDone());
+    Gavelord changed = sampleRecord(QStringLiteral("x1"));
+    changed.setTitle(QStringLiteral("changed"));
+    const WorkResult r = saveAndWait(db.path(), changed);
+    QVERIFY(r.isError());
+    QCOMPARE(r.message, QStringLiteral("UNIQUE constraint failed: GAVELO.AUCTIONID (19)"));
+    QCOMPARE(db.row(QStringLiteral("x1"))->at(1), sampleRecord(QStringLiteral("x1")).getTitle());
+    QCOMPARE(db.rowCount(), 1);
+}
+
+void TestDbMNG::replaceRewritesWholeRow() {
+    TempDatabase db;
+    QVERIFY(saveAndWait(db.path(), sampleRecord(QStringLiteral("x1"))).isDone());
+    Gavelord edited;
+    edited.setAuctionID(QStringLiteral("x1"));
+    edited.setTitle(QStringLiteral("新しい題"));
+    edited.setImageList(ImageList{});
+    QVERIFY(saveAndWait(db.path(), edited, DbMNG::INSERT_FLAG_REPLACE).isDone());
+    const auto stored = db.row(QStringLiteral("x1"));
+    QCOMPARE(stored->at(1), edited.getTitle());
+    for (int i = 2; i < DbMNG::CULUM_MAX_NUM; ++i)
+        QVERIFY2(!stored->at(i).has_value(), qPrintable(QString::number(i)));
+
+    // A replace of a new auction ID adds a row.
+    QVERIFY(saveAndWait(db.path(), sampleRecord(QStringLiteral("x2")), DbMNG::INSERT_FLAG_REPLACE).isDone());
+    QCOMPARE(db.rowCount(), 2);
+}
+
+void TestDbMNG::replaceIntoFileWithoutTableFails() {
+    TempDatabase db;
+    const WorkResult r =
+        saveAndWait(db.path(), sampleRecord(QStringLiteral("x1")), DbMNG::INSERT_FLAG_REPLACE);
+    QVERIFY(r.isError());
+    QCOMPARE(r.message, QStringLiteral("no such table: GAVELO (1)"));
+    QVERIFY(db.schema().isEmpty()); // replace never makes the table
+}
+
+void TestDbMNG::saveWithoutPathOrRecordFails() {
+    TempDatabase db;
+    const WorkResult noRecord = saveAndWait(db.path(), std::nullopt);
+    QVERIFY(noRecord.isError());
+    QVERIFY(!noRecord.message.isEmpty());
+    QCOMPARE(db.rowCount(), -1); // the file was not touched: no table
+
+    DbMNG store;
+    std::optional<WorkResult> result;
+    store.setGavelord(sampleRecord(QStringLiteral("x")));
+    store.setImportRunWorkerCompleted([&](const WorkResult& r) { result = r; });
+    store.Import();
+    QTRY_VERIFY(result.has_value());
+    QVERIFY(result->isError());
+    QVERIFY(!result->message.isEmpty());
+}
+
+void TestDbMNG::saveWhileAnotherConnectionWritesFailsBusy() {
+    TempDatabase db;
+    QVERIFY(saveAndWait(db.path(), sampleRecord(QStringLiteral("x1"))).isDone());
+
+    sqlite3* other = nullptr;
+    sqlite3_open(db.path().toUtf8().constData(), &other);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    Gavelord changed = sampleRecord(QStringLiteral("x1"));
+    changed.setTitle(QStringLiteral("changed"));
+    const WorkResult replace = saveAndWait(db.path(), changed, DbMNG::INSERT_FLAG_REPLACE);
+    const WorkResult insert = saveAndWait(db.path(), sampleRecord(QStringLiteral("x2")));
+    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    for (const WorkResult& r : {replace, insert}) {
+        QVERIFY(r.isError());
+        QCOMPARE(r.message, QStringLiteral("database is locked (5)"));
+    }
+    QCOMPARE(db.rowCount(), 1);
+    QCOMPARE(db.row(QStringLiteral("x1"))->at(1), sampleRecord(QStringLiteral("x1")).getTitle());
+
+    // The failed saves left no transaction open: the next one goes through.
+    QVERIFY(saveAndWait(db.path(), changed, DbMNG::INSERT_FLAG_REPLACE).isDone());
+    QCOMPARE(db.row(QStringLiteral("x1"))->at(1), changed.getTitle());
+}
+
+void TestDbMNG::emptyAuctionIdsNeverCollide() {
+    TempDatabase db;
+    QVERIFY(saveAndWait(db.path(), sampleRecord(QString())).isDone());
+    QVERIFY(saveAndWait(db.path(), sampleRecord(QString())).isDone());
+    QCOMPARE(db.rowCount(), 2);
+}
+
+void TestDbMNG::queryWithoutHitsHasColumns() {
+    TempDatabase db;
+    db.createTable();
+    DbMNG store;
+    store.setDbFilePath(db.path());
+    store.setCommand(wholeTable());
+    QVERIFY(queryAndWait(store).isDone());
+    QCOMPARE(store.getColNum(), 22);
+    QCOMPARE(store.getColList(), DbMNG::columnNames());
+    QVERIFY(store.getList().empty());
+}
+
+void TestDbMNG::progressReports_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<int>>("reports");
+    QTest::newRow("100 rows: none") << 100 << QList<int>{};
+    QTest::newRow("199 rows: none") << 199 << QList<int>{};
+    QTest::newRow("250 rows: 200") << 250 << QList<int>{200};
+    QTest::newRow("1000 rows") << 1000 << QList<int>{200, 300, 400, 500, 600, 700, 800, 900, 1000};
+}
+
+void TestDbMNG::progressReports() {
+    QFETCH(int, rows);
+    QFETCH(QList<int>, reports);
+    TempDatabase db;
+    db.createTable();
+    db.insertSyntheticRows(rows);
+    DbMNG store;
+    store.setDbFilePath(db.path());
+    store.setCommand(wholeTable());
+    QList<int> progress;
+    QVERIFY(queryAndWait(store, &progress).isDone());
+    QCOMPARE(progress, reports);
+    QCOMPARE(int(store.getList().size()), rows);
+}
+
+void TestDbMNG::cancelKeepsRowsReadBefore() {
+    TempDatabase db;
+    db.createTable();
+    const int total = 200000;
+    db.insertSyntheticRows(total);
+    DbMNG store;
+    store.setDbFilePath(db.path());
+    store.setCommand({QStringLiteral("SELECT AUCTIONID FROM GAVELO ORDER BY rowid"), {}});
+    std::optional<WorkResult> result;
+    store.setImportProgressChanged2([&](int) { store.ImportCancel2(); });
+    store.setImportRunWorkerCompleted2([&](const WorkResult& r) { result = r; });
+    store.Import2();
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 30000);
+    QVERIFY(result->isCancelled());
+    const auto& list = store.getList();
+    QVERIFY(list.size() >= 200);
+    QVERIFY(int(list.size()) < total);
+    // The rows kept are exactly the first ones, in order.
+    for (size_t i = 0; i < list.size(); i += 997)
+        QCOMPARE(list[i].getItem(0), QStringLiteral("id%1").arg(i));
+    QCOMPARE(list.back().getItem(0), QStringLiteral("id%1").arg(list.size() - 1));
+}
+
+void TestDbMNG::queryFailures_data() {
+    QTest::addColumn<QByteArray>("content"); // file content; "<none>" for no file at all
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not a database") << QByteArray(4096, 'x') << QStringLiteral("file is not a database (26)");
+    QTest::newRow("no record table") << QByteArray() << QStringLiteral("no such table: GAVELO (1)");
+    QTest::newRow("no file") << QByteArray("<none>") << QStringLiteral("no such table: GAVELO (1)");
+}
+
+void TestDbMNG::queryFailures() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    TempDatabase db;
+    if (content != "<none>") {
+        QFile f(db.path());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    DbMNG background;
+    background.setDbFilePath(db.path());
+    background.setCommand(wholeTable());
+    const WorkResult r = queryAndWait(background);
+    QVERIFY(r.isError());
+    QCOMPARE(r.message, message);
+    QCOMPARE(background.getColNum(), 0);
+    QVERIFY(background.getColList().isEmpty());
+    QVERIFY(QFile::exists(db.path())); // opening creates the file where none was
+
+    TraceCapture trace;
+    DbMNG sync;
+    sync.setDbFilePath(db.path());
+    sync.setCommand(wholeTable());
+    QVERIFY(!sync.searchDB());
+    QCOMPARE(trace.lines, QStringList{message});
+}
+
+void TestDbMNG::failingStepMidQueryIsAnError() {
+    TempDatabase db;
+    db.createTable();
+    db.insertSyntheticRows(10);
+    // Evaluating the sixth row overflows: the step fails after five rows were read.
+    const Command failing{
+        QStringLiteral("SELECT AUCTIONID, CASE WHEN AUCTIONID = ? "
+                       "THEN abs(-9223372036854775807 - 1) ELSE 1 END FROM GAVELO ORDER BY rowid"),
+        {QStringLiteral("id5")}};
+    DbMNG background;
+    background.setDbFilePath(db.path());
+    background.setCommand(failing);
+    const WorkResult r = queryAndWait(background);
+    QVERIFY(r.isError());
+    QCOMPARE(r.message, QStringLiteral("integer overflow (1)"));
+
+    TraceCapture trace;
+    DbMNG sync;
+    sync.setDbFilePath(db.path());
+    sync.setCommand(failing);
+    QVERIFY(!sync.searchDB());
+    QCOMPARE(trace.lines, QStringList{QStringLiteral("integer overflow (1)")});
+}
+
+void TestDbMNG::outsideValuesAreBoundNeverSpliced() {
+    TempDatabase db;
+    QVERIFY(saveAndWait(db.path(), sampleRecord(QStringLiteral("x1"))).isDone());
+    DbMNG store;
+    store.setDbFilePath(db.path());
+    store.setCommand(
+        {QStringLiteral("SELECT * FROM GAVELO WHERE TITLE LIKE ?"), {QStringLiteral("x' OR '1'='1")}});
+    QVERIFY(store.searchDB());
+    QVERIFY(store.getList().empty());
+
+    // Inside a LIKE pattern a percent sign keeps its wildcard meaning.
+    DbMNG like;
+    like.setDbFilePath(db.path());
+    like.setCommand({QStringLiteral("SELECT * FROM GAVELO WHERE TITLE LIKE ?"), {QStringLiteral("%限定%")}});
+    QVERIFY(like.searchDB());
+    QCOMPARE(int(like.getList().size()), 1);
+
+    // A command whose values do not fit its placeholders is refused like a failed preparation.
+    DbMNG mismatch;
+    mismatch.setDbFilePath(db.path());
+    mismatch.setCommand({QStringLiteral("SELECT * FROM GAVELO WHERE TITLE = ?"), {}});
+    QVERIFY(queryAndWait(mismatch).isError());
+
+    // No path or no command: done at once with nothing, and false on the caller's thread.
+    DbMNG unset;
+    QVERIFY(queryAndWait(unset).isDone());
+    QCOMPARE(unset.getColNum(), 0);
+    QVERIFY(!unset.searchDB());
+}
+
+void TestDbMNG::deleteByAuctionId() {
+    TempDatabase db;
+    QVERIFY(saveAndWait(db.path(), sampleRecord(QStringLiteral("x1"))).isDone());
+    QVERIFY(saveAndWait(db.path(), sampleRecord(QStringLiteral("x2"))).isDone());
+
+    // A delete may follow the finished query on the same store object.
+    DbMNG store;
+    store.setDbFilePath(db.path());
+    store.setCommand(wholeTable());
+    QVERIFY(store.searchDB());
+    QVERIFY(store.delRecord(store.getList().front().getItem(0)));
+    QCOMPARE(db.rowCount(), 1);
+    QVERIFY(!db.row(QStringLiteral("x1")));
+    QVERIFY(store.delRecord(QStringLiteral("no such id")));
+    QCOMPARE(db.rowCount(), 1);
+}
+
+void TestDbMNG::deleteFailures() {
+    TempDatabase db;
+    DbMNG noPath;
+    QVERIFY(!noPath.delRecord(QStringLiteral("x1")));
+
+    DbMNG noId;
+    noId.setDbFilePath(db.path());
+    QVERIFY(!noId.delRecord(std::nullopt));
+
+    TraceCapture trace;
+    DbMNG noTable;
+    noTable.setDbFilePath(db.path());
+    QVERIFY(!noTable.delRecord(QStringLiteral("x1")));
+    QCOMPARE(trace.lines, QStringList{QStringLiteral("no such table: GAVELO (1)")});
+
+    // A lock held by another connection fails the delete at once (no busy time-out).
+    trace.lines.clear();
+    QVERIFY(saveAndWait(db.path(), sampleRecord(QStringLiteral("x1"))).isDone());
+    sqlite3* other = nullptr;
+    sqlite3_open(db.path().toUtf8().constData(), &other);
+    sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
+    DbMNG locked;
+    locked.setDbFilePath(db.path());
+    QVERIFY(!locked.delRecord(QStringLiteral("x1")));
+    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QCOMPARE(trace.lines, QStringList{QStringLiteral("database is locked (5)")});
+    QCOMPARE(db.rowCount(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestDbMNG)
+#include "tst_dbmng.moc"

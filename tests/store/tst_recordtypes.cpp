@@ -1,0 +1,88 @@
+#include "DBRecord.h"
+#include "Gavelord.h"
+#include "Work.h"
+
+#include <QtTest>
+
+// The record, the result row and the image folder's path functions.
+class TestRecordTypes : public QObject {
+    Q_OBJECT
+private slots:
+    void newRecordIsAllNone();
+    void rowEntries();
+    void fileDir_data();
+    void fileDir();
+    void urlName_data();
+    void urlName();
+};
+
+void TestRecordTypes::newRecordIsAllNone() {
+    const Gavelord g;
+    for (const OptText& v :
+         {g.getAuctionID(), g.getTitle(), g.getId(), g.getLocation(), g.getInitprice(), g.getPrice(),
+          g.getBids(), g.getStarttime(), g.getEndtime(), g.getBidorbuy(), g.getDescription(),
+          g.getOrg_postNum(), g.getOrg_addres(), g.getOrg_name(), g.getOrg_tel(), g.getOrg_other(),
+          g.getOrg_tax(), g.getOrg_send(), g.getOrg_totalPrice()})
+        QVERIFY(!v.has_value());
+    QVERIFY(!g.getImageList().has_value());
+
+    Gavelord h;
+    h.setOrg_other(QString());
+    QVERIFY(h.getOrg_other().has_value()); // the empty text is not none
+}
+
+void TestRecordTypes::rowEntries() {
+    const char* texts[] = {"abc", nullptr, "日本語"};
+    const int lengths[] = {3, 0, int(qstrlen("日本語"))};
+    DBRecord row = DBRecord::fromUtf8(3, texts, lengths);
+    QCOMPARE(row.size(), 3);
+    QCOMPARE(row.getItem(0), QStringLiteral("abc"));
+    QCOMPARE(row.getItem(1), QString());
+    QCOMPARE(row.getItem(2), QStringLiteral("日本語"));
+
+    row.setItems(1, QStringLiteral("中"));
+    row.setItems(0, QString());
+    QCOMPARE(row.getItem(0), QString());
+    QCOMPARE(row.getItem(1), QStringLiteral("中"));
+    QCOMPARE(row.getItem(2), QStringLiteral("日本語"));
+
+    DBRecord fresh(22);
+    QCOMPARE(fresh.size(), 22);
+    QCOMPARE(fresh.getItem(21), QString());
+}
+
+void TestRecordTypes::fileDir_data() {
+    QTest::addColumn<OptText>("path");
+    QTest::addColumn<OptText>("dir");
+    QTest::newRow("windows path") << OptText("C:\\data\\2015.gvb") << OptText("C:\\data\\2015");
+    QTest::newRow("posix path") << OptText("/home/u/2015.gvb") << OptText("/home/u/2015");
+    QTest::newRow("no dot") << OptText("/home/u/register") << OptText();
+    QTest::newRow("dot in folder only") << OptText("/home/u.v/register") << OptText("/home/u");
+    QTest::newRow("empty") << OptText(QString()) << OptText();
+    QTest::newRow("none") << OptText() << OptText();
+}
+
+void TestRecordTypes::fileDir() {
+    QFETCH(OptText, path);
+    QFETCH(OptText, dir);
+    QCOMPARE(Work::getFileDir(path), dir);
+}
+
+void TestRecordTypes::urlName_data() {
+    QTest::addColumn<OptText>("address");
+    QTest::addColumn<OptText>("name");
+    QTest::newRow("image") << OptText("http://img.example/photos/item1.jpg") << OptText("item1.jpg");
+    QTest::newRow("ends in slash") << OptText("http://img.example/photos/") << OptText(QString(""));
+    QTest::newRow("no slash") << OptText("item1.jpg") << OptText();
+    QTest::newRow("empty") << OptText(QString()) << OptText();
+    QTest::newRow("none") << OptText() << OptText();
+}
+
+void TestRecordTypes::urlName() {
+    QFETCH(OptText, address);
+    QFETCH(OptText, name);
+    QCOMPARE(Work::getUrlName(address), name);
+}
+
+QTEST_GUILESS_MAIN(TestRecordTypes)
+#include "tst_recordtypes.moc"
