@@ -1,0 +1,120 @@
+#include "AuctionItemAnswer.h"
+
+#include <QDomDocument>
+#include <QDomNode>
+#include <QXmlStreamReader>
+
+#include <array>
+
+namespace {
+
+using Setter = void (Gavelord::*)(const OptText&);
+
+struct FieldName {
+    QLatin1String name;
+    Setter setter;
+    bool cut; // prices lose their decimals: "1500.00" is stored as "1500"
+};
+
+const std::array<FieldName, 10> kLevel2{{
+    {QLatin1String("AuctionID"), &Gavelord::setAuctionID, false},
+    {QLatin1String("Title"), &Gavelord::setTitle, false},
+    {QLatin1String("Initprice"), &Gavelord::setInitprice, true},
+    {QLatin1String("Price"), &Gavelord::setPrice, true},
+    {QLatin1String("Bids"), &Gavelord::setBids, false},
+    {QLatin1String("StartTime"), &Gavelord::setStarttime, false},
+    {QLatin1String("EndTime"), &Gavelord::setEndtime, false},
+    {QLatin1String("Bidorbuy"), &Gavelord::setBidorbuy, true},
+    {QLatin1String("Description"), &Gavelord::setDescription, false},
+    {QLatin1String("Location"), &Gavelord::setLocation, false},
+}};
+
+const std::array<QLatin1String, 3> kImageNames{
+    {QLatin1String("Image1"), QLatin1String("Image2"), QLatin1String("Image3")}};
+
+// The node's whole text content: for an element the texts of all its descendants in document
+// order, otherwise the node's own value.
+QString textOf(const QDomNode& node) {
+    return node.isElement() ? node.toElement().text() : node.nodeValue();
+}
+
+// A document type declaration could pull in external entities or expand entities without
+// bound; the service never sends one, so a document with one is refused before it is parsed.
+bool hasDoctype(const QByteArray& answer, QString* problem) {
+    QXmlStreamReader reader(answer);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            if (problem)
+                *problem = QStringLiteral("line %1, column %2: a document type declaration is not accepted")
+                               .arg(reader.lineNumber())
+                               .arg(reader.columnNumber());
+            return true;
+        case QXmlStreamReader::StartElement:
+            return false;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString AuctionItemAnswer::cutAtLastDot(const QString& text) {
+    const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? text : text.left(dot);
+}
+
+AuctionItemAnswer::Outcome AuctionItemAnswer::read(const QByteArray& answer, std::optional<Gavelord>& record,
+                                                   QString* problem) {
+    if (hasDoctype(answer, problem))
+        return Outcome::Unreadable;
+
+    QDomDocument document;
+    QString error;
+    int line = 0;
+    int column = 0;
+    // Without namespace processing a node's name is its full name as written.
+    if (!document.setContent(answer, false, &error, &line, &column)) {
+        if (problem)
+            *problem = QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(error);
+        return Outcome::Unreadable;
+    }
+
+    record = Gavelord();
+    ImageList images;
+    const QDomNodeList level1 = document.documentElement().childNodes();
+    for (int i = 0; i < level1.size(); ++i) {
+        const QDomNode first = level1.at(i);
+        if (first.nodeName() == QLatin1String("Message"))
+            return Outcome::Message;
+
+        const QDomNodeList level2 = first.childNodes();
+        for (int j = 0; j < level2.size(); ++j) {
+            const QDomNode second = level2.at(j);
+            const QString name = second.nodeName();
+            for (const FieldName& field : kLevel2) {
+                if (name == field.name) {
+                    const QString text = textOf(second);
+                    ((*record).*field.setter)(field.cut ? cutAtLastDot(text) : text);
+                }
+            }
+
+            const QDomNodeList level3 = second.childNodes();
+            for (int k = 0; k < level3.size(); ++k) {
+                const QDomNode third = level3.at(k);
+                if (!third.isElement())
+                    continue;
+                const QString thirdName = third.nodeName();
+                if (thirdName == QLatin1String("Id"))
+                    record->setId(textOf(third));
+                for (size_t n = 0; n < kImageNames.size(); ++n)
+                    if (thirdName == kImageNames[n])
+                        images[n] = textOf(third);
+            }
+        }
+    }
+    record->setImageList(images);
+    return Outcome::Read;
+}

@@ -1,0 +1,93 @@
+#include "Settings.h"
+
+#include <QSettings>
+#include <QUrl>
+
+namespace {
+
+// Named explicitly so that the place does not depend on the application object's names.
+QSettings store() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Gavelo"),
+                     QStringLiteral("Gavelo"));
+}
+
+QString read(const QString& key, const QString& fallback = {}) {
+    const QVariant value = store().value(key);
+    return value.isValid() ? value.toString().trimmed() : fallback;
+}
+
+void write(const QString& key, const QString& value) {
+    QSettings settings = store();
+    settings.setValue(key, value);
+    settings.sync();
+}
+
+QString whereToSet(const QString& key) {
+    return QStringLiteral("\n設定ファイル: %1\nキー: %2").arg(Settings::filePath(), key);
+}
+
+} // namespace
+
+QString Settings::appId() {
+    return read(KEY_APP_ID);
+}
+QString Settings::serviceBaseUrl() {
+    return read(KEY_BASE_URL, DEFAULT_BASE_URL);
+}
+QString Settings::developerPageUrl() {
+    return read(KEY_DEVELOPER_PAGE_URL, DEFAULT_DEVELOPER_PAGE_URL);
+}
+
+void Settings::setAppId(const QString& value) {
+    write(KEY_APP_ID, value);
+}
+void Settings::setServiceBaseUrl(const QString& value) {
+    write(KEY_BASE_URL, value);
+}
+void Settings::setDeveloperPageUrl(const QString& value) {
+    write(KEY_DEVELOPER_PAGE_URL, value);
+}
+
+QString Settings::filePath() {
+    return store().fileName();
+}
+
+QString Settings::serviceProblem() {
+    return serviceProblem(serviceBaseUrl(), appId());
+}
+
+QString Settings::serviceProblem(const QString& baseUrl, const QString& appId) {
+    // The value of the ID is never repeated in the message: it is a secret.
+    if (appId.isEmpty())
+        return QStringLiteral("WebサービスのアプリケーションIDが設定されていません。") +
+               whereToSet(KEY_APP_ID);
+    if (!isValidAppId(appId))
+        return QStringLiteral("WebサービスのアプリケーションIDが正しくありません"
+                              "（英数字、「.」、「-」からなる64文字で指定してください）。") +
+               whereToSet(KEY_APP_ID);
+    if (!isValidServiceBaseUrl(baseUrl))
+        return QStringLiteral("Webサービスの接続先アドレスが正しくありません"
+                              "（http:// または https:// で始まるアドレスを指定してください）。") +
+               whereToSet(KEY_BASE_URL);
+    return {};
+}
+
+bool Settings::isValidAppId(const QString& value) {
+    if (value.size() != 64)
+        return false;
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+                        u == '.' || u == '-';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool Settings::isValidServiceBaseUrl(const QString& value) {
+    const QUrl url(value, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty() && !url.hasQuery() && !url.hasFragment();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+// The program's three settings, kept with QSettings in the platform's native place
+// (organisation and application "Gavelo"): the web service's application ID and base address,
+// and the provider's developer page address. Nothing else is configurable.
+//
+// The application ID is the user's secret: it goes into the request address and nowhere else,
+// neither into a message nor into the trace.
+class Settings {
+public:
+    static inline const QString KEY_APP_ID = QStringLiteral("service/appId");
+    static inline const QString KEY_BASE_URL = QStringLiteral("service/baseUrl");
+    static inline const QString KEY_DEVELOPER_PAGE_URL = QStringLiteral("about/developerPageUrl");
+
+    static inline const QString DEFAULT_BASE_URL = QStringLiteral("https://auctions.yahooapis.jp");
+    static inline const QString DEFAULT_DEVELOPER_PAGE_URL = QStringLiteral("https://developer.yahoo.co.jp/");
+
+    // The stored values, blanks around them removed; a missing one gives its default (the
+    // application ID has none and reads as empty).
+    static QString appId();
+    static QString serviceBaseUrl();
+    static QString developerPageUrl();
+
+    static void setAppId(const QString& value);
+    static void setServiceBaseUrl(const QString& value);
+    static void setDeveloperPageUrl(const QString& value);
+
+    // Where the settings are kept: the file's path (on Windows, the registry key).
+    static QString filePath();
+
+    // Empty when the stored application ID and base address can make a request; otherwise a
+    // message for the user that says what is wrong and where to set it.
+    static QString serviceProblem();
+    // The same check for given values.
+    static QString serviceProblem(const QString& baseUrl, const QString& appId);
+
+    // Exactly 64 characters, each an ASCII letter, a digit, "." or "-".
+    static bool isValidAppId(const QString& value);
+    // An absolute http or https address with a host, and without query or fragment, since the
+    // request path and query are appended to it.
+    static bool isValidServiceBaseUrl(const QString& value);
+};
