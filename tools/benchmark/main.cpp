@@ -1,0 +1,54 @@
+// Prints the program's performance figures, one per line as "name = value unit".
+// Usage: gavelo_benchmark [N] [store|list|csv ...]   (N rows, default 100000; all parts by default)
+
+#include "store_benchmark.h"
+#include "synthetic_register.h"
+
+#if __has_include("list_benchmark.h")
+#include "list_benchmark.h"
+#define GAVELO_HAS_LIST_BENCHMARK 1
+#endif
+#if __has_include("csv_benchmark.h")
+#include "csv_benchmark.h"
+#define GAVELO_HAS_CSV_BENCHMARK 1
+#endif
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    int n = 100000;
+    QStringList parts;
+    for (const QString& arg : app.arguments().mid(1)) {
+        bool ok = false;
+        const int value = arg.toInt(&ok);
+        if (ok && value > 0)
+            n = value;
+        else
+            parts << arg;
+    }
+    const auto wanted = [&](const char* part) {
+        return parts.isEmpty() || parts.contains(QLatin1String(part));
+    };
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.gvb"));
+    QElapsedTimer timer;
+    timer.start();
+    buildSyntheticRegister(path, n);
+    printFigure("register_build_time", timer.elapsed(), "ms");
+
+    if (wanted("store"))
+        runStoreBenchmark(path, n);
+#ifdef GAVELO_HAS_LIST_BENCHMARK
+    if (wanted("list"))
+        runListBenchmark(n);
+#endif
+#ifdef GAVELO_HAS_CSV_BENCHMARK
+    if (wanted("csv"))
+        runCsvBenchmark(n);
+#endif
+    return 0;
+}

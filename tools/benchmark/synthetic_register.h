@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// Builds a register of n records with realistic sizes at path (replacing any file there):
+// Japanese titles, seller data, HTML descriptions of a few KB, three image names.
+void buildSyntheticRegister(const QString& path, int n);
+
+// Prints one figure as "name = value unit".
+void printFigure(const char* name, double value, const char* unit);
