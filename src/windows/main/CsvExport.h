@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class DBRecord;
+
+// Writes result rows as a CSV file in Shift_JIS (code page 932, no byte-order mark): the column
+// names first, then one line per row; every field in double quotes, a double quote inside a
+// field doubled, commas and line breaks inside kept; "\r\n" after every line.
+//
+// The file is written whole or not at all: the rows go to a temporary file that replaces the
+// target only once it is complete, so a failed export leaves any earlier file as it was.
+class CsvExport {
+public:
+    // True when the file is complete; otherwise errorString() says why.
+    bool write(const QString& path, const QStringList& columnNames, const std::vector<DBRecord>& rows,
+               int columnCount);
+
+    const QString& errorString() const { return error_; }
+
+private:
+    QString error_;
+};

@@ -1,0 +1,189 @@
+#include "CsvExport.h"
+#include "CsvShiftJisEncoder.h"
+#include "DBRecord.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace {
+DBRecord row(const QStringList& values) {
+    DBRecord r(int(values.size()));
+    for (int i = 0; i < values.size(); ++i)
+        r.setItems(i, values.at(i));
+    return r;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+#ifdef Q_OS_UNIX
+// A device that fills up: files of this process cannot grow beyond the given size, and a write
+// past it fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+#endif
+} // namespace
+
+class TestCsvExport : public QObject {
+    Q_OBJECT
+private slots:
+    void encodesCodePage932_data();
+    void encodesCodePage932();
+    void writesTheExpectedBytes();
+    void writesRowsBeyondOnePiece();
+    void writesAHeaderOnlyWithoutRows();
+    void failsWithAReason_data();
+    void failsWithAReason();
+    void fullDeviceLeavesTheEarlierFile();
+};
+
+void TestCsvExport::encodesCodePage932_data() {
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QByteArray>("expected");
+    // Where plain Shift_JIS and code page 932 part ways.
+    QTest::newRow("fullwidth tilde") << QByteArray("～") << QByteArray("\x81\x60");
+    QTest::newRow("circled one") << QByteArray("①") << QByteArray("\x87\x40");
+    QTest::newRow("IBM extension") << QByteArray("髙") << QByteArray("\xFB\xFC");
+    QTest::newRow("fullwidth minus") << QByteArray("－") << QByteArray("\x81\x7C");
+    QTest::newRow("ASCII as it is") << QByteArray("a\\~\x7F") << QByteArray("a\\~\x7F");
+    // One "?" per character, for a surrogate pair too; never the FC FC of the default substitute.
+    QTest::newRow("no mapping") << QByteArray("한😀€") << QByteArray("???");
+    // Long ASCII stretches between Japanese text take the path that skips conversion.
+    QTest::newRow("mixed runs") << QByteArray("あ" + QByteArray(100, 'x') + "い<b>う</b>")
+                                << QByteArray("\x82\xA0" + QByteArray(100, 'x') + "\x82\xA2<b>\x82\xA4</b>");
+}
+
+void TestCsvExport::encodesCodePage932() {
+    QFETCH(QByteArray, utf8);
+    QFETCH(QByteArray, expected);
+    CsvShiftJisEncoder encoder;
+    QVERIFY(encoder.isValid());
+    QByteArray out;
+    encoder.encode(utf8, out);
+    QCOMPARE(out.toHex(' '), expected.toHex(' '));
+}
+
+void TestCsvExport::writesTheExpectedBytes() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    const std::vector<DBRecord> rows = {
+        row({QStringLiteral("a1"), QStringLiteral("限定\"品\""), QStringLiteral("1,2\n3")}),
+        row({QStringLiteral("b2"), QString(), QStringLiteral("～①髙－")}),
+        row({QStringLiteral("c3"), QStringLiteral("한x"), QStringLiteral("\"")}),
+    };
+    CsvExport csv;
+    QVERIFY2(csv.write(path, {"AUCTIONID", "TITLE", "OTHER"}, rows, 3), qPrintable(csv.errorString()));
+
+    const QByteArray expected = "\"AUCTIONID\",\"TITLE\",\"OTHER\"\r\n"
+                                "\"a1\",\"\x8C\xC0\x92\xE8\"\"\x95\x69\"\"\",\"1,2\n3\"\r\n"
+                                "\"b2\",\"\",\"\x81\x60\x87\x40\xFB\xFC\x81\x7C\"\r\n"
+                                "\"c3\",\"?x\",\"\"\"\"\r\n";
+    QCOMPARE(readAll(path).toHex(' '), expected.toHex(' '));
+}
+
+void TestCsvExport::writesRowsBeyondOnePiece() {
+    // Several MB, so the text is converted and written in many pieces; each line must survive
+    // the cuts whole.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.csv"));
+    const QString description =
+        QStringLiteral("<p>説明</p>") + QString(3000, QLatin1Char('x')) + QStringLiteral("①");
+    std::vector<DBRecord> rows;
+    const int count = 3000;
+    for (int i = 0; i < count; ++i)
+        rows.push_back(row({QStringLiteral("タイトル"), description}));
+    CsvExport csv;
+    QVERIFY2(csv.write(path, {"TITLE", "DESCRIPTION"}, rows, 2), qPrintable(csv.errorString()));
+
+    const QByteArray line = "\"\x83\x5E\x83\x43\x83\x67\x83\x8B\",\"<p>\x90\xE0\x96\xBE</p>" +
+                            QByteArray(3000, 'x') + "\x87\x40\"\r\n";
+    const QByteArray expected = "\"TITLE\",\"DESCRIPTION\"\r\n" + line.repeated(count);
+    const QByteArray actual = readAll(path);
+    QCOMPARE(actual.size(), expected.size());
+    QVERIFY(actual == expected);
+}
+
+void TestCsvExport::writesAHeaderOnlyWithoutRows() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    writeFile(path, "an earlier export that is longer than the new one\r\n");
+    CsvExport csv;
+    QVERIFY(csv.write(path, {"A", "B"}, {}, 2));
+    QCOMPARE(readAll(path), QByteArray("\"A\",\"B\"\r\n"));
+    // No column at all, as after a query that could not start: one empty line.
+    QVERIFY(csv.write(path, {}, {}, 0));
+    QCOMPARE(readAll(path), QByteArray("\r\n"));
+}
+
+void TestCsvExport::failsWithAReason_data() {
+    QTest::addColumn<QString>("target");
+    QTest::newRow("folder missing") << QStringLiteral("no/such/folder/out.csv");
+    QTest::newRow("target is a folder") << QStringLiteral("sub");
+}
+
+void TestCsvExport::failsWithAReason() {
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    CsvExport csv;
+    QVERIFY(!csv.write(dir.filePath(target), {"A"}, {row({"1"})}, 1));
+    QVERIFY(!csv.errorString().isEmpty());
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("sub"))).isDir());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"sub"});
+}
+
+void TestCsvExport::fullDeviceLeavesTheEarlierFile() {
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    const QByteArray earlier = "\"A\"\r\n\"earlier\"\r\n";
+    writeFile(path, earlier);
+    std::vector<DBRecord> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.push_back(row({QString(10000, QLatin1Char('y'))}));
+
+    CsvExport csv;
+    bool written;
+    {
+        FileSizeLimit limit(64 * 1024);
+        written = csv.write(path, {"A"}, rows, 1);
+    }
+    QVERIFY(!written);
+    QVERIFY(!csv.errorString().isEmpty());
+    QCOMPARE(readAll(path), earlier);
+    // Nothing half-written stays behind beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"out.csv"});
+#else
+    QSKIP("needs a per-process file size limit");
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestCsvExport)
+#include "tst_csvexport.moc"
