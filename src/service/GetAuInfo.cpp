@@ -65,7 +65,11 @@ bool GetAuInfo::getAuction(const std::optional<QString>& auctionID) {
         const bool answerStarted = status.isValid() && status.toInt() < 400;
         const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError ||
                               reply->error() == QNetworkReply::TimeoutError;
-        const QString message = redacted(reply->errorString(), requestUrl, appId);
+        // The HTTP layer reports its own transfer time-out as a cancel; nothing else cancels here.
+        const QString message = timedOut
+                                    ? QStringLiteral("サーバーが応答しません（%1 秒でタイムアウトしました）")
+                                          .arg(QString::number(transferTimeoutMs / 1000.0))
+                                    : redacted(reply->errorString(), requestUrl, appId);
         if (answerStarted && !timedOut) {
             // The service answered, but the answer broke off while it was being read.
             traceLine(QStringLiteral("auction item answer could not be read: ") + message);

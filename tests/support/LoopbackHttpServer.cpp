@@ -11,7 +11,7 @@
 // The listening socket and the open connections; created, used and deleted on the server's thread.
 class LoopbackConnections : public QObject {
 public:
-    explicit LoopbackConnections(LoopbackHttpServer& owner) : owner_(owner) {
+    explicit LoopbackConnections(LoopbackHttpServer& owner) : owner_(owner), server_(this) {
         connect(&server_, &QTcpServer::newConnection, this, &LoopbackConnections::accept);
     }
 

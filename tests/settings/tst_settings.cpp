@@ -1,0 +1,131 @@
+#include "Settings.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+const QString kAppId = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-");
+}
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QCOMPARE(kAppId.size(), 64);
+    }
+    void init() { QFile::remove(Settings::filePath()); }
+    void cleanupTestCase() { QFile::remove(Settings::filePath()); }
+
+    void defaultsWithoutFile();
+    void storedValuesReadBack();
+    void appIdChecks_data();
+    void appIdChecks();
+    void baseUrlChecks_data();
+    void baseUrlChecks();
+    void problemTellsWhereToSet_data();
+    void problemTellsWhereToSet();
+};
+
+void TestSettings::defaultsWithoutFile() {
+    QCOMPARE(Settings::appId(), QString());
+    QCOMPARE(Settings::serviceBaseUrl(), QStringLiteral("https://auctions.yahooapis.jp"));
+    QCOMPARE(Settings::developerPageUrl(), QStringLiteral("https://developer.yahoo.co.jp/"));
+    QVERIFY(Settings::serviceProblem().contains(QStringLiteral("service/appId")));
+}
+
+void TestSettings::storedValuesReadBack() {
+    Settings::setAppId(QStringLiteral("  ") + kAppId + QStringLiteral("\n"));
+    Settings::setServiceBaseUrl(QStringLiteral("http://127.0.0.1:8080"));
+    Settings::setDeveloperPageUrl(QStringLiteral("http://127.0.0.1:8080/developer"));
+
+    // The values sit under their keys in the file the message names, for a user to edit.
+    QVERIFY(QFile::exists(Settings::filePath()));
+    QSettings file(Settings::filePath(), QSettings::NativeFormat);
+    QCOMPARE(file.value(QStringLiteral("service/baseUrl")).toString(),
+             QStringLiteral("http://127.0.0.1:8080"));
+    QVERIFY(file.contains(QStringLiteral("service/appId")));
+    QVERIFY(file.contains(QStringLiteral("about/developerPageUrl")));
+
+    QCOMPARE(Settings::appId(), kAppId);
+    QCOMPARE(Settings::serviceBaseUrl(), QStringLiteral("http://127.0.0.1:8080"));
+    QCOMPARE(Settings::developerPageUrl(), QStringLiteral("http://127.0.0.1:8080/developer"));
+    QCOMPARE(Settings::serviceProblem(), QString());
+}
+
+void TestSettings::appIdChecks_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("letters digits dot dash") << kAppId << true;
+    QTest::newRow("63 characters") << kAppId.left(63) << false;
+    QTest::newRow("65 characters") << kAppId + "a" << false;
+    QTest::newRow("underscore") << kAppId.left(63) + "_" << false;
+    QTest::newRow("query delimiter") << kAppId.left(63) + "&" << false;
+    QTest::newRow("blank inside") << kAppId.left(31) + " " + kAppId.mid(32) << false;
+    QTest::newRow("full-width letter") << kAppId.left(63) + QStringLiteral("Ａ") << false;
+    QTest::newRow("accented letter") << kAppId.left(63) + QStringLiteral("é") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestSettings::appIdChecks() {
+    QFETCH(QString, value);
+    QFETCH(bool, valid);
+    QCOMPARE(Settings::isValidAppId(value), valid);
+}
+
+void TestSettings::baseUrlChecks_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("default") << Settings::DEFAULT_BASE_URL << true;
+    QTest::newRow("loopback with port") << "http://127.0.0.1:8080" << true;
+    QTest::newRow("upper-case scheme") << "HTTPS://example.com" << true;
+    QTest::newRow("path prefix") << "https://example.com/mirror/" << true;
+    QTest::newRow("no scheme") << "auctions.example.com" << false;
+    QTest::newRow("other scheme") << "ftp://example.com" << false;
+    QTest::newRow("local file") << "file:///etc" << false;
+    QTest::newRow("no host") << "http://" << false;
+    QTest::newRow("with query") << "http://example.com/?a=1" << false;
+    QTest::newRow("with fragment") << "http://example.com/#top" << false;
+    QTest::newRow("blank in host") << "http://exa mple.com" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestSettings::baseUrlChecks() {
+    QFETCH(QString, value);
+    QFETCH(bool, valid);
+    QCOMPARE(Settings::isValidServiceBaseUrl(value), valid);
+}
+
+void TestSettings::problemTellsWhereToSet_data() {
+    QTest::addColumn<QString>("baseUrl");
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<QString>("key"); // empty: no problem
+
+    QTest::newRow("fine") << Settings::DEFAULT_BASE_URL << kAppId << "";
+    QTest::newRow("missing app id") << Settings::DEFAULT_BASE_URL << ""
+                                    << "service/appId";
+    QTest::newRow("malformed app id") << Settings::DEFAULT_BASE_URL << kAppId.left(60) + "&x=1"
+                                      << "service/appId";
+    QTest::newRow("bad base address") << "ftp://example.com" << kAppId << "service/baseUrl";
+}
+
+void TestSettings::problemTellsWhereToSet() {
+    QFETCH(QString, baseUrl);
+    QFETCH(QString, appId);
+    QFETCH(QString, key);
+
+    const QString problem = Settings::serviceProblem(baseUrl, appId);
+    if (key.isEmpty()) {
+        QCOMPARE(problem, QString());
+        return;
+    }
+    QVERIFY2(problem.contains(key), qPrintable(problem));
+    QVERIFY2(problem.contains(Settings::filePath()), qPrintable(problem));
+    // The ID is a secret, even when it is malformed.
+    if (!appId.isEmpty())
+        QVERIFY(!problem.contains(appId));
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
