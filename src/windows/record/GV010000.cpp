@@ -1,7 +1,682 @@
 #include "GV010000.h"
 
-GV010000::GV010000(QWidget* parent) : QDialog(parent) {}
+#include "AmountEdit.h"
+#include "Command.h"
+#include "DbMNG.h"
+#include "DescriptionView.h"
+#include "GV010100.h"
+#include "GetAuInfo.h"
+#include "ImageDownload.h"
+#include "ImageFiles.h"
+#include "PictureBox.h"
+#include "RecordIcons.h"
+#include "ServiceTime.h"
+#include "Settings.h"
+#include "SettlementSum.h"
+#include "Trace.h"
+#include "UserDialogs.h"
+#include "WindowScale.h"
+#include "Work.h"
 
-GV010000::GV010000(const QString&, const QString&, QWidget* parent) : QDialog(parent) {}
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kFetchTitle = QStringLiteral("オークション情報取得");
+const QString kEditTitle = QStringLiteral("DBレコード編集");
+const QString kWarning = QStringLiteral("警告");
+const QString kError = QStringLiteral("エラー");
+const QString kConfirm = QStringLiteral("確認");
+const QString kSaveFailed = QStringLiteral("データベース作成中にエラーが発生しました。\n");
+// getAuction answered false: the answer reported an error or could not be read.
+const QString kNoRecordRead = QStringLiteral("オークション情報を読み取れませんでした。");
+
+// Design sizes of the window (pixels at the design font).
+constexpr int kClientWidth = 1003;
+constexpr int kClientHeight = 698;
+constexpr int kDescriptionTop = 545;
+constexpr int kDescriptionBottomGap = kClientHeight - (545 + 128);
+constexpr int kStatusHeight = 22;
+constexpr int kRowHeight = 19;
+
+QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength = -1, bool readOnly = false) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    if (maxLength > 0)
+        edit->setMaxLength(maxLength);
+    edit->setReadOnly(readOnly);
+    return edit;
+}
+
+AmountEdit* amountEdit(QWidget* parent, const char* name, int maxLength = -1) {
+    auto* edit = new AmountEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    if (maxLength > 0)
+        edit->setMaxLength(maxLength);
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return edit;
+}
+
+// Lays out one group: labels at the left, each field to the right of its label at its design
+// size (narrowed if the group would cut it), one row per field.
+struct GroupRow {
+    QString label;
+    QWidget* field;
+    int width;
+    int height = kRowHeight;
+    QString unit = {}; // a label right of the field ("円")
+};
+
+void layOutGroup(QGroupBox* group, const std::vector<GroupRow>& rows, int firstTop, int pitch,
+                 const WindowScale& scale) {
+    const QFontMetrics metrics = group->fontMetrics();
+    int labelWidth = 0;
+    for (const GroupRow& row : rows)
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(row.label));
+    const int left = scale.x(6);
+    const int fieldLeft = left + labelWidth + scale.x(6);
+    const int right = group->width() - scale.x(6);
+    int top = scale.y(firstTop);
+    for (const GroupRow& row : rows) {
+        const int height = scale.y(row.height);
+        auto* label = new QLabel(row.label, group);
+        label->setGeometry(left, top, labelWidth, scale.y(kRowHeight));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setBuddy(row.field);
+        row.field->setParent(group);
+        row.field->setGeometry(fieldLeft, top, std::min(scale.x(row.width), right - fieldLeft), height);
+        if (!row.unit.isEmpty()) {
+            auto* unit = new QLabel(row.unit, group);
+            unit->setGeometry(fieldLeft + scale.x(row.width) + scale.x(4), top, scale.x(18),
+                              scale.y(kRowHeight));
+        }
+        top += height + scale.y(pitch - kRowHeight);
+    }
+}
+
+} // namespace
+
+struct GV010000::FetchJob {
+    OptText auctionID;
+    std::optional<Gavelord> record;
+};
+
+GV010000::GV010000(QWidget* parent) : GV010000(true, parent) {}
+
+GV010000::GV010000(const QString& dbFilePath, const QString& auctionID, QWidget* parent)
+    : GV010000(false, parent) {
+    this->dbFilePath = dbFilePath;
+    this->auctionID = auctionID;
+    loadRecord(auctionID);
+}
+
+GV010000::GV010000(bool fetchMode, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      fetchMode_(fetchMode) {
+    buildWindow();
+    setWindowTitle(fetchMode_ ? kFetchTitle : kEditTitle);
+    fetchButton_->setVisible(fetchMode_);
+}
 
 GV010000::~GV010000() = default;
+
+void GV010000::buildWindow() {
+    const WindowScale scale(fontMetrics());
+
+    menuBar_ = new QMenuBar(this);
+    QMenu* fileMenu = menuBar_->addMenu(QStringLiteral("ファイル(&F)"));
+    fileMenu->setToolTipsVisible(true);
+    saveAction_ = fileMenu->addAction(RecordIcons::saveToDatabase(), QStringLiteral("DBに保存(&S)"));
+    saveAction_->setObjectName(QStringLiteral("saveAction"));
+    saveAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveAction_->setToolTip(QStringLiteral("現在の項目をDBに保存します"));
+    connect(saveAction_, &QAction::triggered, this, &GV010000::dbSave);
+    // The shortcut works while the menu is closed, and stops with the action while work runs.
+    addAction(saveAction_);
+    fileMenu->addSeparator();
+    closeAction_ = fileMenu->addAction(QStringLiteral("閉じる(&X)"));
+    closeAction_->setToolTip(QStringLiteral("この画面を閉じます"));
+    connect(closeAction_, &QAction::triggered, this, &QDialog::close);
+    imagesAction_ = menuBar_->addAction(QStringLiteral("画像(&P)"));
+    imagesAction_->setObjectName(QStringLiteral("imagesAction"));
+    imagesAction_->setToolTip(QStringLiteral("画像を元のサイズで表示します"));
+    connect(imagesAction_, &QAction::triggered, this, &GV010000::showImages);
+
+    // Top row.
+    auctionIdLabel_ = new QLabel(QStringLiteral("オークションID"), this);
+    auctionIdEdit_ = lineEdit(this, "auctionIdEdit", 100);
+    auctionIdLabel_->setBuddy(auctionIdEdit_);
+    fetchButton_ = new QPushButton(QStringLiteral("取得"), this);
+    fetchButton_->setObjectName(QStringLiteral("fetchButton"));
+    fetchButton_->setAutoDefault(false);
+    connect(fetchButton_, &QPushButton::clicked, this, &GV010000::getAuction);
+
+    // Left: the record's data.
+    infoTabs_ = new QTabWidget(this);
+    auto* basicPage = new QWidget;
+    auto* otherPage = new QWidget;
+    infoTabs_->addTab(basicPage, QStringLiteral("基本情報"));
+    infoTabs_->addTab(otherPage, QStringLiteral("その他"));
+    infoTabs_->setGeometry(scale.rect(0, 53, 370, 469));
+
+    itemGroup_ = new QGroupBox(QStringLiteral("商品情報"), basicPage);
+    itemGroup_->setGeometry(scale.rect(0, 3, 356, 254));
+    titleEdit_ = lineEdit(this, "titleEdit", -1, true);
+    sellerIdEdit_ = lineEdit(this, "sellerIdEdit", 100, true);
+    locationEdit_ = lineEdit(this, "locationEdit", 100, true);
+    priceEdit_ = amountEdit(this, "priceEdit", 20);
+    bidsEdit_ = lineEdit(this, "bidsEdit", 10000, true);
+    initPriceEdit_ = lineEdit(this, "initPriceEdit", 20, true);
+    startTimeEdit_ = lineEdit(this, "startTimeEdit", -1, true);
+    endTimeEdit_ = lineEdit(this, "endTimeEdit", -1, true);
+    bidOrBuyEdit_ = lineEdit(this, "bidOrBuyEdit", 20, true);
+    layOutGroup(itemGroup_,
+                {{QStringLiteral("商品タイトル"), titleEdit_, 267},
+                 {QStringLiteral("出品者ID"), sellerIdEdit_, 121},
+                 {QStringLiteral("出品地域"), locationEdit_, 121},
+                 {QStringLiteral("現在（落札）価格"), priceEdit_, 100},
+                 {QStringLiteral("入札数"), bidsEdit_, 100},
+                 {QStringLiteral("開始価格"), initPriceEdit_, 100},
+                 {QStringLiteral("開始日時"), startTimeEdit_, 121},
+                 {QStringLiteral("終了日時"), endTimeEdit_, 121},
+                 {QStringLiteral("希望落札価格"), bidOrBuyEdit_, 100}},
+                20, 25, scale);
+
+    sellerGroup_ = new QGroupBox(QStringLiteral("出品者情報"), basicPage);
+    sellerGroup_->setGeometry(scale.rect(0, 262, 356, 179));
+    postNumEdit_ = lineEdit(this, "postNumEdit");
+    addressEdit_ = lineEdit(this, "addressEdit");
+    nameEdit_ = lineEdit(this, "nameEdit");
+    telEdit_ = lineEdit(this, "telEdit");
+    otherEdit_ = new QPlainTextEdit(this);
+    otherEdit_->setObjectName(QStringLiteral("otherEdit"));
+    otherEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    otherEdit_->setTabChangesFocus(true);
+    layOutGroup(sellerGroup_,
+                {{QStringLiteral("〒"), postNumEdit_, 100},
+                 {QStringLiteral("住所"), addressEdit_, 284},
+                 {QStringLiteral("名前"), nameEdit_, 154},
+                 {QStringLiteral("電話"), telEdit_, 133},
+                 {QStringLiteral("備考"), otherEdit_, 284, 46}},
+                20, 25, scale);
+
+    accountGroup_ = new QGroupBox(QStringLiteral("会計"), otherPage);
+    accountGroup_->setGeometry(scale.rect(4, 15, 352, 142));
+    settlementPriceEdit_ = lineEdit(this, "settlementPriceEdit", -1, true);
+    settlementPriceEdit_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    settlementPriceEdit_->setText(QStringLiteral("0"));
+    feeEdit_ = amountEdit(this, "feeEdit");
+    shippingEdit_ = amountEdit(this, "shippingEdit");
+    totalLabel_ = new QLabel(QStringLiteral("-"), this);
+    totalLabel_->setObjectName(QStringLiteral("totalLabel"));
+    totalLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const QString yen = QStringLiteral("円");
+    layOutGroup(accountGroup_,
+                {{QStringLiteral("落札価格"), settlementPriceEdit_, 100, kRowHeight, yen},
+                 {QStringLiteral("振込手数料"), feeEdit_, 100, kRowHeight, yen},
+                 {QStringLiteral("送料"), shippingEdit_, 100, kRowHeight, yen},
+                 {QStringLiteral("合計"), totalLabel_, 100, kRowHeight, yen}},
+                24, 28, scale);
+
+    connect(priceEdit_, &QLineEdit::textChanged, this, &GV010000::priceChanged);
+    connect(feeEdit_, &QLineEdit::textChanged, this, &GV010000::calcuTotalPrice);
+    connect(shippingEdit_, &QLineEdit::textChanged, this, &GV010000::calcuTotalPrice);
+
+    // Right: the item's images.
+    imageTabs_ = new QTabWidget(this);
+    imageTabs_->setObjectName(QStringLiteral("imageTabs"));
+    imageTabs_->setGeometry(scale.rect(372, 29, 631, 493));
+    for (int n = 0; n < 3; ++n) {
+        auto* page = new QWidget;
+        auto* pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(3, 3, 3, 3);
+        pictureBoxes_[n] = new PictureBox(page);
+        pictureBoxes_[n]->setObjectName(QStringLiteral("pictureBox%1").arg(n + 1));
+        pageLayout->addWidget(pictureBoxes_[n]);
+        imageTabs_->addTab(page, QStringLiteral("image%1").arg(n + 1));
+    }
+
+    // Bottom: the description, growing with the window.
+    descriptionLabel_ = new QLabel(QStringLiteral("商品説明"), this);
+    descriptionView_ = new DescriptionView(this);
+    descriptionView_->setObjectName(QStringLiteral("descriptionView"));
+
+    statusBar_ = new QStatusBar(this);
+    progressBar_ = new QProgressBar;
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
+    progressBar_->setRange(0, 0); // moving without a value
+    progressBar_->setFixedSize(scale.size(100, 16));
+    progressBar_->setTextVisible(false);
+    fetchingLabel_ = new QLabel(QStringLiteral("取得中..."));
+    fetchingLabel_->setObjectName(QStringLiteral("fetchingLabel"));
+    savingLabel_ = new QLabel(QStringLiteral("DB保存中..."));
+    savingLabel_->setObjectName(QStringLiteral("savingLabel"));
+    statusBar_->addWidget(progressBar_);
+    statusBar_->addWidget(fetchingLabel_);
+    statusBar_->addWidget(savingLabel_);
+    progressBar_->hide();
+    fetchingLabel_->hide();
+    savingLabel_->hide();
+
+    download_ = new ImageDownload(this);
+    connect(download_, &ImageDownload::finished, this, &GV010000::imagesDownloaded);
+
+    auctionIdLabel_->setGeometry(scale.rect(12, 34, 90, 12));
+    auctionIdLabel_->adjustSize();
+    auctionIdEdit_->setGeometry(scale.rect(103, 31, 100, kRowHeight));
+    fetchButton_->setGeometry(scale.rect(209, 29, 75, 23));
+    descriptionLabel_->setGeometry(scale.rect(11, 530, 60, 12));
+    descriptionLabel_->adjustSize();
+
+    resize(scale.size(kClientWidth, kClientHeight));
+    setMinimumSize(scale.x(kClientWidth) / 2, scale.y(kDescriptionTop + kDescriptionBottomGap + 40));
+    auctionIdEdit_->setFocus();
+}
+
+void GV010000::placeControls() {
+    const WindowScale scale(fontMetrics());
+    const int menuHeight = menuBar_->sizeHint().height();
+    menuBar_->setGeometry(0, 0, width(), menuHeight);
+    const int statusHeight = std::max(scale.y(kStatusHeight), statusBar_->sizeHint().height());
+    statusBar_->setGeometry(0, height() - statusHeight, width(), statusHeight);
+    const int top = scale.y(kDescriptionTop);
+    const int bottom = height() - std::max(scale.y(kDescriptionBottomGap), statusHeight);
+    descriptionView_->setGeometry(0, top, width(), std::max(0, bottom - top));
+}
+
+void GV010000::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    placeControls();
+}
+
+void GV010000::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    closed_ = false;
+    placeControls();
+    auctionIdEdit_->setFocus();
+}
+
+void GV010000::done(int result) {
+    // Work still running finishes on its own; its completion finds the window closed. The
+    // downloads of a save stop here, so no store save starts for them.
+    closed_ = true;
+    download_->abort();
+    QDialog::done(result);
+}
+
+void GV010000::setBusy(bool busy) {
+    busy_ = busy;
+    menuBar_->setEnabled(!busy);
+    saveAction_->setEnabled(!busy);
+    imagesAction_->setEnabled(!busy);
+    fetchButton_->setEnabled(!busy);
+}
+
+// ---- Edit-mode loading ----
+
+void GV010000::loadRecord(const QString& id) {
+    DbMNG store;
+    store.setDbFilePath(dbFilePath);
+    store.setCommand({QStringLiteral("SELECT ") + DbMNG::columnNames().join(QLatin1Char(',')) +
+                          QStringLiteral(" FROM ") + DbMNG::SQL_GAVELO + QStringLiteral(" WHERE ") +
+                          DbMNG::SQL_AUCTIONID + QStringLiteral(" = ?"),
+                      {id}});
+    if (!store.searchDB() || store.getList().empty() || store.getList().front().size() < DbMNG::CULUM_MAX_NUM)
+        return;
+    const DBRecord& row = store.getList().front();
+
+    // In column order; the amount fields' reactions run as each is set, and the stored total
+    // then replaces the one they computed.
+    auctionIdEdit_->setText(row.getItem(0));
+    titleEdit_->setText(row.getItem(1));
+    sellerIdEdit_->setText(row.getItem(2));
+    settlementPriceEdit_->setText(row.getItem(3));
+    priceEdit_->setText(row.getItem(3));
+    feeEdit_->setText(row.getItem(4));
+    shippingEdit_->setText(row.getItem(5));
+    totalLabel_->setText(row.getItem(6));
+    initPriceEdit_->setText(row.getItem(7));
+    bidOrBuyEdit_->setText(row.getItem(8));
+    bidsEdit_->setText(row.getItem(9));
+    startTimeEdit_->setText(row.getItem(10));
+    endTimeEdit_->setText(row.getItem(11));
+    postNumEdit_->setText(row.getItem(12));
+    addressEdit_->setText(row.getItem(13));
+    nameEdit_->setText(row.getItem(14));
+    telEdit_->setText(row.getItem(15));
+    otherEdit_->setPlainText(row.getItem(16));
+    locationEdit_->setText(row.getItem(17));
+    descriptionView_->setDescription(row.getItem(18));
+
+    const std::optional<QString> folder = ImageFiles::folderOf(dbFilePath);
+    for (int n = 0; n < 3; ++n) {
+        const QString name = row.getItem(19 + n);
+        if (!folder)
+            break;
+        const std::optional<QString> path = ImageFiles::pathInFolder(*folder, name);
+        if (!path || !QFileInfo(*path).isFile())
+            continue;
+        imageNames_[n] = name;
+        pictureBoxes_[n]->loadFile(*path);
+    }
+}
+
+// ---- Settlement sum ----
+
+void GV010000::priceChanged(const QString& text) {
+    if (text.isEmpty()) {
+        priceEdit_->setText(QStringLiteral("0")); // its own change reaction copies and sums
+        return;
+    }
+    settlementPriceEdit_->setText(text);
+    calcuTotalPrice();
+}
+
+void GV010000::calcuTotalPrice() {
+    if (const std::optional<QString> sum =
+            SettlementSum::total(settlementPriceEdit_->text(), feeEdit_->text(), shippingEdit_->text()))
+        totalLabel_->setText(*sum);
+}
+
+// ---- Fetch ----
+
+void GV010000::getAuction() {
+    if (busy_ || !fetchMode_)
+        return;
+    setBusy(true);
+    gavelord.reset();
+
+    const QString id = auctionIdEdit_->text(); // sent as typed, blanks included
+    if (id.isEmpty()) {
+        showMessage(this, QStringLiteral("オークションIDを入力してください。"), kWarning, Msg::Buttons::Ok,
+                    Msg::Icon::Warning);
+        setBusy(false);
+        return;
+    }
+    const QString problem = Settings::serviceProblem();
+    if (!problem.isEmpty()) {
+        showMessage(this, problem, kWarning, Msg::Buttons::Ok, Msg::Icon::Warning);
+        setBusy(false);
+        return;
+    }
+
+    // The client is made and used on the worker thread, where its network objects live; the
+    // record comes back through the job, read here only after the completion.
+    auto job = std::make_shared<FetchJob>();
+    job->auctionID = id;
+    auto* worker = new BackgroundWorker(
+        [job](WorkerContext&) {
+            GetAuInfo client;
+            try {
+                if (!client.getAuction(job->auctionID))
+                    return WorkResult::error(kNoRecordRead);
+            } catch (const ServiceError& error) {
+                return WorkResult::error(error.message());
+            }
+            job->record = client.getGavelord();
+            return WorkResult::done();
+        },
+        this);
+    fetchWorker_ = worker;
+    connect(worker, &BackgroundWorker::runWorkerCompleted, this,
+            [this, worker, job](const WorkResult& result) {
+                worker->deleteLater();
+                fetchWorker_ = nullptr;
+                if (!closed_)
+                    auctionFetched(result, *job);
+            });
+    progressBar_->show();
+    fetchingLabel_->show();
+    worker->runWorkerAsync();
+}
+
+void GV010000::auctionFetched(const WorkResult& result, const FetchJob& job) {
+    fetchingLabel_->hide();
+    if (!result.isDone() || !job.record) {
+        const QString reason = result.isError() ? result.message : kNoRecordRead;
+        showMessage(this,
+                    QStringLiteral("オークション情報取得中にエラーが発生しました。\n") + reason +
+                        QStringLiteral("\nオークションIDが無効の可能性もあります。"),
+                    kError, Msg::Buttons::Ok, Msg::Icon::Warning);
+    } else {
+        const Gavelord& record = *job.record;
+        auctionIdEdit_->setText(record.getAuctionID().value_or(QString()));
+        titleEdit_->setText(record.getTitle().value_or(QString()));
+        sellerIdEdit_->setText(record.getId().value_or(QString()));
+        locationEdit_->setText(record.getLocation().value_or(QString()));
+        initPriceEdit_->setText(record.getInitprice().value_or(QString()));
+        priceEdit_->setText(record.getPrice().value_or(QString()));
+        bidsEdit_->setText(record.getBids().value_or(QString()));
+
+        // An unreadable start time leaves both time fields as they were.
+        QString problem;
+        if (const std::optional<QString> start = ServiceTime::toDisplay(record.getStarttime(), &problem)) {
+            startTimeEdit_->setText(*start);
+            if (const std::optional<QString> end = ServiceTime::toDisplay(record.getEndtime(), &problem))
+                endTimeEdit_->setText(*end);
+            else
+                traceLine(QStringLiteral("end time of the auction: ") + problem);
+        } else {
+            traceLine(QStringLiteral("start time of the auction: ") + problem);
+        }
+
+        bidOrBuyEdit_->setText(record.getBidorbuy().value_or(QString()));
+        descriptionView_->setDescription(record.getDescription());
+
+        const std::optional<ImageList>& images = record.getImageList();
+        for (int n = 0; n < 3; ++n) {
+            imageAddresses_[n] = images ? (*images)[n] : std::nullopt;
+            if (imageAddresses_[n] && !imageAddresses_[n]->isEmpty())
+                pictureBoxes_[n]->loadAddress(QUrl(*imageAddresses_[n]));
+            else
+                pictureBoxes_[n]->clear();
+        }
+
+        if (record.getPrice() && !record.getPrice()->isEmpty()) {
+            settlementPriceEdit_->setText(*record.getPrice());
+            calcuTotalPrice();
+        }
+        gavelord = record;
+        showMessage(this, QStringLiteral("取得完了！"), QString(), Msg::Buttons::Ok, Msg::Icon::None);
+    }
+    progressBar_->hide();
+    setBusy(false);
+}
+
+// ---- Save ----
+
+void GV010000::dbSave() {
+    if (busy_)
+        return;
+    setBusy(true);
+    if (fetchMode_)
+        saveFetched();
+    else
+        saveEdited();
+}
+
+void GV010000::saveEdited() {
+    Gavelord record;
+    record.setAuctionID(auctionIdEdit_->text());
+    record.setTitle(titleEdit_->text());
+    record.setId(sellerIdEdit_->text());
+    record.setLocation(locationEdit_->text());
+    record.setPrice(priceEdit_->text());
+    record.setBids(bidsEdit_->text());
+    record.setInitprice(initPriceEdit_->text());
+    record.setStarttime(startTimeEdit_->text());
+    record.setEndtime(endTimeEdit_->text());
+    record.setBidorbuy(bidOrBuyEdit_->text());
+    record.setDescription(descriptionView_->description());
+    record.setOrg_postNum(postNumEdit_->text());
+    record.setOrg_addres(addressEdit_->text());
+    record.setOrg_name(nameEdit_->text());
+    record.setOrg_tel(telEdit_->text());
+    record.setOrg_other(otherEdit_->toPlainText());
+    record.setOrg_tax(feeEdit_->text());
+    record.setOrg_send(shippingEdit_->text());
+    record.setOrg_totalPrice(totalLabel_->text());
+    ImageList images;
+    for (int n = 0; n < 3; ++n)
+        images[n] = imageNames_[n].value_or(QString());
+    record.setImageList(images);
+    gavelord = record;
+    startStoreSave(record, DbMNG::INSERT_FLAG_REPLACE);
+}
+
+void GV010000::saveFetched() {
+    if (!gavelord) {
+        showMessage(this, QStringLiteral("オークション情報が取得できません。"), kWarning, Msg::Buttons::Ok,
+                    Msg::Icon::Warning);
+        abortSave();
+        return;
+    }
+
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.title = QStringLiteral("作成するDBの保存先を指定してください");
+    request.filter = QStringLiteral("gvb files (*.gvb)");
+    request.initialPath = QStringLiteral("Default.gvb");
+    request.confirmOverwrite = false; // an existing file gets the record added
+    const std::optional<QString> chosen = UserDialogs::instance().fileDialog(this, request);
+    if (!chosen) {
+        abortSave();
+        return;
+    }
+    dbFilePath = *chosen;
+    if (dbFilePath.isEmpty()) {
+        showMessage(this, QStringLiteral("DBファイルパスが取得できません。"), kWarning, Msg::Buttons::Ok,
+                    Msg::Icon::Warning);
+        abortSave();
+        return;
+    }
+    if (showMessage(this, QStringLiteral("データベースに保存します。\nよろしいですか？"), kConfirm,
+                    Msg::Buttons::YesNo, Msg::Icon::Question) != Msg::Answer::Yes) {
+        abortSave();
+        return;
+    }
+
+    // The user's values go into the fetched record; the rest stays as fetched, the auction ID
+    // included, whatever the field shows now.
+    Gavelord& record = *gavelord;
+    record.setStarttime(startTimeEdit_->text());
+    record.setEndtime(endTimeEdit_->text());
+    record.setPrice(priceEdit_->text());
+    record.setOrg_postNum(postNumEdit_->text());
+    record.setOrg_addres(addressEdit_->text());
+    record.setOrg_name(nameEdit_->text());
+    record.setOrg_tel(telEdit_->text());
+    record.setOrg_other(otherEdit_->toPlainText());
+    record.setOrg_tax(feeEdit_->text());
+    record.setOrg_send(shippingEdit_->text());
+    record.setOrg_totalPrice(totalLabel_->text());
+
+    // The images up to the first gap are downloaded under the last segment of their address;
+    // from the gap on, the entries are stored as they are. Every name is checked before anything
+    // is written, so a bad one leaves no file behind.
+    pendingImages_ = imageAddresses_;
+    QList<ImageDownload::Item> items;
+    for (int n = 0; n < 3; ++n) {
+        const OptText& address = imageAddresses_[n];
+        if (!address || address->isEmpty())
+            break;
+        const std::optional<QString> name = Work::getUrlName(address);
+        if (!name || !ImageFiles::isSafeName(*name)) {
+            failSave(QStringLiteral("画像のアドレスからファイル名を作れません: ") + *address);
+            return;
+        }
+        items.append({QUrl(*address), *name});
+        pendingImages_[n] = *name;
+    }
+    if (items.isEmpty()) {
+        imagesDownloaded(QString());
+        return;
+    }
+    const std::optional<QString> folder = ImageFiles::folderOf(dbFilePath);
+    if (!folder) {
+        failSave(QStringLiteral("画像フォルダの場所を決められません: ") +
+                 QDir::toNativeSeparators(dbFilePath));
+        return;
+    }
+    progressBar_->show();
+    download_->start(*folder, items);
+}
+
+void GV010000::imagesDownloaded(const QString& error) {
+    if (closed_)
+        return;
+    progressBar_->hide();
+    if (!error.isEmpty()) {
+        failSave(error);
+        return;
+    }
+    gavelord->setImageList(pendingImages_);
+    startStoreSave(*gavelord, 0);
+}
+
+void GV010000::startStoreSave(const Gavelord& record, int insertFlag) {
+    // Any earlier store has completed: saves never overlap.
+    store_ = std::make_unique<DbMNG>();
+    store_->setDbFilePath(dbFilePath);
+    store_->setGavelord(record);
+    if (insertFlag != 0)
+        store_->setInsertFlag(insertFlag);
+    store_->setImportRunWorkerCompleted([this](const WorkResult& result) {
+        if (!closed_)
+            saveFinished(result);
+    });
+    progressBar_->show();
+    savingLabel_->show();
+    store_->Import();
+}
+
+void GV010000::saveFinished(const WorkResult& result) {
+    if (result.isError())
+        showMessage(this, kSaveFailed + result.message, kError, Msg::Buttons::Ok, Msg::Icon::Error);
+    else
+        showMessage(this, QStringLiteral("データベース作成完了！"), QString(), Msg::Buttons::Ok,
+                    Msg::Icon::None);
+    progressBar_->hide();
+    savingLabel_->hide();
+    setBusy(false);
+}
+
+void GV010000::failSave(const QString& error) {
+    showMessage(this, kSaveFailed + error, kError, Msg::Buttons::Ok, Msg::Icon::Error);
+    abortSave();
+}
+
+void GV010000::abortSave() {
+    progressBar_->hide();
+    setBusy(false);
+}
+
+// ---- Image viewer ----
+
+void GV010000::showImages() {
+    if (!gavelord || !gavelord->getImageList()) {
+        showMessage(this, QStringLiteral("画像がありません。"), kConfirm, Msg::Buttons::Ok,
+                    Msg::Icon::Warning);
+        return;
+    }
+    // Saved records name their images bare: the viewer looks for them beside the database file.
+    const QString folder =
+        dbFilePath.isEmpty() ? QString() : ImageFiles::folderOf(dbFilePath).value_or(QString());
+    auto* viewer = new GV010100(*gavelord->getImageList(), folder);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->setWindowIcon(windowIcon());
+    viewer->show();
+}

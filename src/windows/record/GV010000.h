@@ -1,13 +1,135 @@
 #pragma once
 
+#include "BackgroundWorker.h"
+#include "Gavelord.h"
+
 #include <QDialog>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class AmountEdit;
+class BackgroundWorker;
+class DbMNG;
+class DescriptionView;
+class ImageDownload;
+class PictureBox;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QGroupBox;
+class QStatusBar;
+class QTabWidget;
 
 // The auction record window: fetch mode (no arguments) or edit mode (a database file and an
 // auction ID, the record loaded in the constructor). Shown modally.
+//
+// Fetch mode gets one auction from the web service on the window's own worker, the user adds
+// the seller and settlement data, and the save downloads the images beside a database file of
+// the user's choice and inserts the row. Edit mode shows a stored row and its images and saves
+// by replacing the row. Work still running when the window closes ends without touching it.
 class GV010000 : public QDialog {
     Q_OBJECT
 public:
     explicit GV010000(QWidget* parent = nullptr);
     GV010000(const QString& dbFilePath, const QString& auctionID, QWidget* parent = nullptr);
     ~GV010000() override;
+
+    // What the window holds: the fetched or last saved record, and the database file.
+    const std::optional<Gavelord>& getGavelord() const { return gavelord; }
+    const QString& getDbFilePath() const { return dbFilePath; }
+    bool isFetchMode() const { return fetchMode_; }
+    // True while a fetch or a save (its downloads included) runs.
+    bool isBusy() const { return busy_; }
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    GV010000(bool fetchMode, QWidget* parent);
+
+    void buildWindow();
+    void placeControls();
+    void loadRecord(const QString& auctionID);
+    void setBusy(bool busy);
+
+    // Handlers.
+    void getAuction();
+    struct FetchJob;
+    void auctionFetched(const WorkResult& result, const FetchJob& job);
+    void dbSave();
+    void saveFetched();
+    void saveEdited();
+    void startStoreSave(const Gavelord& record, int insertFlag);
+    void abortSave();
+    void failSave(const QString& error);
+    void imagesDownloaded(const QString& error);
+    void saveFinished(const WorkResult& result);
+    void showImages();
+    void priceChanged(const QString& text);
+    void calcuTotalPrice();
+
+    const bool fetchMode_;
+    bool busy_ = false;
+    bool closed_ = false;
+
+    std::optional<Gavelord> gavelord;
+    QString dbFilePath;
+    QString auctionID;
+    // Per picture box: the address it was given by a fetch, the file name found by the load.
+    std::array<OptText, 3> imageAddresses_;
+    std::array<OptText, 3> imageNames_;
+    // The image list of a fetch-mode save while its images download.
+    ImageList pendingImages_;
+
+    QPointer<BackgroundWorker> fetchWorker_;
+    std::unique_ptr<DbMNG> store_;
+    ImageDownload* download_ = nullptr;
+
+    QMenuBar* menuBar_ = nullptr;
+    QAction* saveAction_ = nullptr;
+    QAction* closeAction_ = nullptr;
+    QAction* imagesAction_ = nullptr;
+    QLabel* auctionIdLabel_ = nullptr;
+    QLineEdit* auctionIdEdit_ = nullptr;
+    QPushButton* fetchButton_ = nullptr;
+    QTabWidget* infoTabs_ = nullptr;
+    QGroupBox* itemGroup_ = nullptr;
+    QGroupBox* sellerGroup_ = nullptr;
+    QGroupBox* accountGroup_ = nullptr;
+    QLineEdit* titleEdit_ = nullptr;
+    QLineEdit* sellerIdEdit_ = nullptr;
+    QLineEdit* locationEdit_ = nullptr;
+    AmountEdit* priceEdit_ = nullptr;
+    QLineEdit* bidsEdit_ = nullptr;
+    QLineEdit* initPriceEdit_ = nullptr;
+    QLineEdit* startTimeEdit_ = nullptr;
+    QLineEdit* endTimeEdit_ = nullptr;
+    QLineEdit* bidOrBuyEdit_ = nullptr;
+    QLineEdit* postNumEdit_ = nullptr;
+    QLineEdit* addressEdit_ = nullptr;
+    QLineEdit* nameEdit_ = nullptr;
+    QLineEdit* telEdit_ = nullptr;
+    QPlainTextEdit* otherEdit_ = nullptr;
+    QLineEdit* settlementPriceEdit_ = nullptr;
+    AmountEdit* feeEdit_ = nullptr;
+    AmountEdit* shippingEdit_ = nullptr;
+    QLabel* totalLabel_ = nullptr;
+    QTabWidget* imageTabs_ = nullptr;
+    std::array<PictureBox*, 3> pictureBoxes_{};
+    QLabel* descriptionLabel_ = nullptr;
+    DescriptionView* descriptionView_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QLabel* fetchingLabel_ = nullptr;
+    QLabel* savingLabel_ = nullptr;
 };

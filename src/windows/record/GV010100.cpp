@@ -1,0 +1,64 @@
+#include "GV010100.h"
+
+#include "ImageFiles.h"
+#include "PictureBox.h"
+#include "WindowScale.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+GV010100::GV010100(const ImageList& imageList, const QString& imageFolder)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    setWindowTitle(QStringLiteral("画像"));
+    const WindowScale scale(fontMetrics());
+    resize(scale.size(811, 549));
+
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("imageTabs"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tabs);
+    for (int n = 0; n < 3; ++n) {
+        auto* page = new QWidget;
+        auto* pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(3, 3, 3, 3);
+        pictureBoxes_[n] = new PictureBox(page);
+        pictureBoxes_[n]->setObjectName(QStringLiteral("pictureBox%1").arg(n + 1));
+        pageLayout->addWidget(pictureBoxes_[n]);
+        tabs->addTab(page, QStringLiteral("image%1").arg(n + 1));
+        load(pictureBoxes_[n], imageList[n], imageFolder);
+    }
+}
+
+void GV010100::load(PictureBox* box, const OptText& location, const QString& imageFolder) {
+    if (!location || location->isEmpty())
+        return;
+    const QString text = *location;
+    if (QDir::isAbsolutePath(text)) {
+        box->loadFile(text);
+        return;
+    }
+    const QUrl url(text);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        box->loadAddress(url);
+        return;
+    }
+    if (!scheme.isEmpty()) {
+        box->showFailed(); // no other scheme is read
+        return;
+    }
+    if (imageFolder.isEmpty()) {
+        box->loadFile(QFileInfo(text).absoluteFilePath());
+        return;
+    }
+    // Saved records name their images bare; such a name never leaves the image folder.
+    if (const std::optional<QString> path = ImageFiles::pathInFolder(imageFolder, text))
+        box->loadFile(*path);
+    else
+        box->showFailed();
+}

@@ -1,0 +1,103 @@
+#include "ImageDownload.h"
+
+#include <QDir>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QSaveFile>
+#include <QTimer>
+
+ImageDownload::ImageDownload(QObject* parent) : QObject(parent), network_(new QNetworkAccessManager(this)) {}
+
+ImageDownload::~ImageDownload() {
+    abort();
+}
+
+void ImageDownload::start(const QString& folder, const QList<Item>& items) {
+    abort();
+    folder_ = folder;
+    items_ = items;
+    index_ = 0;
+    running_ = true;
+    QTimer::singleShot(0, this, &ImageDownload::next);
+}
+
+void ImageDownload::abort() {
+    running_ = false;
+    if (QNetworkReply* reply = reply_) {
+        reply_ = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void ImageDownload::fail(const QString& error) {
+    running_ = false;
+    emit finished(error);
+}
+
+void ImageDownload::next() {
+    if (!running_)
+        return;
+    if (index_ >= items_.size()) {
+        running_ = false;
+        emit finished(QString());
+        return;
+    }
+    const Item& item = items_[index_];
+    const QString scheme = item.address.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        fail(QStringLiteral("画像のアドレスが http または https ではありません: ") + item.address.toString());
+        return;
+    }
+    QNetworkReply* reply = network_->get(QNetworkRequest(item.address));
+    reply_ = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (reply != reply_ || !running_)
+            return;
+        reply_ = nullptr;
+        const Item& item = items_[index_];
+        if (reply->error() != QNetworkReply::NoError) {
+            fail(QStringLiteral("画像をダウンロードできません: ") + item.address.toString() +
+                 QStringLiteral(" (") + reply->errorString() + QStringLiteral(")"));
+            return;
+        }
+        const QImage image = QImage::fromData(reply->readAll());
+        if (image.isNull()) {
+            fail(QStringLiteral("画像として読み込めません: ") + item.address.toString());
+            return;
+        }
+        if (!QDir().mkpath(folder_)) {
+            fail(QStringLiteral("画像フォルダを作成できません: ") + QDir::toNativeSeparators(folder_));
+            return;
+        }
+        const QString error = writeJpeg(image, QDir(folder_).filePath(item.fileName));
+        if (!error.isEmpty()) {
+            fail(error);
+            return;
+        }
+        ++index_;
+        next();
+    });
+}
+
+QString ImageDownload::writeJpeg(const QImage& image, const QString& path) {
+    QImage opaque = image;
+    if (image.hasAlphaChannel()) {
+        opaque = QImage(image.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("画像ファイルを書き込めません: ") + QDir::toNativeSeparators(path) +
+               QStringLiteral(" (") + file.errorString() + QStringLiteral(")");
+    if (!opaque.save(&file, "JPG") || !file.commit())
+        return QStringLiteral("画像ファイルを書き込めません: ") + QDir::toNativeSeparators(path) +
+               QStringLiteral(" (") + file.errorString() + QStringLiteral(")");
+    return QString();
+}

@@ -1,0 +1,127 @@
+#include "PictureBox.h"
+
+#include "BackgroundWorker.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QStyle>
+
+#include <memory>
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+}
+
+PictureBox::~PictureBox() {
+    dropRunningLoad();
+}
+
+void PictureBox::dropRunningLoad() {
+    if (reply_) {
+        QNetworkReply* reply = reply_;
+        reply_ = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    // Deleting the worker drops its completion; the read itself ends on its own.
+    delete fileWorker_;
+}
+
+void PictureBox::clear() {
+    dropRunningLoad();
+    image_ = QImage();
+    state_ = State::Empty;
+    update();
+}
+
+void PictureBox::showFailed() {
+    clear();
+    finishLoad(QImage());
+}
+
+void PictureBox::loadAddress(const QUrl& address) {
+    clear();
+    state_ = State::Loading;
+    update();
+    const QString scheme = address.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        finishLoad(QImage());
+        return;
+    }
+    if (!network_)
+        network_ = new QNetworkAccessManager(this);
+    QNetworkReply* reply = network_->get(QNetworkRequest(address));
+    reply_ = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (reply != reply_)
+            return;
+        reply_ = nullptr;
+        QImage image;
+        if (reply->error() == QNetworkReply::NoError)
+            image = QImage::fromData(reply->readAll());
+        finishLoad(image);
+    });
+}
+
+void PictureBox::loadFile(const QString& path) {
+    clear();
+    state_ = State::Loading;
+    update();
+    auto loaded = std::make_shared<QImage>();
+    auto* worker = new BackgroundWorker(
+        [path, loaded](WorkerContext&) {
+            QByteArray bytes;
+            {
+                QFile file(path);
+                if (!file.open(QIODevice::ReadOnly))
+                    return WorkResult::error(file.errorString());
+                bytes = file.readAll();
+            }
+            *loaded = QImage::fromData(bytes);
+            return WorkResult::done();
+        },
+        this);
+    fileWorker_ = worker;
+    connect(worker, &BackgroundWorker::runWorkerCompleted, this, [this, worker, loaded](const WorkResult&) {
+        worker->deleteLater();
+        fileWorker_ = nullptr;
+        finishLoad(*loaded);
+    });
+    worker->runWorkerAsync();
+}
+
+void PictureBox::finishLoad(const QImage& image) {
+    image_ = image;
+    state_ = image.isNull() ? State::Failed : State::Shown;
+    update();
+    emit loadFinished(state_ == State::Shown);
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    switch (state_) {
+    case State::Shown:
+        painter.drawImage(0, 0, image_);
+        break;
+    case State::Loading:
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop,
+                         QStringLiteral("読み込み中..."));
+        break;
+    case State::Failed: {
+        const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        const QPixmap icon = style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(side);
+        painter.drawPixmap(8, 8, icon);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(QRect(16 + side, 8, width() - 24 - side, side), Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("画像を表示できません"));
+        break;
+    }
+    case State::Empty:
+        break;
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+class BackgroundWorker;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Shows one image at its own size from the top-left corner, unscaled and clipped. It loads the
+// image by itself in the background, from a web address or from a file; a new load or clear()
+// drops the one before. It takes no keyboard focus.
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { Empty, Loading, Shown, Failed };
+
+    explicit PictureBox(QWidget* parent = nullptr);
+    ~PictureBox() override;
+
+    // Loads from an http or https address; any other scheme fails (nothing local is read
+    // through an address that came from the web).
+    void loadAddress(const QUrl& address);
+    // Reads the whole file on a worker thread; the file is closed as soon as it is read.
+    void loadFile(const QString& path);
+    void clear();
+    // Shows the failure picture without loading anything (a location that cannot be read).
+    void showFailed();
+
+    State state() const { return state_; }
+    const QImage& image() const { return image_; }
+
+signals:
+    // A load has ended, shown or failed.
+    void loadFinished(bool shown);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void dropRunningLoad();
+    void finishLoad(const QImage& image);
+
+    State state_ = State::Empty;
+    QImage image_;
+    QNetworkAccessManager* network_ = nullptr;
+    QPointer<QNetworkReply> reply_;
+    QPointer<BackgroundWorker> fileWorker_;
+};
