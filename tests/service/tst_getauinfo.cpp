@@ -45,7 +45,7 @@ private:
 
 QByteArray resultSet(const QByteArray& resultChildren) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<ResultSet xmlns=\"urn:yahoo:jp:auc:auctionItem\" totalResultsAvailable=\"1\">"
+           "<ResultSet xmlns=\"urn:gavelo:sample:auctionItem\" totalResultsAvailable=\"1\">"
            "<Result>" +
            resultChildren + "</Result></ResultSet>";
 }
