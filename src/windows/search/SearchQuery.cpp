@@ -1,0 +1,34 @@
+#include "SearchQuery.h"
+
+#include "DbMNG.h"
+
+void SearchQuery::addEquals(const QString& column, const QString& value) {
+    conditions_ << column + QStringLiteral(" = ?");
+    values_ << value;
+}
+
+void SearchQuery::addContains(const QString& column, const QString& text) {
+    conditions_ << column + QStringLiteral(" LIKE ?");
+    values_ << QLatin1Char('%') + text + QLatin1Char('%');
+}
+
+void SearchQuery::addBetween(const QString& column, const QString& lower, const QString& upper) {
+    conditions_ << column + QStringLiteral(" BETWEEN ? AND ?");
+    values_ << lower << upper;
+}
+
+Command SearchQuery::command() const {
+    QString statement = QStringLiteral("SELECT * FROM ") + DbMNG::SQL_GAVELO;
+    if (!conditions_.isEmpty())
+        statement += QStringLiteral(" WHERE ") + conditions_.join(QStringLiteral(" AND "));
+    statement += QStringLiteral(" ORDER BY ") + DbMNG::SQL_ENDTIME + QStringLiteral(" DESC");
+    return {statement, values_};
+}
+
+QString SearchQuery::firstMinuteOf(const QDate& day) {
+    return day.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" 00:00");
+}
+
+QString SearchQuery::lastMinuteOf(const QDate& day) {
+    return day.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" 23:59");
+}
