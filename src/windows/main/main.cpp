@@ -1,6 +1,19 @@
+#include "GV000000.h"
+#include "ProgramIcon.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Gavelo"));
+    QApplication::setApplicationName(QStringLiteral("Gavelo"));
+    QApplication::setWindowIcon(programIcon());
+
+    // The first argument after the program's own name is the database file to open.
+    GV000000 window(QApplication::arguments().mid(1));
+    // The program ends with the main window, even while other windows are open.
+    QObject::connect(&window, &GV000000::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    window.show();
+    app.exec();
     return 0;
 }

@@ -1,0 +1,33 @@
+#include "ColumnCaptions.h"
+
+#include "DbMNG.h"
+
+#include <QHash>
+
+QString columnCaption(const QString& columnName) {
+    static const QHash<QString, QString> captions = {
+        {DbMNG::SQL_AUCTIONID, QStringLiteral("オークションID")},
+        {DbMNG::SQL_TITLE, QStringLiteral("タイトル")},
+        {DbMNG::SQL_ID, QStringLiteral("出品者ID")},
+        {DbMNG::SQL_PRICE, QStringLiteral("落札価格")},
+        {DbMNG::SQL_ORG_TAX, QStringLiteral("手数料")},
+        {DbMNG::SQL_ORG_SEND, QStringLiteral("送料")},
+        {DbMNG::SQL_ORG_TOTALPRICE, QStringLiteral("総計")},
+        {DbMNG::SQL_INITPRICE, QStringLiteral("開始価格")},
+        {DbMNG::SQL_BIDORBUY, QStringLiteral("希望落札価格")},
+        {DbMNG::SQL_BIDS, QStringLiteral("入札数")},
+        {DbMNG::SQL_STARTTIME, QStringLiteral("開始日時")},
+        {DbMNG::SQL_ENDTIME, QStringLiteral("終了日時")},
+        {DbMNG::SQL_ORG_POSTNUM, QStringLiteral("〒番号")},
+        {DbMNG::SQL_ORG_ADDRES, QStringLiteral("住所")},
+        {DbMNG::SQL_ORG_NAME, QStringLiteral("名前")},
+        {DbMNG::SQL_ORG_TEL, QStringLiteral("TEL")},
+        {DbMNG::SQL_ORG_OTHER, QStringLiteral("備考")},
+        {DbMNG::SQL_LOCATION, QStringLiteral("出品地域")},
+        {DbMNG::SQL_DESCRIPTION, QStringLiteral("商品説明")},
+        {DbMNG::SQL_IMAGE1, QStringLiteral("image1")},
+        {DbMNG::SQL_IMAGE2, QStringLiteral("image2")},
+        {DbMNG::SQL_IMAGE3, QStringLiteral("image3")},
+    };
+    return captions.value(columnName);
+}

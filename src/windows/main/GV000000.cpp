@@ -1,0 +1,487 @@
+#include "GV000000.h"
+
+#include "DbMNG.h"
+#include "DesignScale.h"
+#include "FileTypeCommands.h"
+#include "GV000100.h"
+#include "GV000200.h"
+#include "GV010000.h"
+#include "ListFont.h"
+#include "ProgramIcon.h"
+#include "RecordCommands.h"
+#include "ResultListModel.h"
+#include "UserDialogs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Gavelo");
+const QString kNotFoundCaption = QStringLiteral("エラー");
+// Up to this many rows "カラム幅調整" measures every row; beyond it, a sample of 1000 rows
+// around the visible ones, which keeps the fit quick on very large results.
+constexpr int kFullFitRows = 10000;
+
+QIcon icon(const char* name) {
+    return QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
+}
+
+QAction* makeAction(QObject* parent, const QString& text, const QString& tip, const QIcon& picture = {}) {
+    auto* action = new QAction(picture, text, parent);
+    action->setToolTip(tip);
+    return action;
+}
+
+} // namespace
+
+GV000000::GV000000(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("GV000000"));
+    setWindowTitle(kTitle);
+    setWindowIcon(programIcon());
+
+    buildActions();
+    buildMenus();
+    buildToolBar();
+    buildResultList();
+    buildStatusBar();
+
+    const DesignScale s(font());
+    resize(s.size(829, 506));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    searchForm_ = new GV000200(this);
+    // Esc is looked at before the focused control gets it.
+    qApp->installEventFilter(this);
+
+    if (!arguments.isEmpty())
+        openWindow(arguments);
+}
+
+GV000000::~GV000000() {
+    qApp->removeEventFilter(this);
+    // The list must let go of the store before the store goes.
+    model_->clear();
+}
+
+void GV000000::buildActions() {
+    openAction_ = makeAction(this, QStringLiteral("開く(&O)"), QStringLiteral("DBを開きます"), icon("open"));
+    openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    csvAction_ = makeAction(this, QStringLiteral("CSV出力"),
+                            QStringLiteral("表示しているリストをCSVに出力します"), icon("csv"));
+    exitAction_ = makeAction(this, QStringLiteral("終了(&F)"), QStringLiteral("Gaveloを終了します"));
+    searchAction_ = makeAction(this, QStringLiteral("検索フォーム"),
+                               QStringLiteral("DB検索フォームを開きます"), icon("search"));
+    searchAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    sqlAction_ = makeAction(this, QStringLiteral("SQL入力"), QString(), icon("sql"));
+    refreshAction_ = makeAction(this, QStringLiteral("検索結果更新"), QString(), icon("refresh"));
+    newAuctionAction_ = makeAction(this, QStringLiteral("オークション情報取得"),
+                                   QStringLiteral("新規にオークション情報を取得します"), icon("net"));
+    registerTypeAction_ = makeAction(this, QStringLiteral(".gvb拡張子の関連付け"),
+                                     QStringLiteral("設定をレジストリに書き込みます"));
+    removeTypeAction_ = makeAction(this, QStringLiteral(".gvb拡張子の関連付け解除"),
+                                   QStringLiteral("設定をレジストリから完全削除します"));
+    aboutAction_ = makeAction(this, QStringLiteral("Gaveloについて(&A)"),
+                              QStringLiteral("このソフトウェアについて"), icon("about"));
+
+    // The tool bar's buttons: their text is their tooltip.
+    openButton_ = makeAction(this, QStringLiteral("DBを開く"), QStringLiteral("DBを開く"), icon("open"));
+    csvButton_ = makeAction(this, QStringLiteral("CSV出力"), QStringLiteral("CSV出力"), icon("csv"));
+    searchButton_ =
+        makeAction(this, QStringLiteral("検索フォーム"), QStringLiteral("検索フォーム"), icon("search"));
+    sqlButton_ = makeAction(this, QStringLiteral("SQL入力"), QStringLiteral("SQL入力"), icon("sql"));
+    refreshButton_ =
+        makeAction(this, QStringLiteral("DB検索結果更新"), QStringLiteral("DB検索結果更新"), icon("refresh"));
+    newAuctionButton_ = makeAction(this, QStringLiteral("オークション情報取得"),
+                                   QStringLiteral("オークション情報取得"), icon("net"));
+
+    fitColumnsAction_ =
+        makeAction(this, QStringLiteral("カラム幅調整"), QStringLiteral("カラム幅を自動調整します"));
+    editAction_ =
+        makeAction(this, QStringLiteral("編集"), QStringLiteral("選択された行のデータを編集します"));
+    deleteAction_ = makeAction(this, QStringLiteral("削除"), QStringLiteral("選択された行を削除します"));
+
+    const QList<std::pair<QAction*, QString>> names = {
+        {openAction_, "openAction"},
+        {csvAction_, "csvAction"},
+        {exitAction_, "exitAction"},
+        {searchAction_, "searchAction"},
+        {sqlAction_, "sqlAction"},
+        {refreshAction_, "refreshAction"},
+        {newAuctionAction_, "newAuctionAction"},
+        {registerTypeAction_, "registerTypeAction"},
+        {removeTypeAction_, "removeTypeAction"},
+        {aboutAction_, "aboutAction"},
+        {openButton_, "openButton"},
+        {csvButton_, "csvButton"},
+        {searchButton_, "searchButton"},
+        {sqlButton_, "sqlButton"},
+        {refreshButton_, "refreshButton"},
+        {newAuctionButton_, "newAuctionButton"},
+        {fitColumnsAction_, "fitColumnsAction"},
+        {editAction_, "editAction"},
+        {deleteAction_, "deleteAction"},
+    };
+    for (const auto& [action, name] : names)
+        action->setObjectName(name);
+
+    for (QAction* a : {csvAction_, searchAction_, sqlAction_, refreshAction_, csvButton_, searchButton_,
+                       sqlButton_, refreshButton_})
+        a->setEnabled(false);
+
+    for (QAction* a : {openAction_, openButton_})
+        connect(a, &QAction::triggered, this, &GV000000::openCommand);
+    for (QAction* a : {csvAction_, csvButton_})
+        connect(a, &QAction::triggered, this, &GV000000::csvExportCommand);
+    for (QAction* a : {searchAction_, searchButton_})
+        connect(a, &QAction::triggered, this, &GV000000::searchCommand);
+    for (QAction* a : {refreshAction_, refreshButton_})
+        connect(a, &QAction::triggered, this, &GV000000::refreshCommand);
+    for (QAction* a : {newAuctionAction_, newAuctionButton_})
+        connect(a, &QAction::triggered, this, &GV000000::newAuctionCommand);
+    connect(exitAction_, &QAction::triggered, this, &QWidget::close);
+    connect(registerTypeAction_, &QAction::triggered, this, [this] { registerFileTypeCommand(this); });
+    connect(removeTypeAction_, &QAction::triggered, this, [this] { removeFileTypeCommand(this); });
+    connect(aboutAction_, &QAction::triggered, this, &GV000000::aboutCommand);
+    connect(fitColumnsAction_, &QAction::triggered, this, &GV000000::fitColumns);
+    connect(editAction_, &QAction::triggered, this, &GV000000::editCommand);
+    connect(deleteAction_, &QAction::triggered, this, &GV000000::deleteCommand);
+}
+
+void GV000000::buildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    file->addAction(openAction_);
+    file->addSeparator();
+    file->addAction(csvAction_);
+    file->addSeparator();
+    file->addAction(exitAction_);
+
+    searchMenu_ = menuBar()->addMenu(QStringLiteral("DB検索(&F)"));
+    searchMenu_->setObjectName(QStringLiteral("searchMenu"));
+    searchMenu_->addAction(searchAction_);
+    searchMenu_->addAction(sqlAction_);
+    searchMenu_->addAction(refreshAction_);
+    searchMenu_->setEnabled(false);
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
+    tools->addAction(newAuctionAction_);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    help->addAction(registerTypeAction_);
+    help->addAction(removeTypeAction_);
+    help->addSeparator();
+    help->addAction(aboutAction_);
+
+    for (QMenu* menu : {file, searchMenu_, tools, help})
+        menu->setToolTipsVisible(true);
+}
+
+void GV000000::buildToolBar() {
+    QToolBar* bar = addToolBar(QStringLiteral("tools"));
+    bar->setObjectName(QStringLiteral("toolBar"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setIconSize(QSize(16, 16));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    bar->addAction(openButton_);
+    bar->addAction(csvButton_);
+    bar->addSeparator();
+    bar->addAction(searchButton_);
+    bar->addAction(sqlButton_);
+    bar->addAction(refreshButton_);
+    bar->addSeparator();
+    bar->addAction(newAuctionButton_);
+    for (QAction* a : bar->actions())
+        if (QWidget* button = bar->widgetForAction(a); button && !a->isSeparator())
+            button->setFixedSize(23, 22);
+}
+
+void GV000000::buildStatusBar() {
+    const DesignScale s(font());
+    statusLabel_ = new QLabel(QStringLiteral("DBを開いてください"), this);
+    statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusLabel_->setFixedSize(s.size(105, 17));
+
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
+    progressBar_->setRange(0, 0); // marquee: runs without a value
+    progressBar_->setTextVisible(false);
+    progressBar_->setFixedSize(s.size(100, 16));
+    progressBar_->hide();
+
+    escLabel_ = new QLabel(QStringLiteral("Esc検索中止"), this);
+    escLabel_->setObjectName(QStringLiteral("escLabel"));
+    escLabel_->hide();
+
+    statusBar()->addWidget(statusLabel_);
+    statusBar()->addWidget(progressBar_);
+    statusBar()->addWidget(escLabel_);
+    statusBar()->setMinimumHeight(s.y(22));
+}
+
+void GV000000::buildResultList() {
+    model_ = new ResultListModel(this);
+    list_ = new QTableView(this);
+    list_->setObjectName(QStringLiteral("resultList"));
+    list_->setModel(model_);
+    list_->setFont(resultListFont());
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setShowGrid(false);
+    list_->setWordWrap(false);
+    list_->setCornerButtonEnabled(false);
+    list_->verticalHeader()->hide();
+    // Fixed row heights keep the rebuild and the first paint independent of the row count.
+    list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list_->verticalHeader()->setDefaultSectionSize(QFontMetrics(list_->font()).height() + 4);
+    QHeaderView* header = list_->horizontalHeader();
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setHighlightSections(false);
+    header->setDefaultSectionSize(DesignScale(font()).x(75));
+    header->setMinimumSectionSize(1);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QWidget::customContextMenuRequested, this, &GV000000::showListContextMenu);
+    connect(list_, &QAbstractItemView::doubleClicked, this, &GV000000::editCommand);
+    list_->viewport()->installEventFilter(this);
+    list_->hide();
+    setCentralWidget(list_);
+}
+
+bool GV000000::isSearching() const {
+    return dbMNG && dbMNG->isQueryRunning();
+}
+
+void GV000000::openWindow(const QStringList& paths) {
+    if (!paths.isEmpty())
+        openWindow(paths.first());
+}
+
+void GV000000::openWindow(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        showMessage(this, QStringLiteral("指定されたファイルが見つかりませんでした。\n") + path,
+                    kNotFoundCaption, Msg::Buttons::Ok, Msg::Icon::Warning);
+        return;
+    }
+    // Rows of the previous file's running search must not be listed under the new file.
+    abandonRunningSearch();
+
+    dbFilePath = path;
+    setWindowTitle(kTitle + QStringLiteral(" : [") + path + QLatin1Char(']'));
+    list_->show();
+    enableFileCommands();
+    statusLabel_->setText(QStringLiteral("検索を始めてください"));
+    model_->clear();
+}
+
+void GV000000::enableFileCommands() {
+    for (QAction* a : {csvAction_, searchAction_, refreshAction_, csvButton_, searchButton_, refreshButton_})
+        a->setEnabled(true);
+    searchMenu_->setEnabled(true);
+}
+
+void GV000000::openCommand() {
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.filter = QStringLiteral("gvb files (*.gvb)");
+    request.initialPath = lastOpenedFile_;
+    const std::optional<QString> chosen = UserDialogs::instance().fileDialog(this, request);
+    if (!chosen)
+        return;
+    lastOpenedFile_ = *chosen;
+    openWindow(*chosen);
+}
+
+void GV000000::searchCommand() {
+    searchForm_->exec();
+    command = searchForm_->getCommand();
+    dbSerch();
+}
+
+void GV000000::refreshCommand() {
+    dbSerch();
+}
+
+void GV000000::dbSerch() {
+    if (!dbFilePath || dbFilePath->isEmpty()) {
+        showMessage(this, QStringLiteral("入力元DBファイルパスを指定してください。"),
+                    QStringLiteral("入力エラー"), Msg::Buttons::Ok, Msg::Icon::Warning);
+        return;
+    }
+    if (!command || command->statement.isEmpty())
+        return;
+    if (!QFileInfo(*dbFilePath).isFile()) {
+        showMessage(this, QStringLiteral("指定されたファイルが見つかりません！\n") + *dbFilePath,
+                    kNotFoundCaption, Msg::Buttons::Ok, Msg::Icon::Warning);
+        return;
+    }
+
+    abandonRunningSearch();
+    statusLabel_->setText(QStringLiteral("-件"));
+    escLabel_->show();
+    model_->clearRows();
+
+    // The previous store goes here; a search it still ran is detached and forgotten.
+    dbMNG = std::make_unique<DbMNG>();
+    const quint64 generation = ++searchGeneration_;
+    dbMNG->setDbFilePath(*dbFilePath);
+    dbMNG->setCommand(*command);
+    dbMNG->setImportProgressChanged2([this, generation](int rowsRead) {
+        if (generation == searchGeneration_)
+            searchProgressChanged(rowsRead);
+    });
+    dbMNG->setImportRunWorkerCompleted2([this, generation](const WorkResult& result) {
+        if (generation == searchGeneration_)
+            searchCompleted(result);
+    });
+    dbMNG->Import2();
+    progressBar_->show();
+}
+
+void GV000000::abandonRunningSearch() {
+    if (!isSearching())
+        return;
+    dbMNG->ImportCancel2();
+    ++searchGeneration_;
+    progressBar_->hide();
+    escLabel_->hide();
+}
+
+void GV000000::searchProgressChanged(int rowsRead) {
+    statusLabel_->setText(QString::number(rowsRead) + u'件');
+}
+
+void GV000000::searchCompleted(const WorkResult& result) {
+    const quint64 generation = searchGeneration_;
+    escLabel_->hide();
+    if (result.isError()) {
+        showMessage(this, QStringLiteral("データベースの検索中にエラーが発生しました。\n") + result.message,
+                    QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error);
+    } else if (result.isCancelled()) {
+        showMessage(this, QStringLiteral("データベースの検索を中止しました。"), QStringLiteral("キャンセル"),
+                    Msg::Buttons::Ok, Msg::Icon::Information);
+    } else {
+        statusLabel_->setText(QString::number(dbMNG->getList().size()) + u'件');
+    }
+    // A search started while the message was open owns the list now.
+    if (generation != searchGeneration_)
+        return;
+    progressBar_->hide();
+    DBSerchFinished();
+}
+
+void GV000000::DBSerchFinished() {
+    model_->showResult(dbMNG.get());
+    // A rebuild sets every column back to its first width.
+    QHeaderView* header = list_->horizontalHeader();
+    for (int i = 0; i < header->count(); ++i)
+        header->resizeSection(i, header->defaultSectionSize());
+    emit searchFinished();
+}
+
+bool GV000000::storeReadable() {
+    if (!isSearching())
+        return true;
+    showMessage(this, QStringLiteral("検索中です。検索が終わってからもう一度実行してください。"),
+                QStringLiteral("検索中"), Msg::Buttons::Ok, Msg::Icon::Warning);
+    return false;
+}
+
+int GV000000::selectedRow() const {
+    const QModelIndexList rows = list_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void GV000000::fitColumns() {
+    if (model_->rowCount() == 0)
+        return;
+    QHeaderView* header = list_->horizontalHeader();
+    header->setResizeContentsPrecision(model_->rowCount() <= kFullFitRows ? -1 : 1000);
+    list_->resizeColumnsToContents();
+}
+
+void GV000000::editCommand() {
+    const int row = selectedRow();
+    if (row < 0 || !dbMNG || !dbFilePath || !storeReadable())
+        return;
+    RecordCommands::edit(this, *dbFilePath, *dbMNG, row);
+}
+
+void GV000000::deleteCommand() {
+    const int row = selectedRow();
+    if (row < 0 || !dbMNG || !storeReadable())
+        return;
+    RecordCommands::remove(this, *dbMNG, row);
+}
+
+void GV000000::csvExportCommand() {
+    if (!storeReadable())
+        return;
+    RecordCommands::exportCsv(this, dbFilePath, dbMNG.get());
+}
+
+void GV000000::newAuctionCommand() {
+    GV010000 w(this);
+    w.exec();
+}
+
+void GV000000::aboutCommand() {
+    GV000100 w(this);
+    w.exec();
+}
+
+void GV000000::updateRowCommands() {
+    const bool selected = list_->selectionModel()->hasSelection();
+    editAction_->setEnabled(selected);
+    deleteAction_->setEnabled(selected);
+}
+
+void GV000000::showListContextMenu(const QPoint& pos) {
+    // The press that opened the menu has already selected the row under it.
+    updateRowCommands();
+    QMenu menu(this);
+    menu.setToolTipsVisible(true);
+    menu.addAction(fitColumnsAction_);
+    menu.addSeparator();
+    menu.addAction(editAction_);
+    menu.addSeparator();
+    menu.addAction(deleteAction_);
+    menu.exec(list_->viewport()->mapToGlobal(pos));
+}
+
+bool GV000000::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && watched == list_->viewport()) {
+        updateRowCommands();
+    } else if (event->type() == QEvent::KeyPress && isActiveWindow() && !progressBar_->isHidden() && dbMNG) {
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            dbMNG->ImportCancel2();
+    }
+    // The key goes on to the focused control in every case.
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void GV000000::closeEvent(QCloseEvent* event) {
+    const Msg::Answer answer =
+        showMessage(this, QStringLiteral("Gaveloを終了しますか？"), QStringLiteral("終了確認"),
+                    Msg::Buttons::YesNo, Msg::Icon::Question);
+    if (answer != Msg::Answer::Yes) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit closed();
+}

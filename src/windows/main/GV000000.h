@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Command.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class DbMNG;
+class GV000200;
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTableView;
+class ResultListModel;
+struct WorkResult;
+
+// The main window: opens one database file at a time, runs searches over it in the
+// background, lists the hits and starts every other window. Asks before the program ends.
+class GV000000 : public QMainWindow {
+    Q_OBJECT
+public:
+    // The first argument, if any, is the database file to open; the others are ignored.
+    explicit GV000000(const QStringList& arguments = {}, QWidget* parent = nullptr);
+    ~GV000000() override;
+
+    // Opens the first path of the list; an empty list does nothing.
+    void openWindow(const QStringList& paths);
+    // Opens one database file (nothing is read from it until the first search).
+    void openWindow(const QString& path);
+
+    // Runs the last command over the open file in the background.
+    void dbSerch();
+
+    const std::optional<QString>& getDbFilePath() const { return dbFilePath; }
+    const std::optional<Command>& getCommand() const { return command; }
+    // The store of the last search, or nullptr before the first one.
+    const DbMNG* getDbMNG() const { return dbMNG.get(); }
+    GV000200* searchForm() const { return searchForm_; }
+    QTableView* resultList() const { return list_; }
+    // True from the start of a search until its completion has arrived.
+    bool isSearching() const;
+
+signals:
+    // The list was rebuilt from an ended search.
+    void searchFinished();
+    // The user confirmed the close question; the program ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
+    void buildResultList();
+    void enableFileCommands();
+
+    void openCommand();
+    void searchCommand();
+    void refreshCommand();
+    void newAuctionCommand();
+    void aboutCommand();
+    void fitColumns();
+    void editCommand();
+    void deleteCommand();
+    void csvExportCommand();
+    void updateRowCommands();
+    void showListContextMenu(const QPoint& pos);
+
+    // Search handlers; a completion or report of an abandoned search never reaches them.
+    void searchProgressChanged(int rowsRead);
+    void searchCompleted(const WorkResult& result);
+    void DBSerchFinished();
+    // Stops a running search and drops whatever it still reports.
+    void abandonRunningSearch();
+    // False (after telling the user) while the last search's rows are still being read.
+    bool storeReadable();
+    int selectedRow() const;
+
+    std::optional<QString> dbFilePath;
+    std::optional<Command> command;
+    std::unique_ptr<DbMNG> dbMNG;
+    quint64 searchGeneration_ = 0;
+    QString lastOpenedFile_;
+
+    GV000200* searchForm_ = nullptr;
+    ResultListModel* model_ = nullptr;
+    QTableView* list_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QLabel* escLabel_ = nullptr;
+
+    QMenu* searchMenu_ = nullptr;
+    QAction* openAction_ = nullptr;
+    QAction* csvAction_ = nullptr;
+    QAction* exitAction_ = nullptr;
+    QAction* searchAction_ = nullptr;
+    QAction* sqlAction_ = nullptr;
+    QAction* refreshAction_ = nullptr;
+    QAction* newAuctionAction_ = nullptr;
+    QAction* registerTypeAction_ = nullptr;
+    QAction* removeTypeAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    QAction* openButton_ = nullptr;
+    QAction* csvButton_ = nullptr;
+    QAction* searchButton_ = nullptr;
+    QAction* sqlButton_ = nullptr;
+    QAction* refreshButton_ = nullptr;
+    QAction* newAuctionButton_ = nullptr;
+    QAction* fitColumnsAction_ = nullptr;
+    QAction* editAction_ = nullptr;
+    QAction* deleteAction_ = nullptr;
+};
