@@ -34,7 +34,8 @@ GetAuInfo::GetAuInfo() : GetAuInfo(Settings::serviceBaseUrl(), Settings::appId()
 
 GetAuInfo::GetAuInfo(const QString& baseUrl, const QString& appId)
     : problem(Settings::serviceProblem(baseUrl, appId)), appId(appId) {
-    QString base = baseUrl;
+    // The base address in its encoded form, so that a host or path outside ASCII survives.
+    QString base = QString::fromLatin1(QUrl(baseUrl.trimmed()).toEncoded());
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     url = base + REQUEST_PATH + QStringLiteral("?appid=") + appId + QStringLiteral("&auctionID=");
