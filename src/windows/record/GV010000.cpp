@@ -57,6 +57,9 @@ QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength = -1, bool 
     if (maxLength > 0)
         edit->setMaxLength(maxLength);
     edit->setReadOnly(readOnly);
+    // A read-only box shows the beginning of a long text, not its end.
+    if (readOnly)
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { edit->setCursorPosition(0); });
     return edit;
 }
 
