@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Registry.h"
+
+// The Windows registry itself, through the plain Win32 calls.
+class WindowsRegistry : public Registry {
+public:
+    std::optional<Key> createKey(RegistryRoot root, const QString& path) override;
+    bool setDefaultValue(Key key, const QString& value) override;
+    bool closeKey(Key key) override;
+    bool deleteTree(RegistryRoot root, const QString& path) override;
+    QString programPath() override;
+    OsVersion osVersion() override;
+};

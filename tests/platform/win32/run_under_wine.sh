@@ -1,0 +1,28 @@
+#!/bin/sh
+# Cross-builds the registry check for Windows and runs it under wine in a throwaway prefix.
+# Usage: run_under_wine.sh <output folder> <include folder> <sources...>
+# Exits 77 (skipped) when the cross compiler or wine is not installed.
+set -eu
+out=$1
+include=$2
+shift 2
+
+compiler=$(command -v x86_64-w64-mingw32-g++-posix || true)
+wine=$(command -v wine || true)
+if [ -z "$compiler" ] || [ -z "$wine" ]; then
+    echo "skipped: needs x86_64-w64-mingw32-g++-posix (g++-mingw-w64-x86-64) and wine (wine, wine64)"
+    exit 77
+fi
+
+mkdir -p "$out"
+"$compiler" -std=c++20 -O1 -Wall -Wextra -Werror -static -I"$include" -o "$out/registry_check.exe" "$@" -ladvapi32
+
+prefix=$(mktemp -d)
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$prefix"
+}
+trap cleanup EXIT
+"$wine" "$out/registry_check.exe"
