@@ -1,0 +1,318 @@
+#include "DbMNG.h"
+#include "GV000200.h"
+#include "RecordingDialogs.h"
+#include "TempDatabase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest>
+
+// What a test types into the form; an unset criterion keeps its check box off.
+struct FormInput {
+    std::optional<QString> auctionId = {};
+    std::optional<QString> title = {};
+    std::optional<QString> seller = {};
+    std::optional<QString> location = {};
+    std::optional<std::pair<QDate, QDate>> endDates = {};
+    // Typed into boxes whose criterion stays off.
+    QString strayText = {};
+};
+Q_DECLARE_METATYPE(FormInput)
+
+namespace {
+
+template <typename T> T* child(const QWidget& form, const char* name) {
+    T* w = form.findChild<T*>(QLatin1String(name));
+    if (!w)
+        qFatal("no widget %s", name);
+    return w;
+}
+
+void fill(GV000200& form, const FormInput& in) {
+    auto text = [&](const char* box, const char* edit, const std::optional<QString>& value) {
+        child<QCheckBox>(form, box)->setChecked(value.has_value());
+        child<QLineEdit>(form, edit)->setText(value ? *value : in.strayText);
+    };
+    text("auctionIdBox", "auctionIdEdit", in.auctionId);
+    text("titleBox", "titleEdit", in.title);
+    text("sellerBox", "sellerEdit", in.seller);
+    child<QCheckBox>(form, "endDateBox")->setChecked(in.endDates.has_value());
+    if (in.endDates) {
+        child<QDateEdit>(form, "fromDate")->setDate(in.endDates->first);
+        child<QDateEdit>(form, "toDate")->setDate(in.endDates->second);
+    }
+    child<QCheckBox>(form, "locationBox")->setChecked(in.location.has_value());
+    if (in.location)
+        child<QComboBox>(form, "locationCombo")->setEditText(*in.location);
+}
+
+void clickDecide(GV000200& form) {
+    QTest::mouseClick(child<QPushButton>(form, "decideButton"), Qt::LeftButton);
+}
+
+const QString kSelect = QStringLiteral("SELECT * FROM GAVELO");
+const QString kOrder = QStringLiteral(" ORDER BY ENDTIME DESC");
+
+// A register of a few items whose titles, end times and locations tell the criteria apart.
+void fillRegister(const TempDatabase& db) {
+    db.createTable();
+    auto row = [&](const QString& id, const QString& title, const QString& seller, const QString& end,
+                   const QString& location) {
+        QStringList v(DbMNG::CULUM_MAX_NUM);
+        v[0] = id, v[1] = title, v[2] = seller, v[11] = end, v[17] = location;
+        db.insertRow(v);
+    };
+    row("a1", "Vintage Watch", "s1", "2015/03/10 00:00", "東京都");
+    row("a2", "watch band", "s2", "2015/03/10 23:59", "大阪府");
+    row("a3", "wat ch stand", "s1", "2015/03/11 00:00", "東京都");
+    row("a4", "camera", "s3", "2015/03/09 23:59", "北海道");
+    row("a5", "100% cotton", "s3", "", "海外");
+}
+
+QStringList foundIds(const TempDatabase& db, const Command& command) {
+    DbMNG store;
+    store.setDbFilePath(db.path());
+    store.setCommand(command);
+    if (!store.searchDB())
+        return {QStringLiteral("<failed>")};
+    QStringList ids;
+    for (const DBRecord& r : store.getList())
+        ids << r.getItem(0);
+    return ids;
+}
+
+} // namespace
+
+class TestSearchForm : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void startState() {
+        GV000200 form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("検索フォーム"));
+        QVERIFY(!form.getCommand());
+        QVERIFY(!child<QDateEdit>(form, "fromDate")->isEnabled());
+        QVERIFY(!child<QComboBox>(form, "locationCombo")->isEnabled());
+        QCOMPARE(child<QDateEdit>(form, "toDate")->date(), QDate::currentDate());
+        QCOMPARE(child<QDateEdit>(form, "fromDate")->displayFormat(), QStringLiteral("yyyy/MM/dd"));
+        QComboBox* combo = child<QComboBox>(form, "locationCombo");
+        QCOMPARE(combo->currentText(), QStringLiteral("選択してください"));
+        QCOMPARE(combo->count(), 48);
+        QCOMPARE(combo->itemText(14), QStringLiteral("山梨県"));
+        QCOMPARE(combo->itemText(16), QStringLiteral("新潟県"));
+        QCOMPARE(combo->itemText(47), QStringLiteral("海外"));
+        QCOMPARE(child<QLineEdit>(form, "auctionIdEdit")->maxLength(), 50);
+    }
+
+    void compose_data() {
+        QTest::addColumn<FormInput>("input");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QStringList>("values");
+
+        QTest::newRow("nothing on, stray text ignored")
+            << FormInput{.strayText = "x"} << kSelect + kOrder << QStringList{};
+        QTest::newRow("seller only") << FormInput{.seller = "s1"} << kSelect + " WHERE ID = ?" + kOrder
+                                     << QStringList{"s1"};
+        QTest::newRow("blank texts are used unchanged")
+            << FormInput{.title = " "} << kSelect + " WHERE TITLE LIKE ?" + kOrder << QStringList{"% %"};
+        QTest::newRow("location left at its first text")
+            << FormInput{.location = "選択してください"} << kSelect + " WHERE LOCATION LIKE ?" + kOrder
+            << QStringList{"%選択してください%"};
+        QTest::newRow("all five, in criterion order")
+            << FormInput{.auctionId = "x1' OR '1'='1",
+                         .title = "時計",
+                         .seller = "s1",
+                         .location = "東京",
+                         .endDates = std::pair{QDate(2015, 3, 1), QDate(2015, 3, 10)}}
+            << kSelect +
+                   " WHERE AUCTIONID = ? AND TITLE LIKE ? AND ID = ? AND ENDTIME BETWEEN ? AND ? AND "
+                   "LOCATION LIKE ?" +
+                   kOrder
+            << QStringList{"x1' OR '1'='1", "%時計%", "s1", "2015/03/01 00:00", "2015/03/10 23:59", "%東京%"};
+    }
+    void compose() {
+        QFETCH(FormInput, input);
+        QFETCH(QString, statement);
+        QFETCH(QStringList, values);
+        RecordingDialogs dialogs;
+        GV000200 form;
+        form.show();
+        fill(form, input);
+        clickDecide(form);
+        QVERIFY(dialogs.messages.isEmpty());
+        QVERIFY(form.isHidden());
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QVERIFY(form.getCommand());
+        QCOMPARE(form.getCommand()->statement, statement);
+        QCOMPARE(form.getCommand()->values, values);
+    }
+
+    void inputChecks_data() {
+        QTest::addColumn<FormInput>("input");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<Msg::Icon>("icon");
+        const QDate day(2015, 3, 10);
+        QTest::newRow("auction ID empty, seller empty too: the first only")
+            << FormInput{.auctionId = "", .seller = ""}
+            << "オークションIDのチェックボックスがオンになっています。\nオークションIDを入力してください。"
+            << Msg::Icon::Question;
+        QTest::newRow("title empty")
+            << FormInput{.title = ""}
+            << "タイトルのチェックボックスがオンになっています。\nタイトルを入力してください。"
+            << Msg::Icon::Question;
+        QTest::newRow("seller empty")
+            << FormInput{.seller = ""}
+            << "出品者IDのチェックボックスがオンになっています。\n出品者IDを入力してください。"
+            << Msg::Icon::Question;
+        QTest::newRow("from-date a day after the to-date")
+            << FormInput{.endDates = std::pair{day.addDays(1), day}} << "日付を正しく指定してください！"
+            << Msg::Icon::Warning;
+        QTest::newRow("location empty")
+            << FormInput{.location = ""}
+            << "出品地域のチェックボックスがオンになっています。\n出品地域を選択してください。"
+            << Msg::Icon::Question;
+    }
+    void inputChecks() {
+        QFETCH(FormInput, input);
+        QFETCH(QString, message);
+        QFETCH(Msg::Icon, icon);
+        RecordingDialogs dialogs;
+        GV000200 form;
+        form.show();
+        fill(form, input);
+        clickDecide(form);
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.lastMessage().text, message);
+        QCOMPARE(dialogs.lastMessage().caption, QStringLiteral("入力エラー"));
+        QCOMPARE(dialogs.lastMessage().buttons, Msg::Buttons::Ok);
+        QCOMPARE(dialogs.lastMessage().icon, icon);
+        QVERIFY(form.isVisible());
+        QVERIFY(!form.getCommand());
+    }
+
+    // A failed check also drops the command of an earlier success.
+    void failedDecideDropsEarlierCommand() {
+        RecordingDialogs dialogs;
+        GV000200 form;
+        form.show();
+        clickDecide(form);
+        QVERIFY(form.getCommand());
+        form.show();
+        fill(form, FormInput{.title = ""});
+        clickDecide(form);
+        QVERIFY(!form.getCommand());
+    }
+
+    void keysAndCancel() {
+        RecordingDialogs dialogs;
+        GV000200 form;
+        form.show();
+        QTest::keyClick(child<QLineEdit>(form, "titleEdit"), Qt::Key_Return);
+        QVERIFY(form.isHidden());
+        QVERIFY(form.getCommand());
+
+        form.show();
+        QTest::keyClick(child<QLineEdit>(form, "titleEdit"), Qt::Key_Escape);
+        QVERIFY(form.isHidden());
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QVERIFY(!form.getCommand());
+
+        form.show();
+        clickDecide(form);
+        form.show();
+        QTest::mouseClick(child<QPushButton>(form, "cancelButton"), Qt::LeftButton);
+        QVERIFY(!form.getCommand());
+    }
+
+    void entriesKeptBetweenShowings() {
+        RecordingDialogs dialogs;
+        GV000200 form;
+        form.show();
+        const FormInput in{.title = "時計",
+                           .location = "大阪府",
+                           .endDates = std::pair{QDate(2014, 1, 2), QDate(2014, 2, 3)}};
+        fill(form, in);
+        clickDecide(form);
+        form.show();
+        QVERIFY(child<QCheckBox>(form, "titleBox")->isChecked());
+        QCOMPARE(child<QLineEdit>(form, "titleEdit")->text(), QStringLiteral("時計"));
+        QCOMPARE(child<QComboBox>(form, "locationCombo")->currentText(), QStringLiteral("大阪府"));
+
+        // Turning the date criterion off and on keeps the dates and follows with the enabling.
+        QCheckBox* dates = child<QCheckBox>(form, "endDateBox");
+        dates->setChecked(false);
+        QVERIFY(!child<QDateEdit>(form, "fromDate")->isEnabled());
+        dates->setChecked(true);
+        QVERIFY(child<QDateEdit>(form, "toDate")->isEnabled());
+        QCOMPARE(child<QDateEdit>(form, "fromDate")->date(), QDate(2014, 1, 2));
+        QCOMPARE(child<QDateEdit>(form, "toDate")->date(), QDate(2014, 2, 3));
+    }
+
+    void contextMenuChecksAll() {
+        RecordingDialogs dialogs;
+        GV000200 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QStringList tips;
+        QTimer::singleShot(0, &form, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* a : menu->actions())
+                tips << a->toolTip();
+            menu->actions().at(0)->trigger();
+            menu->close();
+        });
+        emit form.customContextMenuRequested(QPoint(5, 5));
+        QCOMPARE(tips, (QStringList{"全チェックボックスをチェックします", "全チェックボックスを解除します"}));
+        QVERIFY(child<QCheckBox>(form, "locationBox")->isChecked());
+        QVERIFY(child<QComboBox>(form, "locationCombo")->isEnabled());
+        QVERIFY(child<QDateEdit>(form, "fromDate")->isEnabled());
+        clickDecide(form);
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY(dialogs.lastMessage().text.startsWith(QStringLiteral("オークションIDの")));
+    }
+
+    // The composed commands run against a real file.
+    void rowsFound_data() {
+        QTest::addColumn<FormInput>("input");
+        QTest::addColumn<QStringList>("ids");
+        const QDate day(2015, 3, 10);
+        QTest::newRow("no criterion: all, latest first, empty end time last")
+            << FormInput{} << QStringList{"a3", "a2", "a1", "a4", "a5"};
+        QTest::newRow("title contains, letters side by side, ASCII case ignored")
+            << FormInput{.title = "watch"} << QStringList{"a2", "a1"};
+        QTest::newRow("an underscore stays a wildcard")
+            << FormInput{.title = "w_tch"} << QStringList{"a2", "a1"};
+        QTest::newRow("one whole day, both ends included")
+            << FormInput{.endDates = std::pair{day, day}} << QStringList{"a2", "a1"};
+        QTest::newRow("two days") << FormInput{.endDates = std::pair{day.addDays(-1), day}}
+                                  << QStringList{"a2", "a1", "a4"};
+        QTest::newRow("location contains") << FormInput{.location = "東京"} << QStringList{"a3", "a1"};
+        QTest::newRow("seller and location")
+            << FormInput{.seller = "s1", .location = "東京都"} << QStringList{"a3", "a1"};
+        QTest::newRow("auction ID is matched whole") << FormInput{.auctionId = "a"} << QStringList{};
+        QTest::newRow("quote in a value finds nothing and breaks nothing")
+            << FormInput{.auctionId = "a1' OR '1'='1"} << QStringList{};
+    }
+    void rowsFound() {
+        QFETCH(FormInput, input);
+        QFETCH(QStringList, ids);
+        TempDatabase db;
+        fillRegister(db);
+        RecordingDialogs dialogs;
+        GV000200 form;
+        form.show();
+        fill(form, input);
+        clickDecide(form);
+        QVERIFY(form.getCommand());
+        QCOMPARE(foundIds(db, *form.getCommand()), ids);
+    }
+};
+
+QTEST_MAIN(TestSearchForm)
+#include "tst_gv000200.moc"
