@@ -1,13 +1,19 @@
 #include "RecordCommands.h"
 
 #include "DbMNG.h"
+#include "GV000000.h"
 #include "GV010000.h"
 #include "RecordingDialogs.h"
 #include "TempDatabase.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -71,6 +77,7 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void editOpensTheRecordWindow();
+    void doubleClickAndEditOpenTheSameRecord();
     void withoutRowNothingHappens_data();
     void withoutRowNothingHappens();
     void deleteAsksAndTells_data();
@@ -93,6 +100,55 @@ void TestRecordCommands::editOpensTheRecordWindow() {
     RecordingDialogs dialogs;
     QCOMPARE(modalOpenedBy([&] { RecordCommands::edit(nullptr, reg.db.path(), reg.store, 1); }),
              QStringLiteral("GV010000"));
+}
+
+void TestRecordCommands::doubleClickAndEditOpenTheSameRecord() {
+    TempDatabase db;
+    db.createTable();
+    db.insertRow({"A1", "腕時計"});
+    db.insertRow({"B2", "カメラ"});
+    db.insertRow({"C3", "万年筆"});
+    RecordingDialogs dialogs;
+    GV000000 window({db.path()});
+    window.show();
+
+    // Each modal window the probe meets: the search form gets "決定" (every record), the record
+    // window tells which record of which file it shows.
+    QStringList opened;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* record = qobject_cast<GV010000*>(modal)) {
+            const auto* id = record->findChild<QLineEdit*>(QStringLiteral("auctionIdEdit"));
+            opened << (id ? id->text() : QStringLiteral("<none>")) + QLatin1Char('@') +
+                          record->getDbFilePath();
+            record->reject();
+        } else if (auto* decide = modal->findChild<QPushButton*>(QStringLiteral("decideButton"))) {
+            decide->click();
+        }
+    });
+    probe.start();
+
+    QSignalSpy finished(&window, &GV000000::searchFinished);
+    window.findChild<QAction*>(QStringLiteral("searchAction"))->trigger();
+    QVERIFY(finished.wait(10000));
+    QTableView* list = window.resultList();
+    QCOMPARE(list->model()->rowCount(), 3);
+
+    const QModelIndex second = list->model()->index(1, 0);
+    const QString listed = second.data().toString();
+    // As a user does it: the first click selects the row, the second makes the double click.
+    const QPoint onRow = list->visualRect(second).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onRow);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onRow);
+    window.findChild<QAction*>(QStringLiteral("editAction"))->trigger();
+
+    const QString expected = listed + QLatin1Char('@') + db.path();
+    QCOMPARE(opened, (QStringList{expected, expected}));
+    QVERIFY(dialogs.messages.isEmpty());
 }
 
 void TestRecordCommands::withoutRowNothingHappens_data() {
