@@ -1,0 +1,460 @@
+#include "BackgroundWorker.h"
+#include "DbMNG.h"
+#include "PictureBox.h"
+#include "RecordWindowSupport.h"
+#include "TempDatabase.h"
+
+#include <QDirIterator>
+#include <QImageReader>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTextBrowser>
+
+using namespace recordtest;
+
+namespace {
+const QString kFetchFailed = QStringLiteral("オークション情報取得中にエラーが発生しました。\n");
+const QString kFetchFailedEnd = QStringLiteral("\nオークションIDが無効の可能性もあります。");
+const QString kSaveFailed = QStringLiteral("データベース作成中にエラーが発生しました。\n");
+const QString kSaved = QStringLiteral("データベース作成完了！");
+
+QStringList filesUnder(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+PictureBox* box(QWidget& window, int n) {
+    return window.findChild<PictureBox*>(QStringLiteral("pictureBox%1").arg(n));
+}
+} // namespace
+
+class TestRecordFetch : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        qputenv("TZ", "Asia/Tokyo");
+    }
+    void init() {
+        server = std::make_unique<LoopbackHttpServer>();
+        useService(*server);
+    }
+    void cleanup() { server.reset(); }
+
+    void fetchFailures_data();
+    void fetchFailures();
+    void fetchFillsWindowAndKeepsUserData();
+    void unreadableTimesKeepFields_data();
+    void unreadableTimesKeepFields();
+    void failedFetchDropsRecord();
+    void fetchModeSaveEndToEnd();
+    void saveStopsAtImageGap();
+    void unsafeImageNamesFailSave_data();
+    void unsafeImageNamesFailSave();
+    void failedImageDownloadFailsSave_data();
+    void failedImageDownloadFailsSave();
+    void storedAuctionIdIsReportedAsError();
+    void closedWindowIgnoresLateCompletion();
+
+private:
+    // Serves an auction whose images lie at these paths of the server (an empty path leaves a
+    // gap) and fetches it.
+    void fetchWithImages(GV010000& window, const QStringList& imagePaths, const QString& auctionID = "a100");
+
+    std::unique_ptr<LoopbackHttpServer> server;
+};
+
+void TestRecordFetch::fetchWithImages(GV010000& window, const QStringList& imagePaths,
+                                      const QString& auctionID) {
+    Auction auction = sampleAuction(auctionID);
+    for (const QString& path : imagePaths)
+        auction.images.append(path.isEmpty() ? QString() : server->url(path));
+    serve(*server, auction);
+    fetch(window, auctionID);
+}
+
+void TestRecordFetch::fetchFailures_data() {
+    QTest::addColumn<QString>("auctionID");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("textStart"); // empty: the settings' own problem text
+    QTest::addColumn<bool>("requested");
+
+    const QByteArray message = "<?xml version=\"1.0\"?><Error><Message>no such auction</Message></Error>";
+    QTest::newRow("empty ID") << QString() << 200 << message << true << "警告"
+                              << "オークションIDを入力してください。" << false;
+    QTest::newRow("service reports an error")
+        << "x1" << 200 << message << true << "エラー" << kFetchFailed << true;
+    QTest::newRow("not XML") << "x1" << 200 << QByteArray("<<<") << true << "エラー" << kFetchFailed << true;
+    QTest::newRow("HTTP error status")
+        << "x1" << 500 << QByteArray("oops") << true << "エラー" << kFetchFailed << true;
+    QTest::newRow("no application ID") << "x1" << 200 << message << false << "警告" << QString() << false;
+}
+
+void TestRecordFetch::fetchFailures() {
+    QFETCH(QString, auctionID);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, configured);
+    QFETCH(QString, caption);
+    QFETCH(QString, textStart);
+    QFETCH(bool, requested);
+
+    server->route(GetAuInfo::REQUEST_PATH, status, "text/xml", body);
+    if (!configured)
+        Settings::setAppId(QString());
+    RecordingDialogs dialogs;
+    GV010000 window;
+    fetch(window, auctionID);
+
+    QCOMPARE(dialogs.messages.size(), 1);
+    const MessageRequest& shown = dialogs.lastMessage();
+    QVERIFY2(shown.text.startsWith(textStart.isEmpty() ? Settings::serviceProblem() : textStart),
+             qPrintable(shown.text));
+    if (textStart == kFetchFailed)
+        QVERIFY(shown.text.endsWith(kFetchFailedEnd));
+    QCOMPARE(shown.caption, caption);
+    QCOMPARE(shown.icon, Msg::Icon::Warning);
+    QCOMPARE(shown.buttons, Msg::Buttons::Ok);
+    QCOMPARE(server->requests().size(), requested ? 1 : 0);
+    QVERIFY(!window.getGavelord());
+    QVERIFY(child<QPushButton>(window, "fetchButton")->isEnabled());
+    QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
+    QVERIFY(child<QProgressBar>(window, "progressBar")->isHidden());
+}
+
+void TestRecordFetch::fetchFillsWindowAndKeepsUserData() {
+    Auction auction = sampleAuction(" a&b 1 ");
+    auction.images = {server->url("/img/one.png"), server->url("/img/two.jpg")};
+    serve(*server, auction);
+    server->route("/img/one.png", 200, "image/png", imageBytes("PNG", {40, 30}, Qt::red));
+    server->route("/img/two.jpg", 200, "image/jpeg", imageBytes("JPG", {20, 10}, Qt::blue));
+
+    RecordingDialogs dialogs;
+    GV010000 window;
+    dialogs.onMessage = [&](const MessageRequest&) {
+        // While the message is up the window stays locked.
+        QVERIFY(!child<QAction>(window, "saveAction")->isEnabled());
+        QVERIFY(child<QLabel>(window, "fetchingLabel")->isHidden());
+    };
+    edit(window, "feeEdit")->setText("216");
+    edit(window, "shippingEdit")->setText("500");
+    edit(window, "postNumEdit")->setText("100-0001");
+    fetch(window, " a&b 1 ");
+
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("取得完了！"));
+    QCOMPARE(dialogs.lastMessage().caption, QString());
+    QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::None);
+    // The ID goes out as typed, blanks and "&" included, as one query value.
+    const QList<LoopbackRequest> requests = server->requests();
+    const auto request = std::find_if(requests.begin(), requests.end(), [](const LoopbackRequest& r) {
+        return r.path == GetAuInfo::REQUEST_PATH;
+    });
+    QVERIFY(request != requests.end());
+    QCOMPARE(request->queryValue("auctionID"), QStringLiteral(" a&b 1 "));
+
+    QCOMPARE(text(window, "auctionIdEdit"), QStringLiteral(" a&b 1 "));
+    QCOMPARE(text(window, "titleEdit"), QStringLiteral("古いカメラ"));
+    QCOMPARE(text(window, "sellerIdEdit"), QStringLiteral("seller-1"));
+    QCOMPARE(text(window, "locationEdit"), QStringLiteral("大阪府"));
+    QCOMPARE(text(window, "initPriceEdit"), QStringLiteral("100"));
+    QCOMPARE(text(window, "bidsEdit"), QStringLiteral("7"));
+    QCOMPARE(text(window, "bidOrBuyEdit"), QStringLiteral("5000"));
+    QCOMPARE(text(window, "priceEdit"), QStringLiteral("1200"));
+    QCOMPARE(text(window, "settlementPriceEdit"), QStringLiteral("1200"));
+    QCOMPARE(text(window, "startTimeEdit"), QStringLiteral("2015/03/01 21:00"));
+    QCOMPARE(text(window, "endTimeEdit"), QStringLiteral("2015/03/08 22:30")); // from +00:00
+    QCOMPARE(total(window), QStringLiteral("1916"));
+    // Typed before the fetch, kept by it.
+    QCOMPARE(text(window, "feeEdit"), QStringLiteral("216"));
+    QCOMPARE(text(window, "postNumEdit"), QStringLiteral("100-0001"));
+    QVERIFY(child<QTextBrowser>(window, "descriptionView")->toPlainText().contains(QStringLiteral("動作品")));
+
+    QTRY_COMPARE(box(window, 1)->state(), PictureBox::State::Shown);
+    QTRY_COMPARE(box(window, 2)->state(), PictureBox::State::Shown);
+    QCOMPARE(box(window, 1)->image().size(), QSize(40, 30));
+    QCOMPARE(box(window, 3)->state(), PictureBox::State::Empty);
+
+    QVERIFY(window.getGavelord());
+    QCOMPARE(window.getGavelord()->getAuctionID(), OptText(" a&b 1 "));
+    QVERIFY(child<QProgressBar>(window, "progressBar")->isHidden());
+    QVERIFY(child<QPushButton>(window, "fetchButton")->isEnabled());
+}
+
+void TestRecordFetch::unreadableTimesKeepFields_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("shownStart");
+    QTest::addColumn<QString>("shownEnd");
+
+    const QString keptStart = "2015/03/01 21:00";
+    const QString keptEnd = "2015/03/08 22:30";
+    QTest::newRow("start unreadable") << "sometime"
+                                      << "2016-01-01T10:00:00+09:00" << keptStart << keptEnd;
+    QTest::newRow("start missing") << QString() << "2016-01-01T10:00:00+09:00" << keptStart << keptEnd;
+    QTest::newRow("end unreadable") << "2016-01-01T10:00:00+09:00"
+                                    << "31/31/2016"
+                                    << "2016/01/01 10:00" << keptEnd;
+}
+
+void TestRecordFetch::unreadableTimesKeepFields() {
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QString, shownStart);
+    QFETCH(QString, shownEnd);
+
+    RecordingDialogs dialogs;
+    GV010000 window;
+    serve(*server, sampleAuction("t1"));
+    fetch(window, "t1");
+
+    Auction second = sampleAuction("t2");
+    for (auto& [name, value] : second.fields) {
+        if (name == "StartTime")
+            value = start;
+        if (name == "EndTime")
+            value = end;
+    }
+    if (start.isEmpty())
+        std::erase_if(second.fields, [](const auto& field) { return field.first == "StartTime"; });
+    serve(*server, second);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("time of the auction"));
+    fetch(window, "t2");
+
+    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("取得完了！"));
+    QCOMPARE(text(window, "auctionIdEdit"), QStringLiteral("t2"));
+    QCOMPARE(text(window, "startTimeEdit"), shownStart);
+    QCOMPARE(text(window, "endTimeEdit"), shownEnd);
+}
+
+void TestRecordFetch::failedFetchDropsRecord() {
+    RecordingDialogs dialogs;
+    GV010000 window;
+    serve(*server, sampleAuction("k1"));
+    fetch(window, "k1");
+    QVERIFY(window.getGavelord());
+
+    // An empty ID drops the fetched record; the fields still show it.
+    fetch(window, QString());
+    QCOMPARE(text(window, "titleEdit"), QStringLiteral("古いカメラ"));
+    QVERIFY(!window.getGavelord());
+    dialogs.clear();
+    save(window);
+    child<QAction>(window, "imagesAction")->trigger();
+    QCOMPARE(dialogs.messages.size(), 2);
+    QCOMPARE(dialogs.messages[0].text, QStringLiteral("オークション情報が取得できません。"));
+    QCOMPARE(dialogs.messages[0].caption, QStringLiteral("警告"));
+    QCOMPARE(dialogs.messages[0].icon, Msg::Icon::Warning);
+    QCOMPARE(dialogs.messages[1].text, QStringLiteral("画像がありません。"));
+    QVERIFY(dialogs.fileDialogs.isEmpty());
+    QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
+}
+
+void TestRecordFetch::fetchModeSaveEndToEnd() {
+    server->route("/img/first.png", 200, "image/png", imageBytes("PNG", {64, 48}, QColor(0, 0, 0, 0)));
+    server->route("/photos/second.jpg", 200, "image/jpeg", imageBytes("JPG", {32, 16}, Qt::green));
+    Auction auction = sampleAuction("s100");
+    auction.fields.erase(auction.fields.begin() + 3); // no price: "0" is shown and stored
+    auction.images = {server->url("/img/first.png"), server->url("/photos/second.jpg")};
+    serve(*server, auction);
+
+    RecordingDialogs dialogs;
+    GV010000 window;
+    fetch(window, "s100");
+    QCOMPARE(text(window, "priceEdit"), QStringLiteral("0"));
+    QCOMPARE(text(window, "settlementPriceEdit"), QStringLiteral("0"));
+
+    edit(window, "priceEdit")->setText("1200");
+    edit(window, "feeEdit")->setText("216");
+    edit(window, "shippingEdit")->setText("500");
+    edit(window, "nameEdit")->setText(QStringLiteral("山田 太郎"));
+    child<QPlainTextEdit>(window, "otherEdit")->setPlainText("line 1\nline 2; 'quoted' 100%");
+    edit(window, "auctionIdEdit")->setText("edited-id"); // not what is stored
+
+    TempDatabase db("new.gvb");
+    QFile::remove(db.path());
+    dialogs.clear();
+    dialogs.answerFileDialogs({db.path()});
+    dialogs.answerMessages({Msg::Answer::Yes});
+    save(window);
+
+    QCOMPARE(dialogs.fileDialogs.size(), 1);
+    const FileDialogRequest& asked = dialogs.fileDialogs.first();
+    QCOMPARE(asked.kind, FileDialogRequest::Kind::Save);
+    QCOMPARE(asked.title, QStringLiteral("作成するDBの保存先を指定してください"));
+    QCOMPARE(asked.filter, QStringLiteral("gvb files (*.gvb)"));
+    QCOMPARE(asked.initialPath, QStringLiteral("Default.gvb"));
+    QVERIFY(!asked.confirmOverwrite);
+    QCOMPARE(dialogs.messages.size(), 2);
+    QCOMPARE(dialogs.messages[0].text, QStringLiteral("データベースに保存します。\nよろしいですか？"));
+    QCOMPARE(dialogs.messages[0].caption, QStringLiteral("確認"));
+    QCOMPARE(dialogs.messages[0].buttons, Msg::Buttons::YesNo);
+    QCOMPARE(dialogs.messages[0].icon, Msg::Icon::Question);
+    QCOMPARE(dialogs.messages[1].text, kSaved);
+    QCOMPARE(dialogs.messages[1].icon, Msg::Icon::None);
+
+    // The images as JPEG files in the image folder, named by the last segment of the address.
+    const QString folder = QDir(db.folder()).filePath("new");
+    QCOMPARE(filesUnder(db.folder()), QStringList({"new.gvb", "new/first.png", "new/second.jpg"}));
+    for (const auto& [name, size] :
+         {std::pair{"first.png", QSize(64, 48)}, std::pair{"second.jpg", QSize(32, 16)}}) {
+        QImageReader reader(QDir(folder).filePath(name));
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(reader.size(), size);
+    }
+
+    const auto row = db.row("s100");
+    QVERIFY(row);
+    const QList<std::optional<QString>> expected = {
+        "s100",
+        QStringLiteral("古いカメラ"),
+        "seller-1",
+        "1200",
+        "216",
+        "500",
+        "1916",
+        "100",
+        "5000",
+        "7",
+        "2015/03/01 21:00",
+        "2015/03/08 22:30",
+        std::nullopt,
+        std::nullopt,
+        QStringLiteral("山田 太郎"),
+        std::nullopt,
+        "line 1\nline 2; 'quoted' 100%",
+        QStringLiteral("大阪府"),
+        QStringLiteral("<p>動作品 <a href=\"http://example.com/more\">詳細</a></p>"),
+        "first.png",
+        "second.jpg",
+        std::nullopt};
+    QCOMPARE(*row, expected);
+    QCOMPARE(db.rowCount(), 1);
+    QCOMPARE(window.getDbFilePath(), db.path());
+    QCOMPARE(window.getGavelord()->getImageList()->at(0), OptText("first.png"));
+    QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
+    QVERIFY(child<QLabel>(window, "savingLabel")->isHidden());
+}
+
+void TestRecordFetch::saveStopsAtImageGap() {
+    server->route("/img/a.png", 200, "image/png", imageBytes("PNG", {8, 8}, Qt::red));
+    server->route("/img/c.png", 200, "image/png", imageBytes("PNG", {8, 8}, Qt::blue));
+    RecordingDialogs dialogs;
+    GV010000 window;
+    fetchWithImages(window, {"/img/a.png", "", "/img/c.png"});
+
+    TempDatabase db;
+    dialogs.answerFileDialogs({db.path()});
+    save(window);
+
+    QCOMPARE(dialogs.lastMessage().text, kSaved);
+    QCOMPARE(filesUnder(QDir(db.folder()).filePath("register")), QStringList({"a.png"}));
+    const auto row = db.row("a100");
+    QVERIFY(row);
+    QCOMPARE(row->mid(19), QList<std::optional<QString>>({"a.png", std::nullopt, server->url("/img/c.png")}));
+}
+
+void TestRecordFetch::unsafeImageNamesFailSave_data() {
+    QTest::addColumn<QString>("imagePath");
+    QTest::newRow("ends in a slash") << "/img/";
+    QTest::newRow("dot dot") << "/img/..";
+    QTest::newRow("dot") << "/img/.";
+    QTest::newRow("backslashes") << "/img/..\\..\\escape.jpg";
+    QTest::newRow("colon") << "/img/C:escape.jpg";
+    QTest::newRow("control character") << "/img/a\tb.jpg";
+}
+
+void TestRecordFetch::unsafeImageNamesFailSave() {
+    QFETCH(QString, imagePath);
+    server->route("/img", 200, "image/png", imageBytes("PNG", {8, 8}, Qt::red));
+    RecordingDialogs dialogs;
+    GV010000 window;
+    fetchWithImages(window, {"/img/fine.png", imagePath});
+
+    TempDatabase db;
+    QFile::remove(db.path());
+    dialogs.clear();
+    dialogs.answerFileDialogs({db.path()});
+    save(window);
+
+    QCOMPARE(dialogs.messages.size(), 2);
+    QVERIFY(dialogs.lastMessage().text.startsWith(kSaveFailed));
+    QCOMPARE(dialogs.lastMessage().caption, QStringLiteral("エラー"));
+    QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Error);
+    // Nothing written anywhere: not even the first, harmless image.
+    QCOMPARE(filesUnder(db.folder()), QStringList());
+    QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
+    QVERIFY(child<QPushButton>(window, "fetchButton")->isEnabled());
+}
+
+void TestRecordFetch::failedImageDownloadFailsSave_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("not found") << 404 << QByteArray("missing");
+    QTest::newRow("not an image") << 200 << QByteArray("<html>sorry</html>");
+}
+
+void TestRecordFetch::failedImageDownloadFailsSave() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    server->route("/img/bad.jpg", status, "image/jpeg", body);
+    RecordingDialogs dialogs;
+    GV010000 window;
+    fetchWithImages(window, {"/img/bad.jpg"});
+
+    TempDatabase db;
+    QFile::remove(db.path());
+    dialogs.clear();
+    dialogs.answerFileDialogs({db.path()});
+    save(window);
+
+    QVERIFY(dialogs.lastMessage().text.startsWith(kSaveFailed));
+    QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Error);
+    QVERIFY(!QFile::exists(db.path())); // no store save was started
+    QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
+    QVERIFY(child<QProgressBar>(window, "progressBar")->isHidden());
+}
+
+void TestRecordFetch::storedAuctionIdIsReportedAsError() {
+    RecordingDialogs dialogs;
+    GV010000 window;
+    fetchWithImages(window, {});
+    TempDatabase db;
+    dialogs.answerFileDialogs({db.path(), db.path()});
+    save(window);
+    QCOMPARE(dialogs.lastMessage().text, kSaved);
+    edit(window, "telEdit")->setText("03-0000");
+    save(window);
+
+    QVERIFY2(dialogs.lastMessage().text.startsWith(kSaveFailed), qPrintable(dialogs.lastMessage().text));
+    QVERIFY(dialogs.lastMessage().text.size() > kSaveFailed.size()); // the store's error text
+    QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Error);
+    QCOMPARE(db.row("a100")->at(15), std::nullopt); // the first save's row stays
+}
+
+void TestRecordFetch::closedWindowIgnoresLateCompletion() {
+    serve(*server, sampleAuction("late"));
+    RecordingDialogs dialogs;
+    GV010000 window;
+    window.show();
+    edit(window, "auctionIdEdit")->setText("late");
+    child<QPushButton>(window, "fetchButton")->click();
+    auto* worker = window.findChild<BackgroundWorker*>();
+    QVERIFY(worker);
+    QSignalSpy completed(worker, &BackgroundWorker::runWorkerCompleted);
+    window.close();
+    QVERIFY(completed.wait());
+    QVERIFY(dialogs.messages.isEmpty());
+    QCOMPARE(text(window, "titleEdit"), QString());
+}
+
+QTEST_MAIN(TestRecordFetch)
+#include "tst_recordfetch.moc"
