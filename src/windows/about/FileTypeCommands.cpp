@@ -1,4 +1,23 @@
 #include "FileTypeCommands.h"
 
-void registerFileTypeCommand(QWidget*) {}
-void removeFileTypeCommand(QWidget*) {}
+#include "RegKey.h"
+#include "UserDialogs.h"
+#include "Work.h"
+
+void registerFileTypeCommand(QWidget* parent) {
+    if (RegKey::createRegKeyGvb(Work::jugeOSPlatform()))
+        showMessage(parent, QStringLiteral("設定完了しました！"), QStringLiteral("設定完了"),
+                    Msg::Buttons::Ok, Msg::Icon::Information);
+    else
+        showMessage(parent, QStringLiteral("設定に失敗しました。"), QStringLiteral("設定失敗"),
+                    Msg::Buttons::Ok, Msg::Icon::Warning);
+}
+
+void removeFileTypeCommand(QWidget* parent) {
+    if (RegKey::deleteRegKeyGvb(Work::jugeOSPlatform()))
+        showMessage(parent, QStringLiteral("解除完了しました！"), QStringLiteral("設定完了"),
+                    Msg::Buttons::Ok, Msg::Icon::Information);
+    else
+        showMessage(parent, QStringLiteral("設定に失敗しました。\nすでに解除されている可能性もあります。"),
+                    QStringLiteral("設定失敗"), Msg::Buttons::Ok, Msg::Icon::Warning);
+}
