@@ -466,8 +466,10 @@ void GV000000::showListContextMenu(const QPoint& pos) {
 bool GV000000::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease && watched == list_->viewport()) {
         updateRowCommands();
-    } else if (event->type() == QEvent::KeyPress && isActiveWindow() && !progressBar_->isHidden() && dbMNG) {
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+               watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        // A key for one of this window's controls: the main window is the active one.
+        if (!progressBar_->isHidden() && dbMNG)
             dbMNG->ImportCancel2();
     }
     // The key goes on to the focused control in every case.

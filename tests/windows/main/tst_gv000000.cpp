@@ -1,0 +1,416 @@
+#include "DbMNG.h"
+#include "GV000000.h"
+#include "GV000200.h"
+#include "RecordingDialogs.h"
+#include "TempDatabase.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+template <typename T> T* child(const QObject& parent, const char* name) {
+    T* object = parent.findChild<T*>(QLatin1String(name));
+    if (!object)
+        qFatal("no child %s", name);
+    return object;
+}
+
+QAction* action(const GV000000& w, const char* name) {
+    return child<QAction>(w, name);
+}
+QString status(const GV000000& w) {
+    return child<QLabel>(w, "statusLabel")->text();
+}
+QAbstractItemModel* rows(const GV000000& w) {
+    return w.resultList()->model();
+}
+
+// Three items by two sellers.
+void fillRegister(const TempDatabase& db) {
+    db.createTable();
+    auto row = [&](const QString& id, const QString& title, const QString& seller, const QString& end) {
+        QStringList v(DbMNG::CULUM_MAX_NUM);
+        v[0] = id, v[1] = title, v[2] = seller, v[11] = end;
+        db.insertRow(v);
+    };
+    row("a1", "腕時計 限定", "s1", "2015/03/10 10:00");
+    row("a2", "カメラ", "s2", "2015/03/12 10:00");
+    row("a3", "懐中時計", "s1", "2015/03/11 10:00");
+}
+
+// Uses the search command: the form is answered by `fill` once it is up, then "決定" (or
+// "キャンセル" when `cancel`) is pressed.
+void searchThroughForm(GV000000& w, const std::function<void(GV000200&)>& fill, bool cancel = false) {
+    QTimer::singleShot(0, &w, [&w, fill, cancel] {
+        GV000200& form = *w.searchForm();
+        QVERIFY(form.isVisible());
+        if (fill)
+            fill(form);
+        QTest::mouseClick(child<QPushButton>(form, cancel ? "cancelButton" : "decideButton"), Qt::LeftButton);
+    });
+    action(w, "searchAction")->trigger();
+}
+
+void sellerIs(GV000200& form, const QString& seller) {
+    child<QCheckBox>(form, "sellerBox")->setChecked(true);
+    child<QLineEdit>(form, "sellerEdit")->setText(seller);
+}
+
+bool waitForList(QSignalSpy& finished, int count = 1) {
+    return QTest::qWaitFor([&] { return finished.count() >= count; }, 60000);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("no arguments") << QStringList{} << false << QStringList{};
+        QTest::newRow("missing file") << QStringList{"MISSING"} << false
+                                      << QStringList{"指定されたファイルが見つかりませんでした。\nMISSING"};
+        QTest::newRow("existing file, further arguments ignored")
+            << QStringList{"DB", "MISSING"} << true << QStringList{};
+    }
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, opened);
+        QFETCH(QStringList, messages);
+        TempDatabase db;
+        db.createTable();
+        const QString missing = db.folder() + "/missing.gvb";
+        for (QString& a : arguments)
+            a = a == "DB" ? db.path() : missing;
+        for (QString& m : messages)
+            m.replace("MISSING", missing);
+
+        RecordingDialogs dialogs;
+        GV000000 w(arguments);
+        QStringList shown;
+        for (const MessageRequest& m : dialogs.messages) {
+            shown << m.text;
+            QCOMPARE(m.caption, QStringLiteral("エラー"));
+            QCOMPARE(m.icon, Msg::Icon::Warning);
+        }
+        QCOMPARE(shown, messages);
+        QCOMPARE(w.windowTitle(), opened ? "Gavelo : [" + db.path() + "]" : QStringLiteral("Gavelo"));
+        QCOMPARE(status(w),
+                 opened ? QStringLiteral("検索を始めてください") : QStringLiteral("DBを開いてください"));
+        QCOMPARE(w.resultList()->isHidden(), !opened);
+        for (const char* name :
+             {"csvAction", "searchAction", "refreshAction", "csvButton", "searchButton", "refreshButton"})
+            QVERIFY2(action(w, name)->isEnabled() == opened, name);
+        QCOMPARE(child<QMenu>(w, "searchMenu")->isEnabled(), opened);
+        QVERIFY(!action(w, "sqlAction")->isEnabled());
+        QVERIFY(!action(w, "sqlButton")->isEnabled());
+        QVERIFY(action(w, "newAuctionButton")->isEnabled());
+        QVERIFY(child<QProgressBar>(w, "progressBar")->isHidden());
+        QVERIFY(child<QLabel>(w, "escLabel")->isHidden());
+        QVERIFY(!w.getDbMNG()); // opening runs no search
+    }
+
+    void openDialog() {
+        TempDatabase first, second;
+        first.createTable();
+        second.createTable();
+        RecordingDialogs dialogs;
+        GV000000 w;
+        dialogs.answerFileDialogs({std::nullopt, first.path(), second.folder() + "/gone.gvb", second.path()});
+
+        action(w, "openAction")->trigger(); // cancelled: nothing changes
+        QCOMPARE(w.windowTitle(), QStringLiteral("Gavelo"));
+        QCOMPARE(dialogs.fileDialogs.last().filter, QStringLiteral("gvb files (*.gvb)"));
+        QCOMPARE(dialogs.fileDialogs.last().kind, FileDialogRequest::Kind::Open);
+        QVERIFY(dialogs.fileDialogs.last().title.isEmpty());
+        QVERIFY(dialogs.fileDialogs.last().initialPath.isEmpty());
+
+        action(w, "openButton")->trigger();
+        QCOMPARE(w.getDbFilePath(), first.path());
+
+        action(w, "openAction")->trigger(); // the chosen file is missing
+        QCOMPARE(dialogs.fileDialogs.last().initialPath, first.path());
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.lastMessage().text,
+                 "指定されたファイルが見つかりませんでした。\n" + second.folder() + "/gone.gvb");
+        QCOMPARE(w.windowTitle(), "Gavelo : [" + first.path() + "]");
+
+        action(w, "openAction")->trigger();
+        QCOMPARE(w.windowTitle(), "Gavelo : [" + second.path() + "]");
+    }
+
+    void searchThroughTheForm() {
+        TempDatabase db;
+        fillRegister(db);
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        QSignalSpy finished(&w, &GV000000::searchFinished);
+
+        searchThroughForm(w, [](GV000200& form) {
+            child<QCheckBox>(form, "titleBox")->setChecked(true);
+            child<QLineEdit>(form, "titleEdit")->setText("時計");
+        });
+        QVERIFY(w.isSearching() || finished.count() == 1);
+        QVERIFY(waitForList(finished));
+        QCOMPARE(w.getCommand()->values, QStringList{"%時計%"});
+        QVERIFY(dialogs.messages.isEmpty());
+        QCOMPARE(status(w), QStringLiteral("2件"));
+        QVERIFY(child<QProgressBar>(w, "progressBar")->isHidden());
+        QVERIFY(child<QLabel>(w, "escLabel")->isHidden());
+        QCOMPARE(rows(w)->rowCount(), 2);
+        QCOMPARE(rows(w)->columnCount(), 22);
+        QCOMPARE(rows(w)->index(0, 0).data().toString(), QStringLiteral("a3"));
+        QCOMPARE(rows(w)->index(1, 1).data().toString(), QStringLiteral("腕時計 限定"));
+        QCOMPARE(rows(w)->headerData(11, Qt::Horizontal).toString(), QStringLiteral("終了日時"));
+
+        // Fitting widens the columns; the next rebuild sets every one back.
+        QHeaderView* header = w.resultList()->horizontalHeader();
+        const int first = header->sectionSize(1);
+        action(w, "fitColumnsAction")->trigger();
+        QVERIFY(header->sectionSize(3) < first); // an empty column narrows to its caption
+        searchThroughForm(w, [](GV000200& form) { sellerIs(form, "nobody"); });
+        QVERIFY(waitForList(finished, 2));
+        QCOMPARE(status(w), QStringLiteral("0件"));
+        QCOMPARE(rows(w)->rowCount(), 0);
+        QCOMPARE(rows(w)->columnCount(), 22);
+        for (int i = 0; i < header->count(); ++i)
+            QCOMPARE(header->sectionSize(i), first);
+    }
+
+    void cancelledFormAndRefresh() {
+        TempDatabase a, b;
+        fillRegister(a);
+        fillRegister(b);
+        b.exec("delete from GAVELO where AUCTIONID = 'a1'");
+        RecordingDialogs dialogs;
+        GV000000 w({a.path()});
+        QSignalSpy finished(&w, &GV000000::searchFinished);
+
+        action(w, "refreshAction")->trigger(); // no command yet
+        searchThroughForm(
+            w, [](GV000200& form) { sellerIs(form, "s1"); }, true);
+        action(w, "refreshButton")->trigger();
+        QVERIFY(!w.getCommand());
+        QVERIFY(!w.getDbMNG());
+        QVERIFY(dialogs.messages.isEmpty());
+
+        searchThroughForm(w, [](GV000200& form) { sellerIs(form, "s1"); });
+        QVERIFY(waitForList(finished));
+        QCOMPARE(rows(w)->rowCount(), 2);
+
+        // Another file: the list empties, and the refresh runs the last command on the new file.
+        w.openWindow(b.path());
+        QCOMPARE(rows(w)->columnCount(), 0);
+        action(w, "refreshButton")->trigger();
+        QVERIFY(waitForList(finished, 2));
+        QCOMPARE(w.getDbMNG()->getDbFilePath(), b.path());
+        QCOMPARE(rows(w)->rowCount(), 1);
+        QCOMPARE(rows(w)->index(0, 0).data().toString(), QStringLiteral("a3"));
+
+        // The file goes away after it was opened.
+        QVERIFY(QFile::remove(b.path()));
+        action(w, "refreshAction")->trigger();
+        QCOMPARE(dialogs.lastMessage().text, "指定されたファイルが見つかりません！\n" + b.path());
+        QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Warning);
+        QCOMPARE(rows(w)->rowCount(), 1);
+    }
+
+    void notADatabase() {
+        TempDatabase db;
+        QFile file(db.path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        QSignalSpy finished(&w, &GV000000::searchFinished);
+        searchThroughForm(w, {});
+        QVERIFY(waitForList(finished));
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.lastMessage().text,
+                 QStringLiteral("データベースの検索中にエラーが発生しました。\nfile is not a database (26)"));
+        QCOMPARE(dialogs.lastMessage().caption, QStringLiteral("エラー"));
+        QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Error);
+        QCOMPARE(status(w), QStringLiteral("-件"));
+        QCOMPARE(rows(w)->columnCount(), 0);
+        QCOMPARE(rows(w)->rowCount(), 0);
+    }
+
+    void escapeStopsALongSearch() {
+        TempDatabase db;
+        db.createTable();
+        db.insertSyntheticRows(300000);
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QSignalSpy finished(&w, &GV000000::searchFinished);
+
+        QTest::keyClick(w.resultList(), Qt::Key_Escape); // no search: nothing happens
+        QVERIFY(dialogs.messages.isEmpty());
+
+        // The progress bar and Esc label show while the search runs, and no row is listed yet.
+        dialogs.onMessage = [&](const MessageRequest&) {
+            QVERIFY(!child<QProgressBar>(w, "progressBar")->isHidden());
+            QVERIFY(child<QLabel>(w, "escLabel")->isHidden());
+        };
+        searchThroughForm(w, {});
+        QVERIFY(!child<QLabel>(w, "escLabel")->isHidden());
+        QCOMPARE(rows(w)->rowCount(), 0);
+        QVERIFY(QTest::qWaitFor([&] { return status(w) != "-件" || finished.count(); }, 30000));
+        QVERIFY2(w.isSearching(), "the search ended before Esc; the file is too small");
+        const QString counted = status(w);
+        QTest::keyClick(w.resultList(), Qt::Key_Escape);
+        QVERIFY(waitForList(finished));
+
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベースの検索を中止しました。"));
+        QCOMPARE(dialogs.lastMessage().caption, QStringLiteral("キャンセル"));
+        QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Information);
+        QVERIFY(status(w).endsWith(u'件') && status(w) != "-件");
+        QVERIFY(status(w).chopped(1).toInt() >= counted.chopped(1).toInt());
+        const int listed = rows(w)->rowCount();
+        QCOMPARE(size_t(listed), w.getDbMNG()->getList().size());
+        QVERIFY(listed >= counted.chopped(1).toInt() && listed < 300000);
+        QCOMPARE(rows(w)->columnCount(), 22);
+    }
+
+    // A new search cancels the running one; the list is rebuilt once, from the new search.
+    void searchDuringSearch() {
+        TempDatabase db;
+        db.createTable();
+        db.insertSyntheticRows(100000);
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        QSignalSpy finished(&w, &GV000000::searchFinished);
+        searchThroughForm(w, {});
+        QVERIFY(w.isSearching());
+        const DbMNG* abandoned = w.getDbMNG();
+        action(w, "refreshAction")->trigger();
+        QVERIFY(w.getDbMNG() != abandoned);
+        QVERIFY(waitForList(finished));
+        QVERIFY(!w.isSearching());
+        QCOMPARE(rows(w)->rowCount(), 100000);
+        QCOMPARE(status(w), QStringLiteral("100000件"));
+        // The abandoned search reports nothing, not even its cancel.
+        QTest::qWait(50);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(dialogs.messages.isEmpty());
+    }
+
+    // The store is handed to the record commands only once its search has ended.
+    void recordCommandsWaitForTheSearch() {
+        TempDatabase db;
+        db.createTable();
+        db.insertSyntheticRows(100000);
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        QSignalSpy finished(&w, &GV000000::searchFinished);
+        searchThroughForm(w, {});
+        QVERIFY(w.isSearching());
+        action(w, "csvButton")->trigger();
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Warning);
+        QVERIFY(dialogs.fileDialogs.isEmpty());
+        QVERIFY(waitForList(finished));
+        action(w, "csvAction")->trigger();
+        QCOMPARE(dialogs.fileDialogs.size(), 1); // the export asks for its file
+        QCOMPARE(dialogs.fileDialogs.last().kind, FileDialogRequest::Kind::Save);
+    }
+
+    void rowCommandsFollowTheSelection() {
+        TempDatabase db;
+        fillRegister(db);
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy finished(&w, &GV000000::searchFinished);
+        searchThroughForm(w, {});
+        QVERIFY(waitForList(finished));
+        QTableView* list = w.resultList();
+        QWidget* viewport = list->viewport();
+        QAction* edit = action(w, "editAction");
+        QAction* remove = action(w, "deleteAction");
+        QVERIFY(edit->isEnabled() && remove->isEnabled());
+
+        const QRect second = list->visualRect(rows(w)->index(1, 0));
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, second.center());
+        QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
+        QVERIFY(edit->isEnabled() && remove->isEnabled());
+
+        list->clearSelection();
+        QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(5, viewport->height() - 5));
+        QVERIFY(!edit->isEnabled() && !remove->isEnabled());
+        QVERIFY(action(w, "fitColumnsAction")->isEnabled());
+        QVERIFY(!action(w, "sqlAction")->isEnabled());
+    }
+
+    void closeQuestion_data() {
+        QTest::addColumn<Msg::Answer>("answer");
+        QTest::newRow("yes") << Msg::Answer::Yes;
+        QTest::newRow("no") << Msg::Answer::No;
+    }
+    void closeQuestion() {
+        QFETCH(Msg::Answer, answer);
+        TempDatabase db;
+        fillRegister(db);
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        w.show();
+        QSignalSpy closed(&w, &GV000000::closed);
+        dialogs.answerMessages({answer});
+        action(w, "exitAction")->trigger();
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("Gaveloを終了しますか？"));
+        QCOMPARE(dialogs.lastMessage().caption, QStringLiteral("終了確認"));
+        QCOMPARE(dialogs.lastMessage().buttons, Msg::Buttons::YesNo);
+        QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Question);
+        const bool yes = answer == Msg::Answer::Yes;
+        QCOMPARE(closed.count(), yes ? 1 : 0);
+        QCOMPARE(w.isVisible(), !yes);
+        QCOMPARE(w.getDbFilePath(), db.path());
+
+        // The close box asks too.
+        dialogs.answerMessages({Msg::Answer::No});
+        w.show();
+        w.close();
+        QCOMPARE(dialogs.messages.size(), 2);
+        QVERIFY(w.isVisible());
+    }
+
+    // Yes during a search ends the window at once; the detached search must not reach it.
+    void closeDuringSearch() {
+        TempDatabase db;
+        db.createTable();
+        db.insertSyntheticRows(100000);
+        RecordingDialogs dialogs;
+        auto* w = new GV000000({db.path()});
+        w->show();
+        searchThroughForm(*w, {});
+        QVERIFY(w->isSearching());
+        QVERIFY(w->close());
+        delete w;
+        // Let the abandoned worker end and post into the event loop.
+        QTest::qWait(200);
+        QCOMPARE(dialogs.messages.size(), 1); // the close question only
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_gv000000.moc"

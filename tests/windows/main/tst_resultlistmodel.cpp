@@ -1,0 +1,67 @@
+#include "DbMNG.h"
+#include "ResultListModel.h"
+#include "TempDatabase.h"
+
+#include <QtTest>
+
+class TestResultListModel : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // Captions by exact column name; any other name, one differing only in case included, gets none.
+    void captionsAndCells() {
+        TempDatabase db;
+        db.createTable();
+        QStringList values(DbMNG::CULUM_MAX_NUM);
+        values[0] = "a1", values[1] = "時計", values[21] = "c.jpg";
+        db.insertRow(values);
+        DbMNG store;
+        store.setDbFilePath(db.path());
+        store.setCommand({"SELECT *, TITLE AS title, 1 AS EXTRA FROM GAVELO", {}});
+        QVERIFY(store.searchDB());
+
+        ResultListModel model;
+        model.showResult(&store);
+        const QStringList expected = {
+            "オークションID", "タイトル", "出品者ID", "落札価格", "手数料", "送料",   "総計", "開始価格",
+            "希望落札価格",   "入札数",   "開始日時", "終了日時", "〒番号", "住所",   "名前", "TEL",
+            "備考",           "出品地域", "商品説明", "image1",   "image2", "image3", "",     ""};
+        QCOMPARE(model.columnCount(), expected.size());
+        QStringList captions;
+        for (int i = 0; i < model.columnCount(); ++i)
+            captions << model.headerData(i, Qt::Horizontal).toString();
+        QCOMPARE(captions, expected);
+        QCOMPARE(model.columnHeaders(), expected);
+
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("時計"));
+        QCOMPARE(model.data(model.index(0, 21)).toString(), QStringLiteral("c.jpg"));
+        QCOMPARE(model.data(model.index(0, 2)).toString(), QString()); // stored NULL
+        QCOMPARE(model.data(model.index(0, 23)).toString(), QStringLiteral("1"));
+
+        // While a search runs the columns stay and no row is asked for.
+        model.clearRows();
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.columnCount(), expected.size());
+        model.clear();
+        QCOMPARE(model.columnCount(), 0);
+    }
+
+    // A failed search leaves neither columns nor rows.
+    void failedSearchShowsNothing() {
+        TempDatabase db;
+        db.createTable();
+        DbMNG store;
+        store.setDbFilePath(db.path());
+        store.setCommand({"SELECT * FROM MISSING", {}});
+        QVERIFY(!store.searchDB());
+        ResultListModel model;
+        model.showResult(&store);
+        QCOMPARE(model.columnCount(), 0);
+        QCOMPARE(model.rowCount(), 0);
+    }
+};
+
+QTEST_MAIN(TestResultListModel)
+#include "tst_resultlistmodel.moc"
