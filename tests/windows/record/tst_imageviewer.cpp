@@ -1,0 +1,119 @@
+#include "GV010100.h"
+#include "PictureBox.h"
+#include "RecordWindowSupport.h"
+#include "TempDatabase.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+using namespace recordtest;
+
+namespace {
+
+QList<GV010100*> openViewers() {
+    QList<GV010100*> viewers;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* viewer = qobject_cast<GV010100*>(widget))
+            viewers.append(viewer);
+    return viewers;
+}
+
+} // namespace
+
+class TestImageViewer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() {
+        server = std::make_unique<LoopbackHttpServer>();
+        useService(*server);
+        server->route("/img/one.png", 200, "image/png", imageBytes("PNG", {40, 30}, Qt::red));
+        server->route("/img/two.gif", 200, "image/gif", imageBytes("PNG", {20, 50}, Qt::blue));
+        Auction auction = sampleAuction("v1");
+        auction.images = {server->url("/img/one.png"), server->url("/img/two.gif")};
+        serve(*server, auction);
+    }
+    void cleanup() {
+        qDeleteAll(openViewers());
+        server.reset();
+    }
+
+    void nothingToShowWithoutRecord_data();
+    void nothingToShowWithoutRecord();
+    void eachUseOpensViewerOfFetchedImages();
+    void savedImagesShowFromImageFolder();
+
+private:
+    std::unique_ptr<LoopbackHttpServer> server;
+};
+
+void TestImageViewer::nothingToShowWithoutRecord_data() {
+    QTest::addColumn<bool>("editMode");
+    QTest::newRow("fetch mode before a fetch") << false;
+    QTest::newRow("edit mode before a save") << true;
+}
+
+void TestImageViewer::nothingToShowWithoutRecord() {
+    QFETCH(bool, editMode);
+    TempDatabase db;
+    db.createTable();
+    db.insertRow({"e1", "title"});
+    RecordingDialogs dialogs;
+    std::unique_ptr<GV010000> window =
+        editMode ? std::make_unique<GV010000>(db.path(), "e1") : std::make_unique<GV010000>();
+    child<QAction>(*window, "imagesAction")->trigger();
+
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("画像がありません。"));
+    QCOMPARE(dialogs.lastMessage().caption, QStringLiteral("確認"));
+    QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Warning);
+    QVERIFY(openViewers().isEmpty());
+}
+
+void TestImageViewer::eachUseOpensViewerOfFetchedImages() {
+    RecordingDialogs dialogs;
+    GV010000 window;
+    fetch(window, "v1");
+    child<QAction>(window, "imagesAction")->trigger();
+    child<QAction>(window, "imagesAction")->trigger();
+
+    const QList<GV010100*> viewers = openViewers();
+    QCOMPARE(viewers.size(), 2);
+    GV010100* viewer = viewers.first();
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("画像"));
+    QVERIFY(viewer->isVisible());
+    QVERIFY(!viewer->parentWidget());
+    QTRY_COMPARE(viewer->pictureBox(0)->state(), PictureBox::State::Shown);
+    QTRY_COMPARE(viewer->pictureBox(1)->state(), PictureBox::State::Shown);
+    QCOMPARE(viewer->pictureBox(1)->image().size(), QSize(20, 50));
+    QCOMPARE(viewer->pictureBox(2)->state(), PictureBox::State::Empty);
+}
+
+void TestImageViewer::savedImagesShowFromImageFolder() {
+    TempDatabase db;
+    QTemporaryDir elsewhere; // the working folder is not the image folder
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    {
+        RecordingDialogs dialogs;
+        GV010000 window;
+        fetch(window, "v1");
+        dialogs.answerFileDialogs({db.path()});
+        save(window);
+        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベース作成完了！"));
+        server->clearRequests();
+        child<QAction>(window, "imagesAction")->trigger();
+    }
+    // The viewer outlives the record window and reads the saved files, not the web.
+    const QList<GV010100*> viewers = openViewers();
+    QCOMPARE(viewers.size(), 1);
+    QTRY_COMPARE(viewers.first()->pictureBox(0)->state(), PictureBox::State::Shown);
+    QTRY_COMPARE(viewers.first()->pictureBox(1)->state(), PictureBox::State::Shown);
+    QCOMPARE(viewers.first()->pictureBox(0)->image().size(), QSize(40, 30));
+    QCOMPARE(viewers.first()->pictureBox(2)->state(), PictureBox::State::Empty);
+    QVERIFY(server->requests().isEmpty());
+    QDir::setCurrent(previous);
+}
+
+QTEST_MAIN(TestImageViewer)
+#include "tst_imageviewer.moc"
