@@ -76,8 +76,17 @@ void keysAndValues(win32reg::Root root, const std::wstring& base) {
 int main() {
     keysAndValues(win32reg::Root::CurrentUser, L"Software\\GaveloRegistryCheck");
     win32reg::deleteTree(win32reg::Root::CurrentUser, L"Software\\GaveloRegistryCheck");
-    keysAndValues(win32reg::Root::ClassesRoot, L".gvbcheck");
-    win32reg::deleteTree(win32reg::Root::ClassesRoot, L".gvbcheck");
+    // Without administrator rights a new key under HKEY_CLASSES_ROOT is refused on Windows.
+    win32reg::Key probe = nullptr;
+    const long access = win32reg::createKey(win32reg::Root::ClassesRoot, L".gvbcheck", &probe);
+    if (access == ERROR_ACCESS_DENIED) {
+        std::printf("skip: no right to write under HKEY_CLASSES_ROOT\n");
+    } else {
+        check(access == ERROR_SUCCESS && win32reg::closeKey(probe) == ERROR_SUCCESS,
+              "open HKEY_CLASSES_ROOT");
+        keysAndValues(win32reg::Root::ClassesRoot, L".gvbcheck");
+        win32reg::deleteTree(win32reg::Root::ClassesRoot, L".gvbcheck");
+    }
 
     const std::string program = win32reg::programPath();
     const std::string suffix = "registry_check.exe";
