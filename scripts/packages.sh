@@ -6,7 +6,9 @@ GAVELO_BUILD_PACKAGES=(
     libsqlite3-dev sqlite3
 )
 # Tools only the tests and the benchmark use.
-GAVELO_TEST_PACKAGES=()
+# The Win32 registry check cross-builds with MinGW and runs under wine; the MIME database tools
+# let the desktop association tests check what the desktop reads.
+GAVELO_TEST_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 shared-mime-info)
 # What a person at the program needs besides the build: a Japanese font.
 GAVELO_RUN_PACKAGES=(fonts-noto-cjk)
 
