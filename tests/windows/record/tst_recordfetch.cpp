@@ -1,5 +1,6 @@
 #include "BackgroundWorker.h"
 #include "DbMNG.h"
+#include "LinkOpener.h"
 #include "PictureBox.h"
 #include "RecordWindowSupport.h"
 #include "TempDatabase.h"
@@ -9,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 
 using namespace recordtest;
@@ -60,6 +62,8 @@ private slots:
     void failedImageDownloadFailsSave();
     void storedAuctionIdIsReportedAsError();
     void closedWindowIgnoresLateCompletion();
+    void closingDuringDownloadsSavesNothing();
+    void descriptionLoadsNothingAndOpensWebLinks();
 
 private:
     // Serves an auction whose images lie at these paths of the server (an empty path leaves a
@@ -454,6 +458,61 @@ void TestRecordFetch::closedWindowIgnoresLateCompletion() {
     QVERIFY(completed.wait());
     QVERIFY(dialogs.messages.isEmpty());
     QCOMPARE(text(window, "titleEdit"), QString());
+}
+
+void TestRecordFetch::closingDuringDownloadsSavesNothing() {
+    LoopbackAnswer silent;
+    silent.mode = LoopbackAnswer::Mode::NeverAnswer;
+    server->route("/img/slow.jpg", silent);
+    RecordingDialogs dialogs;
+    GV010000 window;
+    window.show();
+    fetchWithImages(window, {"/img/slow.jpg"});
+    TempDatabase db;
+    QFile::remove(db.path());
+    dialogs.clear();
+    dialogs.answerFileDialogs({db.path()});
+    child<QAction>(window, "saveAction")->trigger();
+    QTRY_COMPARE(server->requests().last().path, QStringLiteral("/img/slow.jpg"));
+    QVERIFY(window.isBusy());
+    QVERIFY(!child<QAction>(window, "saveAction")->isEnabled());
+
+    window.close();
+    QCoreApplication::processEvents();
+    QCOMPARE(dialogs.messages.size(), 1); // the question only
+    QVERIFY(!QFile::exists(db.path()));
+}
+
+void TestRecordFetch::descriptionLoadsNothingAndOpensWebLinks() {
+    // A description from the web may point at local files; the view reads none of them.
+    QTemporaryDir local;
+    const QString picture = QDir(local.path()).filePath("local.png");
+    QVERIFY(QImage(QSize(5, 5), QImage::Format_RGB32).save(picture));
+    const QUrl pictureUrl = QUrl::fromLocalFile(picture);
+    Auction auction = sampleAuction("d1");
+    for (auto& [name, value] : auction.fields)
+        if (name == "Description")
+            value = QStringLiteral("<img src=\"%1\"><img src=\"%2\"><a href=\"x\">x</a>")
+                        .arg(pictureUrl.toString(), picture);
+    serve(*server, auction);
+    QList<QUrl> opened;
+    LinkOpener::setHandler([&](const QUrl& url) { opened.append(url); });
+    RecordingDialogs dialogs;
+    GV010000 window;
+    window.show();
+    fetch(window, "d1");
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto* view = child<QTextBrowser>(window, "descriptionView");
+    QVERIFY(view->grab().width() > 0); // laid out and drawn: every resource was asked for
+    QVERIFY(view->loadResource(QTextDocument::ImageResource, pictureUrl).isNull());
+    QVERIFY(view->loadResource(QTextDocument::ImageResource, QUrl(picture)).isNull());
+
+    emit view->anchorClicked(QUrl("https://example.com/item"));
+    emit view->anchorClicked(QUrl("file:///bin/sh"));
+    LinkOpener::setHandler(nullptr);
+    QCOMPARE(opened, QList<QUrl>{QUrl("https://example.com/item")});
+    QVERIFY(view->source().isEmpty()); // the view itself went nowhere
 }
 
 QTEST_MAIN(TestRecordFetch)
