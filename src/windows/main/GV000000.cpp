@@ -30,9 +30,9 @@ namespace {
 
 const QString kTitle = QStringLiteral("Gavelo");
 const QString kNotFoundCaption = QStringLiteral("エラー");
-// Up to this many rows "カラム幅調整" measures every row; beyond it, a sample of 1000 rows
-// around the visible ones, which keeps the fit quick on very large results.
-constexpr int kFullFitRows = 10000;
+// "カラム幅調整" measures at most this many rows (every row of a smaller result, else the
+// visible ones and those around them): long descriptions make each measured row costly.
+constexpr int kFitSampleRows = 1000;
 
 QIcon icon(const char* name) {
     return QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
@@ -367,6 +367,7 @@ void GV000000::searchProgressChanged(int rowsRead) {
 
 void GV000000::searchCompleted(const WorkResult& result) {
     const quint64 generation = searchGeneration_;
+    emit searchEnded();
     escLabel_->hide();
     if (result.isError()) {
         showMessage(this, QStringLiteral("データベースの検索中にエラーが発生しました。\n") + result.message,
@@ -409,8 +410,7 @@ int GV000000::selectedRow() const {
 void GV000000::fitColumns() {
     if (model_->rowCount() == 0)
         return;
-    QHeaderView* header = list_->horizontalHeader();
-    header->setResizeContentsPrecision(model_->rowCount() <= kFullFitRows ? -1 : 1000);
+    list_->horizontalHeader()->setResizeContentsPrecision(kFitSampleRows);
     list_->resizeColumnsToContents();
 }
 

@@ -45,6 +45,8 @@ public:
     bool isSearching() const;
 
 signals:
+    // A search's completion arrived; the list is rebuilt next (after any message).
+    void searchEnded();
     // The list was rebuilt from an ended search.
     void searchFinished();
     // The user confirmed the close question; the program ends.
