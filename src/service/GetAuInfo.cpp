@@ -20,7 +20,7 @@ QString redacted(QString text, const QUrl& requestUrl, const QString& appId) {
     const QUrl withoutQuery = requestUrl.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
     const QString replacement = withoutQuery.toString();
     for (const QString& form : {QString::fromLatin1(requestUrl.toEncoded()), requestUrl.toString(),
-                                requestUrl.toDisplayString(), requestUrl.toString(QUrl::FullyDecoded)})
+                                requestUrl.toDisplayString(), QUrl::fromPercentEncoding(requestUrl.toEncoded())})
         if (!form.isEmpty())
             text.replace(form, replacement);
     if (!appId.isEmpty())
