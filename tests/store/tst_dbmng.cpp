@@ -44,7 +44,8 @@ private slots:
     void replaceRewritesWholeRow();
     void replaceIntoFileWithoutTableFails();
     void saveWithoutPathOrRecordFails();
-    void saveWhileAnotherConnectionWritesFailsBusy();
+    void saveWhileAnotherConnectionHoldsALockFailsBusy_data();
+    void saveWhileAnotherConnectionHoldsALockFailsBusy();
     void emptyAuctionIdsNeverCollide();
     void queryWithoutHitsHasColumns();
     void progressReports_data();
@@ -186,13 +187,22 @@ void TestDbMNG::saveWithoutPathOrRecordFails() {
     QVERIFY(!result->message.isEmpty());
 }
 
-void TestDbMNG::saveWhileAnotherConnectionWritesFailsBusy() {
+void TestDbMNG::saveWhileAnotherConnectionHoldsALockFailsBusy_data() {
+    QTest::addColumn<QByteArray>("lock");
+    // A writer's lock stops the save before its statement runs; a reader's lock lets the
+    // statement run and stops the save at its commit.
+    QTest::newRow("exclusive lock") << QByteArray("BEGIN EXCLUSIVE;");
+    QTest::newRow("reader at commit") << QByteArray("BEGIN; SELECT count(*) FROM GAVELO;");
+}
+
+void TestDbMNG::saveWhileAnotherConnectionHoldsALockFailsBusy() {
+    QFETCH(QByteArray, lock);
     TempDatabase db;
     QVERIFY(saveAndWait(db.path(), sampleRecord(QStringLiteral("x1"))).isDone());
 
     sqlite3* other = nullptr;
     sqlite3_open(db.path().toUtf8().constData(), &other);
-    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, lock.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     Gavelord changed = sampleRecord(QStringLiteral("x1"));
     changed.setTitle(QStringLiteral("changed"));
     const WorkResult replace = saveAndWait(db.path(), changed, DbMNG::INSERT_FLAG_REPLACE);
