@@ -19,8 +19,9 @@ namespace {
 QString redacted(QString text, const QUrl& requestUrl, const QString& appId) {
     const QUrl withoutQuery = requestUrl.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
     const QString replacement = withoutQuery.toString();
-    for (const QString& form : {QString::fromLatin1(requestUrl.toEncoded()), requestUrl.toString(),
-                                requestUrl.toDisplayString(), QUrl::fromPercentEncoding(requestUrl.toEncoded())})
+    for (const QString& form :
+         {QString::fromLatin1(requestUrl.toEncoded()), requestUrl.toString(), requestUrl.toDisplayString(),
+          QUrl::fromPercentEncoding(requestUrl.toEncoded())})
         if (!form.isEmpty())
             text.replace(form, replacement);
     if (!appId.isEmpty())
@@ -63,7 +64,9 @@ bool GetAuInfo::getAuction(const std::optional<QString>& auctionID) {
 
     if (reply->error() != QNetworkReply::NoError) {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const bool answerStarted = status.isValid() && status.toInt() < 400;
+        // Only a successful status means an answer was on its way; an error or a redirect that
+        // could not be followed is a failed exchange.
+        const bool answerStarted = status.isValid() && status.toInt() >= 200 && status.toInt() < 300;
         const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError ||
                               reply->error() == QNetworkReply::TimeoutError;
         // The HTTP layer reports its own transfer time-out as a cancel; nothing else cancels here.

@@ -327,11 +327,16 @@ void TestGetAuInfo::failedExchange_data() {
     LoopbackAnswer serverError = notFound;
     serverError.status = 500;
     serverError.body = resultSet("<Title>an error status wins over a readable body</Title>");
+    // An answer that never arrives because every request is sent on elsewhere.
+    LoopbackAnswer redirectLoop;
+    redirectLoop.status = 302;
+    redirectLoop.location = GetAuInfo::REQUEST_PATH.toLatin1();
     LoopbackAnswer silent;
     silent.mode = LoopbackAnswer::Mode::NeverAnswer;
 
     QTest::newRow("404") << QString() << notFound << "Not Found";
     QTest::newRow("500") << QString() << serverError << "Internal Server Error";
+    QTest::newRow("redirect loop") << QString() << redirectLoop << "redirect";
     QTest::newRow("never answers") << QString() << silent << QStringLiteral("タイムアウト");
     QTest::newRow("refused") << LoopbackHttpServer::refusingBaseUrl() << LoopbackAnswer() << "refused";
     QTest::newRow("unknown host") << "http://gavelo-test.invalid" << LoopbackAnswer() << "";

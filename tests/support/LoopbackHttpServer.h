@@ -34,6 +34,7 @@ struct LoopbackAnswer {
     int status = 200;
     QByteArray contentType = "text/xml; charset=utf-8";
     QByteArray body;
+    QByteArray location; // sent as the Location header when not empty
     Mode mode = Mode::Complete;
 };
 
