@@ -25,6 +25,31 @@ qsizetype asciiPrefix(const char* p, qsizetype n) {
     return i;
 }
 
+// Characters of the JIS table whose code page 932 form has another code point: text from
+// sources that use the JIS mapping (plain Shift_JIS, EUC-JP, many non-Windows systems) holds the
+// left one where Windows has the right one. Both name the same cell, so it is written with the
+// cell's bytes instead of a "?".
+char16_t codePage932Form(char16_t u) {
+    switch (u) {
+    case u'\u301C': // wave dash -> fullwidth tilde, 81 60
+        return u'\uFF5E';
+    case u'\u2016': // double vertical line -> parallel to, 81 61
+        return u'\u2225';
+    case u'\u2212': // minus sign -> fullwidth hyphen-minus, 81 7C
+        return u'\uFF0D';
+    case u'\u00A2': // cent sign -> fullwidth cent sign, 81 91
+        return u'\uFFE0';
+    case u'\u00A3': // pound sign -> fullwidth pound sign, 81 92
+        return u'\uFFE1';
+    case u'\u00AC': // not sign -> fullwidth not sign, 81 CA
+        return u'\uFFE2';
+    case u'\u2014': // em dash -> horizontal bar, 81 5C
+        return u'\u2015';
+    default:
+        return u;
+    }
+}
+
 qsizetype nonAsciiRun(const char* p, qsizetype n) {
     // A run ends only where a character ends: UTF-8 continuation bytes are never ASCII.
     qsizetype i = 0;
@@ -63,6 +88,8 @@ void CsvShiftJisEncoder::encode(QByteArrayView utf8, QByteArray& out) {
         const qsizetype run = nonAsciiRun(p, left);
         utf16_.resize(decoder_.requiredSpace(run));
         QChar* end = decoder_.appendToBuffer(utf16_.data(), QByteArrayView(p, run));
+        for (QChar* c = utf16_.data(); c != end; ++c)
+            *c = QChar(codePage932Form(c->unicode()));
         out.append(encoder_->fromUnicode(utf16_.constData(), int(end - utf16_.constData())));
         p += run;
         left -= run;

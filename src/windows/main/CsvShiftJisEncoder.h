@@ -11,7 +11,8 @@ class QTextCodec;
 class QTextEncoder;
 
 // Turns UTF-8 text into Shift_JIS as Windows writes it: code page 932 (Windows-31J, with the
-// NEC and IBM extensions), so that "～" is 81 60 and "①" is 87 40. A character the code page
+// NEC and IBM extensions), so that "～" is 81 60 and "①" is 87 40. The JIS code points of the
+// same characters ("〜" U+301C and the like) get the same bytes. A character the code page
 // cannot hold becomes one "?", and so does a broken UTF-8 sequence. A long text may be fed in
 // pieces, each cut between two characters.
 class CsvShiftJisEncoder {

@@ -72,6 +72,10 @@ void TestCsvExport::encodesCodePage932_data() {
     QTest::newRow("circled one") << QByteArray("①") << QByteArray("\x87\x40");
     QTest::newRow("IBM extension") << QByteArray("髙") << QByteArray("\xFB\xFC");
     QTest::newRow("fullwidth minus") << QByteArray("－") << QByteArray("\x81\x7C");
+    // The same characters in their JIS code points, as text from other systems holds them.
+    QTest::newRow("JIS code points") << QByteArray("〜‖−¢£¬—")
+                                     << QByteArray(
+                                            "\x81\x60\x81\x61\x81\x7C\x81\x91\x81\x92\x81\xCA\x81\x5C");
     QTest::newRow("ASCII as it is") << QByteArray("a\\~\x7F") << QByteArray("a\\~\x7F");
     // One "?" per character, for a surrogate pair too; never the FC FC of the default substitute.
     QTest::newRow("no mapping") << QByteArray("한😀€") << QByteArray("???");
