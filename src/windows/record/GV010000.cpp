@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -30,6 +31,7 @@
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -157,6 +159,8 @@ void GV010000::buildWindow() {
     imagesAction_->setObjectName(QStringLiteral("imagesAction"));
     imagesAction_->setToolTip(QStringLiteral("画像を元のサイズで表示します"));
     connect(imagesAction_, &QAction::triggered, this, &GV010000::showImages);
+    // A menu bar shows no tooltips of its own; "画像(&P)" sits on the bar itself.
+    menuBar_->installEventFilter(this);
 
     // Top row.
     auctionIdLabel_ = new QLabel(QStringLiteral("オークションID"), this);
@@ -298,6 +302,20 @@ void GV010000::placeControls() {
     const int top = scale.y(kDescriptionTop);
     const int bottom = height() - std::max(scale.y(kDescriptionBottomGap), statusHeight);
     descriptionView_->setGeometry(0, top, width(), std::max(0, bottom - top));
+}
+
+bool GV010000::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menuBar_ && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QAction* action = menuBar_->actionAt(help->pos());
+        if (action && !action->menu() && !action->toolTip().isEmpty())
+            QToolTip::showText(help->globalPos(), action->toolTip(), menuBar_,
+                               menuBar_->actionGeometry(action));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void GV010000::resizeEvent(QResizeEvent* event) {

@@ -4,7 +4,10 @@
 #include "TempDatabase.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QMenuBar>
 #include <QTemporaryDir>
+#include <QToolTip>
 
 using namespace recordtest;
 
@@ -42,6 +45,7 @@ private slots:
     void nothingToShowWithoutRecord();
     void eachUseOpensViewerOfFetchedImages();
     void savedImagesShowFromImageFolder();
+    void menuBarItemShowsItsToolTip();
 
 private:
     std::unique_ptr<LoopbackHttpServer> server;
@@ -113,6 +117,19 @@ void TestImageViewer::savedImagesShowFromImageFolder() {
     QCOMPARE(viewers.first()->pictureBox(2)->state(), PictureBox::State::Empty);
     QVERIFY(server->requests().isEmpty());
     QDir::setCurrent(previous);
+}
+
+void TestImageViewer::menuBarItemShowsItsToolTip() {
+    GV010000 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* bar = window.findChild<QMenuBar*>();
+    QAction* images = child<QAction>(window, "imagesAction");
+    const QPoint at = bar->actionGeometry(images).center();
+    QHelpEvent help(QEvent::ToolTip, at, bar->mapToGlobal(at));
+    QApplication::sendEvent(bar, &help);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("画像を元のサイズで表示します"));
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestImageViewer)
