@@ -97,6 +97,8 @@ GV000200::GV000200(QWidget* parent) : QDialog(parent) {
     locationCombo_->setObjectName(QStringLiteral("locationCombo"));
     locationCombo_->setEditable(true);
     locationCombo_->setInsertPolicy(QComboBox::NoInsert);
+    // A typed part of a name is searched as typed, not completed to the first item it begins.
+    locationCombo_->setCompleter(nullptr);
     locationCombo_->addItems(locations());
     locationCombo_->setCurrentIndex(-1);
     locationCombo_->setEditText(QStringLiteral("選択してください"));

@@ -229,6 +229,22 @@ private slots:
         QVERIFY(!form.getCommand());
     }
 
+    // A typed location is used as typed, not completed to the first list item it begins.
+    void typedLocationIsTakenAsTyped() {
+        RecordingDialogs dialogs;
+        GV000200 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        child<QCheckBox>(form, "locationBox")->setChecked(true);
+        QLineEdit* edit = child<QComboBox>(form, "locationCombo")->lineEdit();
+        edit->setFocus();
+        edit->clear();
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QStringLiteral("大"), Qt::NoModifier);
+        clickDecide(form);
+        QVERIFY(form.getCommand());
+        QCOMPARE(form.getCommand()->values, QStringList{"%大%"});
+    }
+
     void entriesKeptBetweenShowings() {
         RecordingDialogs dialogs;
         GV000200 form;
