@@ -52,11 +52,10 @@ void exportCsv(QWidget* parent, const std::optional<QString>& dbFilePath, const 
         return;
     }
     if (store->isQueryRunning()) {
-        // Its rows are still being filled on the worker's thread.
-        showMessage(
-            parent,
-            QStringLiteral("検索中のため出力できません。\n検索が終わってからもう一度実行してください。"),
-            QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning);
+        // Its rows are still being filled on the worker's thread; the words are the main
+        // window's own for a command refused while it searches.
+        showMessage(parent, QStringLiteral("検索中です。検索が終わってからもう一度実行してください。"),
+                    QStringLiteral("検索中"), Msg::Buttons::Ok, Msg::Icon::Warning);
         return;
     }
 
