@@ -5,6 +5,8 @@
 #endif
 #include <windows.h>
 
+#include <cwchar>
+
 namespace win32reg {
 namespace {
 
@@ -42,16 +44,32 @@ std::string programPath() {
     const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
     if (length == 0 || length >= sizeof buffer)
         return {};
+    // Characters the code page lacks come back as "?" or a look-alike, and such a path names no
+    // file: it must read back as the path the system holds.
+    wchar_t held[1024];
+    const DWORD heldLength = GetModuleFileNameW(nullptr, held, 1024);
+    wchar_t readBack[1024];
+    const int readBackLength =
+        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, buffer, int(length), readBack, 1024);
+    if (heldLength == 0 || heldLength >= 1024 || readBackLength != int(heldLength) ||
+        wmemcmp(held, readBack, heldLength) != 0)
+        return {};
     return std::string(buffer, length);
 }
 
 Version osVersion() {
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof info;
+    // Deprecated, but it is the query the association is keyed on.
 #ifdef _MSC_VER
-#pragma warning(suppress : 4996) // deprecated, but it is the query the association is keyed on
+#pragma warning(push)
+#pragma warning(disable : 4996)
 #endif
-    if (!GetVersionExW(&info))
+    const BOOL answered = GetVersionExW(&info);
+#ifdef _MSC_VER
+#pragma warning(pop)
+#endif
+    if (!answered)
         return {};
     return {info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion};
 }

@@ -21,8 +21,8 @@ long closeKey(Key key);
 long deleteTree(Root root, const wchar_t* path);
 
 // The full path of the program's executable as GetModuleFileNameA reports it (in the system's
-// code page), read into a buffer of 1024 bytes; empty when the query fails or the path does not
-// fit, since a cut path would name another file.
+// code page), read into a buffer of 1024 bytes; empty when the query fails, when the path does
+// not fit, or when the code page cannot hold it, since a cut or mangled path names another file.
 std::string programPath();
 
 struct Version {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -71,9 +72,31 @@ void keysAndValues(win32reg::Root root, const std::wstring& base) {
     check(exists(root, base.c_str()) || base.empty(), "the parent stays");
 }
 
+// The program path names this very executable, or is empty where the system's code page cannot
+// hold it; a path that names another file is never handed out.
+void programPathNamesThisFile(bool mayBeEmpty) {
+    const std::string program = win32reg::programPath();
+    const std::string suffix = "registry_check.exe";
+    if (program.empty() && mayBeEmpty) {
+        std::printf("the program path cannot be told in this code page\n");
+        return;
+    }
+    check(program.size() > suffix.size() && program.find(':') == 1 &&
+              _stricmp(program.c_str() + program.size() - suffix.size(), suffix.c_str()) == 0,
+          "the program path is the full path of this executable");
+    check(GetFileAttributesA(program.c_str()) != INVALID_FILE_ATTRIBUTES, "the program path names a file");
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Started from a folder whose name the code page may lack: only the program path is checked.
+    if (argc > 1 && std::strcmp(argv[1], "program-path") == 0) {
+        programPathNamesThisFile(true);
+        std::printf("%d failed\n", failures);
+        return failures == 0 ? 0 : 1;
+    }
+
     keysAndValues(win32reg::Root::CurrentUser, L"Software\\GaveloRegistryCheck");
     win32reg::deleteTree(win32reg::Root::CurrentUser, L"Software\\GaveloRegistryCheck");
     // Without administrator rights a new key under HKEY_CLASSES_ROOT is refused on Windows.
@@ -88,11 +111,7 @@ int main() {
         win32reg::deleteTree(win32reg::Root::ClassesRoot, L".gvbcheck");
     }
 
-    const std::string program = win32reg::programPath();
-    const std::string suffix = "registry_check.exe";
-    check(program.size() > suffix.size() && program.find(':') == 1 &&
-              _stricmp(program.c_str() + program.size() - suffix.size(), suffix.c_str()) == 0,
-          "the program path is the full path of this executable");
+    programPathNamesThisFile(false);
 
     const win32reg::Version version = win32reg::osVersion();
     std::printf("version: platform %lu, %lu.%lu\n", version.platformId, version.major, version.minor);

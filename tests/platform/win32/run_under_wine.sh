@@ -26,3 +26,8 @@ cleanup() {
 }
 trap cleanup EXIT
 "$wine" "$out/registry_check.exe"
+# Once more from a folder named with a letter that most code pages lack.
+odd="$prefix/drive_c/$(printf 'Gavel\305\221')"
+mkdir -p "$odd"
+cp "$out/registry_check.exe" "$odd/"
+"$wine" "$odd/registry_check.exe" program-path
