@@ -2,12 +2,22 @@
 #include "ProgramIcon.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Gavelo"));
     QApplication::setApplicationName(QStringLiteral("Gavelo"));
     QApplication::setWindowIcon(programIcon());
+
+    // The toolkit's own texts (message box buttons, file dialogs, text box menus) in Japanese
+    // like the rest of the program, whatever the system's language.
+    QTranslator toolkitTexts;
+    if (toolkitTexts.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&toolkitTexts);
 
     // The first argument after the program's own name is the database file to open.
     GV000000 window(QApplication::arguments().mid(1));
