@@ -55,6 +55,7 @@ private slots:
     void storedNamesStayInImageFolder_data();
     void storedNamesStayInImageFolder();
     void changedAuctionIdSavesUnderNewId();
+    void escapeKeepsWindowOpen();
 };
 
 void TestRecordEdit::loadShowsRowAndSaveReplacesIt() {
@@ -221,6 +222,18 @@ void TestRecordEdit::changedAuctionIdSavesUnderNewId() {
     QCOMPARE(db.rowCount(), 2);
     QCOMPARE(db.row("new")->at(1), OptText(QStringLiteral("古いカメラ")));
     QVERIFY(db.row("old"));
+}
+
+void TestRecordEdit::escapeKeepsWindowOpen() {
+    GV010000 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QLineEdit* name = edit(window, "nameEdit");
+    name->setFocus();
+    QTest::keyClicks(name, "abc");
+    QTest::keyClick(name, Qt::Key_Escape);
+    QVERIFY(window.isVisible());
+    QCOMPARE(name->text(), QStringLiteral("abc"));
 }
 
 QTEST_MAIN(TestRecordEdit)
