@@ -56,6 +56,8 @@ private slots:
     void failedFetchDropsRecord();
     void fetchModeSaveEndToEnd();
     void saveStopsAtImageGap();
+    void abortedSaveWritesNothing_data();
+    void abortedSaveWritesNothing();
     void unsafeImageNamesFailSave_data();
     void unsafeImageNamesFailSave();
     void failedImageDownloadFailsSave_data();
@@ -364,6 +366,54 @@ void TestRecordFetch::saveStopsAtImageGap() {
     const auto row = db.row("a100");
     QVERIFY(row);
     QCOMPARE(row->mid(19), QList<std::optional<QString>>({"a.png", std::nullopt, server->url("/img/c.png")}));
+}
+
+void TestRecordFetch::abortedSaveWritesNothing_data() {
+    QTest::addColumn<bool>("pathGiven"); // false: the dialog is not confirmed
+    QTest::addColumn<QString>("path");   // "%db%": the temporary database file
+    QTest::addColumn<QString>("text");   // the one message shown, or empty for none
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("dialog not confirmed") << false << QString() << QString() << QString() << 0;
+    QTest::newRow("no path") << true << QString() << QStringLiteral("DBファイルパスが取得できません。")
+                             << QStringLiteral("警告") << int(Msg::Icon::Warning);
+    QTest::newRow("question answered No")
+        << true << "%db%" << QStringLiteral("データベースに保存します。\nよろしいですか？")
+        << QStringLiteral("確認") << int(Msg::Icon::Question);
+}
+
+void TestRecordFetch::abortedSaveWritesNothing() {
+    QFETCH(bool, pathGiven);
+    QFETCH(QString, path);
+    QFETCH(QString, text);
+    QFETCH(QString, caption);
+    QFETCH(int, icon);
+    server->route("/img/a.png", 200, "image/png", imageBytes("PNG", {8, 8}, Qt::red));
+    RecordingDialogs dialogs;
+    GV010000 window;
+    fetchWithImages(window, {"/img/a.png"});
+    QTRY_COMPARE(box(window, 1)->state(), PictureBox::State::Shown);
+
+    TempDatabase db;
+    QFile::remove(db.path());
+    path.replace("%db%", db.path());
+    dialogs.clear();
+    server->clearRequests();
+    dialogs.answerFileDialogs({pathGiven ? std::optional<QString>(path) : std::nullopt});
+    dialogs.answerMessages({Msg::Answer::No});
+    save(window);
+
+    QCOMPARE(dialogs.messages.size(), text.isEmpty() ? 0 : 1);
+    if (!text.isEmpty()) {
+        QCOMPARE(dialogs.lastMessage().text, text);
+        QCOMPARE(dialogs.lastMessage().caption, caption);
+        QCOMPARE(int(dialogs.lastMessage().icon), icon);
+    }
+    QVERIFY(server->requests().isEmpty()); // nothing downloaded
+    QCOMPARE(filesUnder(db.folder()), QStringList());
+    QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
+    QVERIFY(child<QPushButton>(window, "fetchButton")->isEnabled());
+    QVERIFY(child<QProgressBar>(window, "progressBar")->isHidden());
 }
 
 void TestRecordFetch::unsafeImageNamesFailSave_data() {
