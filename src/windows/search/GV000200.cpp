@@ -235,7 +235,7 @@ void GV000200::layOut() {
     const int dateWidth = std::max(s.x(100), fromDate_->sizeHint().width());
     top = placeRow(endDateBox_, 80, dateHeight);
     fromDate_->setGeometry(inputLeft, top, dateWidth, dateHeight);
-    placeLabel(rangeMark_, inputLeft + dateWidth + s.x(8), top, dateHeight);
+    placeLabel(rangeMark_, std::max(s.x(246) + shift, inputLeft + dateWidth + s.x(8)), top, dateHeight);
     const int toLeft = std::max(s.x(278) + shift, rangeMark_->geometry().right() + s.x(8));
     toDate_->setGeometry(toLeft, top, std::max(s.x(95), toDate_->sizeHint().width()), dateHeight);
 
