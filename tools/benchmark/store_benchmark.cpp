@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 #include <sqlite3.h>
 #include <string>
 #include <thread>
