@@ -9,8 +9,9 @@ GAVELO_BUILD_PACKAGES=(
 # The Win32 registry check cross-builds with MinGW and runs under wine; the MIME database tools
 # let the desktop association tests check what the desktop reads.
 GAVELO_TEST_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 shared-mime-info)
-# What a person at the program needs besides the build: a Japanese font.
-GAVELO_RUN_PACKAGES=(fonts-noto-cjk)
+# What a person at the program needs besides the build: a Japanese font and Qt's own Japanese
+# texts (message box buttons, file dialogs).
+GAVELO_RUN_PACKAGES=(fonts-noto-cjk qt6-translations-l10n)
 
 # Installs whichever of the named packages are missing (apt-get, as root).
 ensure_packages() {
