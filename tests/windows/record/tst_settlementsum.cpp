@@ -1,7 +1,9 @@
 #include "RecordWindowSupport.h"
 #include "SettlementSum.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QGuiApplication>
 
 using namespace recordtest;
@@ -99,9 +101,11 @@ void TestSettlementSum::totalOfThree() {
 void TestSettlementSum::typingFollowsAmounts() {
     GV010000 window;
     QCOMPARE(total(window), QStringLiteral("-"));
-    QTest::keyClicks(edit(window, "priceEdit"), "1200"); // after the "0" already there
-    QCOMPARE(text(window, "priceEdit"), QStringLiteral("01200"));
-    QCOMPARE(text(window, "settlementPriceEdit"), QStringLiteral("01200"));
+    // The first digit takes the place of the "0", wherever the cursor stands.
+    edit(window, "priceEdit")->home(false);
+    QTest::keyClicks(edit(window, "priceEdit"), "1200");
+    QCOMPARE(text(window, "priceEdit"), QStringLiteral("1200"));
+    QCOMPARE(text(window, "settlementPriceEdit"), QStringLiteral("1200"));
     edit(window, "feeEdit")->setText("216");
     edit(window, "shippingEdit")->setText("500");
     QCOMPARE(total(window), QStringLiteral("1916"));
@@ -109,7 +113,7 @@ void TestSettlementSum::typingFollowsAmounts() {
     // Deleting every digit of the price puts "0" back into both price fields.
     QLineEdit* price = edit(window, "priceEdit");
     price->end(false);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 4; ++i)
         QTest::keyClick(price, Qt::Key_Backspace);
     QCOMPARE(text(window, "priceEdit"), QStringLiteral("0"));
     QCOMPARE(text(window, "settlementPriceEdit"), QStringLiteral("0"));
@@ -140,6 +144,18 @@ void TestSettlementSum::enteringAndLeavingAmountFields() {
     QTRY_VERIFY(other->hasFocus());
     QCOMPARE(fee->text(), QStringLiteral("0")); // and comes back when left empty
 
+    // A context menu over the field neither leaves nor enters it.
+    fee->setFocus();
+    QTRY_VERIFY(fee->hasFocus());
+    QFocusEvent toMenu(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(fee, &toMenu);
+    QCOMPARE(fee->text(), QString());
+    fee->setText("0");
+    QFocusEvent fromMenu(QEvent::FocusIn, Qt::PopupFocusReason);
+    QApplication::sendEvent(fee, &fromMenu);
+    QCOMPARE(fee->text(), QStringLiteral("0"));
+    fee->clear();
+
     fee->setFocus();
     QTRY_VERIFY(fee->hasFocus());
     QTest::keyClicks(fee, "216");
@@ -160,7 +176,7 @@ void TestSettlementSum::digitFilter_data() {
     QTest::addColumn<QString>("shown");
     for (const char* field : {"priceEdit", "feeEdit", "shippingEdit"}) {
         QTest::addRow("%s letters and signs", field) << field << "a-1+b2 .3,e"
-                                                     << "0123";
+                                                     << "123";
     }
 }
 
