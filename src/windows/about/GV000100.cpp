@@ -1,18 +1,16 @@
 #include "GV000100.h"
 
 #include "BadgeLabel.h"
+#include "DesignScale.h"
 #include "ElidedWrapLabel.h"
 #include "Settings.h"
 #include "Trace.h"
 #include "UrlOpener.h"
 
-#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
-
-#include <algorithm>
 
 // The pictures live in this static library; their registration must be pulled in by name.
 static void initAboutPictures() {
@@ -20,25 +18,6 @@ static void initAboutPictures() {
 }
 
 namespace {
-
-// Maps the pixels of the design font (6 x 12 per half-width character) to the window's font.
-class Scale {
-public:
-    explicit Scale(const QFont& font) {
-        const QFontMetricsF fm(font);
-        const QString sample = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
-        sx_ = std::max(1.0, fm.horizontalAdvance(sample) / sample.size() / 6.0);
-        sy_ = std::max(1.0, fm.height() / 12.0);
-    }
-    int x(int v) const { return int(v * sx_ + 0.5); }
-    int y(int v) const { return int(v * sy_ + 0.5); }
-    QPoint pos(int left, int top) const { return {x(left), y(top)}; }
-    QRect rect(int left, int top, int w, int h) const { return {x(left), y(top), x(w), y(h)}; }
-
-private:
-    double sx_ = 1.0;
-    double sy_ = 1.0;
-};
 
 QLabel* autoSizedLabel(const QString& text, QPoint pos, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -53,7 +32,7 @@ GV000100::GV000100(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     initAboutPictures();
     setWindowTitle(QStringLiteral("バージョン情報  Gavelo"));
-    const Scale s(font());
+    const DesignScale s(font());
 
     logo_ = new QLabel(this);
     logo_->setGeometry(s.rect(24, 33, 43, 43));

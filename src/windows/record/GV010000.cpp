@@ -4,6 +4,7 @@
 #include "Command.h"
 #include "DbMNG.h"
 #include "DescriptionView.h"
+#include "DesignScale.h"
 #include "GV010100.h"
 #include "GetAuInfo.h"
 #include "ImageDownload.h"
@@ -15,7 +16,6 @@
 #include "SettlementSum.h"
 #include "Trace.h"
 #include "UserDialogs.h"
-#include "WindowScale.h"
 #include "Work.h"
 
 #include <QDir>
@@ -86,7 +86,7 @@ struct GroupRow {
 };
 
 void layOutGroup(QGroupBox* group, const std::vector<GroupRow>& rows, int firstTop, int pitch,
-                 const WindowScale& scale) {
+                 const DesignScale& scale) {
     const QFontMetrics metrics = group->fontMetrics();
     int labelWidth = 0;
     for (const GroupRow& row : rows)
@@ -140,7 +140,7 @@ GV010000::GV010000(bool fetchMode, QWidget* parent)
 GV010000::~GV010000() = default;
 
 void GV010000::buildWindow() {
-    const WindowScale scale(fontMetrics());
+    const DesignScale scale(font());
 
     menuBar_ = new QMenuBar(this);
     QMenu* fileMenu = menuBar_->addMenu(QStringLiteral("ファイル(&F)"));
@@ -295,7 +295,7 @@ void GV010000::buildWindow() {
 }
 
 void GV010000::placeControls() {
-    const WindowScale scale(fontMetrics());
+    const DesignScale scale(font());
     const int menuHeight = menuBar_->sizeHint().height();
     menuBar_->setGeometry(0, 0, width(), menuHeight);
     const int statusHeight = std::max(scale.y(kStatusHeight), statusBar_->sizeHint().height());

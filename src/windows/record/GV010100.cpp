@@ -1,8 +1,8 @@
 #include "GV010100.h"
 
+#include "DesignScale.h"
 #include "ImageFiles.h"
 #include "PictureBox.h"
-#include "WindowScale.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +14,7 @@ GV010100::GV010100(const ImageList& imageList, const QString& imageFolder)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("画像"));
-    const WindowScale scale(fontMetrics());
+    const DesignScale scale(font());
     resize(scale.size(811, 549));
 
     auto* tabs = new QTabWidget(this);
