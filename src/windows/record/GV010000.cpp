@@ -244,18 +244,8 @@ void GV010000::buildWindow() {
     connect(shippingEdit_, &QLineEdit::textChanged, this, &GV010000::calcuTotalPrice);
 
     // Right: the item's images.
-    imageTabs_ = new QTabWidget(this);
-    imageTabs_->setObjectName(QStringLiteral("imageTabs"));
+    imageTabs_ = makeImageTabs(this, pictureBoxes_);
     imageTabs_->setGeometry(scale.rect(372, 29, 631, 493));
-    for (int n = 0; n < 3; ++n) {
-        auto* page = new QWidget;
-        auto* pageLayout = new QVBoxLayout(page);
-        pageLayout->setContentsMargins(3, 3, 3, 3);
-        pictureBoxes_[n] = new PictureBox(page);
-        pictureBoxes_[n]->setObjectName(QStringLiteral("pictureBox%1").arg(n + 1));
-        pageLayout->addWidget(pictureBoxes_[n]);
-        imageTabs_->addTab(page, QStringLiteral("image%1").arg(n + 1));
-    }
 
     // Bottom: the description, growing with the window.
     descriptionLabel_ = new QLabel(QStringLiteral("商品説明"), this);
@@ -539,6 +529,17 @@ void GV010000::dbSave() {
         saveEdited();
 }
 
+void GV010000::copyUserData(Gavelord& record) const {
+    record.setOrg_postNum(postNumEdit_->text());
+    record.setOrg_addres(addressEdit_->text());
+    record.setOrg_name(nameEdit_->text());
+    record.setOrg_tel(telEdit_->text());
+    record.setOrg_other(otherEdit_->toPlainText());
+    record.setOrg_tax(feeEdit_->text());
+    record.setOrg_send(shippingEdit_->text());
+    record.setOrg_totalPrice(totalLabel_->text());
+}
+
 void GV010000::saveEdited() {
     Gavelord record;
     record.setAuctionID(auctionIdEdit_->text());
@@ -552,14 +553,7 @@ void GV010000::saveEdited() {
     record.setEndtime(endTimeEdit_->text());
     record.setBidorbuy(bidOrBuyEdit_->text());
     record.setDescription(descriptionView_->description());
-    record.setOrg_postNum(postNumEdit_->text());
-    record.setOrg_addres(addressEdit_->text());
-    record.setOrg_name(nameEdit_->text());
-    record.setOrg_tel(telEdit_->text());
-    record.setOrg_other(otherEdit_->toPlainText());
-    record.setOrg_tax(feeEdit_->text());
-    record.setOrg_send(shippingEdit_->text());
-    record.setOrg_totalPrice(totalLabel_->text());
+    copyUserData(record);
     ImageList images;
     for (int n = 0; n < 3; ++n)
         images[n] = imageNames_[n].value_or(QString());
@@ -606,14 +600,7 @@ void GV010000::saveFetched() {
     record.setStarttime(startTimeEdit_->text());
     record.setEndtime(endTimeEdit_->text());
     record.setPrice(priceEdit_->text());
-    record.setOrg_postNum(postNumEdit_->text());
-    record.setOrg_addres(addressEdit_->text());
-    record.setOrg_name(nameEdit_->text());
-    record.setOrg_tel(telEdit_->text());
-    record.setOrg_other(otherEdit_->toPlainText());
-    record.setOrg_tax(feeEdit_->text());
-    record.setOrg_send(shippingEdit_->text());
-    record.setOrg_totalPrice(totalLabel_->text());
+    copyUserData(record);
 
     // The images up to the first gap are downloaded under the last segment of their address;
     // from the gap on, the entries are stored as they are. Every name is checked before anything

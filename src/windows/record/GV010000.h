@@ -57,6 +57,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The seller and settlement data the user typed, into the record to save.
+    void copyUserData(Gavelord& record) const;
     GV010000(bool fetchMode, QWidget* parent);
 
     void buildWindow();

@@ -17,21 +17,12 @@ GV010100::GV010100(const ImageList& imageList, const QString& imageFolder)
     const DesignScale scale(font());
     resize(scale.size(811, 549));
 
-    auto* tabs = new QTabWidget(this);
-    tabs->setObjectName(QStringLiteral("imageTabs"));
+    auto* tabs = makeImageTabs(this, pictureBoxes_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs);
-    for (int n = 0; n < 3; ++n) {
-        auto* page = new QWidget;
-        auto* pageLayout = new QVBoxLayout(page);
-        pageLayout->setContentsMargins(3, 3, 3, 3);
-        pictureBoxes_[n] = new PictureBox(page);
-        pictureBoxes_[n]->setObjectName(QStringLiteral("pictureBox%1").arg(n + 1));
-        pageLayout->addWidget(pictureBoxes_[n]);
-        tabs->addTab(page, QStringLiteral("image%1").arg(n + 1));
+    for (int n = 0; n < 3; ++n)
         load(pictureBoxes_[n], imageList[n], imageFolder);
-    }
 }
 
 void GV010100::load(PictureBox* box, const OptText& location, const QString& imageFolder) {

@@ -1,5 +1,9 @@
 #include "PictureBox.h"
 
+#include <QVBoxLayout>
+
+#include <QTabWidget>
+
 #include "BackgroundWorker.h"
 
 #include <QFile>
@@ -124,4 +128,19 @@ void PictureBox::paintEvent(QPaintEvent*) {
     case State::Empty:
         break;
     }
+}
+
+QTabWidget* makeImageTabs(QWidget* parent, std::array<PictureBox*, 3>& boxes) {
+    auto* tabs = new QTabWidget(parent);
+    tabs->setObjectName(QStringLiteral("imageTabs"));
+    for (int n = 0; n < 3; ++n) {
+        auto* page = new QWidget;
+        auto* pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(3, 3, 3, 3);
+        boxes[n] = new PictureBox(page);
+        boxes[n]->setObjectName(QStringLiteral("pictureBox%1").arg(n + 1));
+        pageLayout->addWidget(boxes[n]);
+        tabs->addTab(page, QStringLiteral("image%1").arg(n + 1));
+    }
+    return tabs;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <QImage>
 #include <QPointer>
 #include <QUrl>
@@ -49,3 +51,9 @@ private:
     QPointer<QNetworkReply> reply_;
     QPointer<BackgroundWorker> fileWorker_;
 };
+
+class QTabWidget;
+
+// The pages "image1" to "image3", each holding one picture box inside a margin of 3; the boxes
+// are returned in page order.
+QTabWidget* makeImageTabs(QWidget* parent, std::array<PictureBox*, 3>& boxes);
