@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PictureBox.h"
+
 // Shared by the record window's tests: the sample service on loopback, images made with QImage,
 // and short ways to drive the window as a user would.
 
@@ -88,6 +90,11 @@ template <class T> T* child(QWidget& window, const char* name) {
     if (!found)
         qFatal("no child %s", name);
     return found;
+}
+
+// Picture box n (1 to 3) of a record window or viewer.
+inline PictureBox* box(QWidget& window, int n) {
+    return window.findChild<PictureBox*>(QStringLiteral("pictureBox%1").arg(n));
 }
 
 inline QLineEdit* edit(QWidget& window, const char* name) {

@@ -37,10 +37,6 @@ void writeImage(const QString& path, QSize size) {
     QVERIFY(QImage(size, QImage::Format_RGB32).save(path, "JPG"));
 }
 
-PictureBox* box(QWidget& window, int n) {
-    return window.findChild<PictureBox*>(QStringLiteral("pictureBox%1").arg(n));
-}
-
 } // namespace
 
 class TestRecordEdit : public QObject {

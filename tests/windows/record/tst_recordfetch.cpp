@@ -30,9 +30,6 @@ QStringList filesUnder(const QString& folder) {
     return files;
 }
 
-PictureBox* box(QWidget& window, int n) {
-    return window.findChild<PictureBox*>(QStringLiteral("pictureBox%1").arg(n));
-}
 } // namespace
 
 class TestRecordFetch : public QObject {
