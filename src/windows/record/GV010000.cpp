@@ -132,6 +132,8 @@ GV010000::GV010000(bool fetchMode, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       fetchMode_(fetchMode) {
+    // Modal to the main window only: the image viewers it opens have no owner and must stay usable.
+    setWindowModality(Qt::WindowModal);
     buildWindow();
     setWindowTitle(fetchMode_ ? kFetchTitle : kEditTitle);
     fetchButton_->setVisible(fetchMode_);

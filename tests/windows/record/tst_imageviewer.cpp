@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolTip>
 
 using namespace recordtest;
@@ -44,6 +46,7 @@ private slots:
     void nothingToShowWithoutRecord_data();
     void nothingToShowWithoutRecord();
     void eachUseOpensViewerOfFetchedImages();
+    void viewerTakesInputWhileRecordWindowIsModal();
     void savedImagesShowFromImageFolder();
     void menuBarItemShowsItsToolTip();
 
@@ -91,6 +94,29 @@ void TestImageViewer::eachUseOpensViewerOfFetchedImages() {
     QTRY_COMPARE(viewer->pictureBox(1)->state(), PictureBox::State::Shown);
     QCOMPARE(viewer->pictureBox(1)->image().size(), QSize(20, 50));
     QCOMPARE(viewer->pictureBox(2)->state(), PictureBox::State::Empty);
+}
+
+void TestImageViewer::viewerTakesInputWhileRecordWindowIsModal() {
+    RecordingDialogs dialogs;
+    QWidget mainWindow;
+    mainWindow.show();
+    GV010000 window(&mainWindow);
+    fetch(window, "v1");
+    int tabAfterClick = -1;
+    QTimer::singleShot(0, &window, [&] {
+        child<QAction>(window, "imagesAction")->trigger();
+        GV010100* viewer = openViewers().value(0);
+        if (viewer && QTest::qWaitForWindowExposed(viewer)) {
+            auto* tabBar = viewer->findChild<QTabBar*>();
+            // Through the window system, where a blocking modal window drops the click.
+            const QPoint at = tabBar->mapTo(viewer, tabBar->tabRect(1).center());
+            QTest::mouseClick(viewer->windowHandle(), Qt::LeftButton, {}, at);
+            tabAfterClick = tabBar->currentIndex();
+        }
+        window.done(QDialog::Accepted);
+    });
+    window.exec();
+    QCOMPARE(tabAfterClick, 1);
 }
 
 void TestImageViewer::savedImagesShowFromImageFolder() {
