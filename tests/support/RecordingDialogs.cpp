@@ -59,3 +59,13 @@ char* toString(const Msg::Buttons& buttons) {
     static const char* names[] = {"Ok", "OkCancel", "YesNo", "YesNoCancel"};
     return qstrdup(names[int(buttons)]);
 }
+
+char* toString(const MessageRequest& message) {
+    char* icon = toString(message.icon);
+    char* buttons = toString(message.buttons);
+    const QByteArray text = "\"" + message.text.toUtf8() + "\" caption \"" + message.caption.toUtf8() +
+                            "\" " + buttons + " " + icon;
+    delete[] icon;
+    delete[] buttons;
+    return qstrdup(text.constData());
+}

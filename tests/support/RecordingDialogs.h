@@ -37,3 +37,4 @@ private:
 // For QCOMPARE output.
 char* toString(const Msg::Icon& icon);
 char* toString(const Msg::Buttons& buttons);
+char* toString(const MessageRequest& message);

@@ -19,6 +19,8 @@ struct MessageRequest {
     QString caption;
     Msg::Buttons buttons = Msg::Buttons::Ok;
     Msg::Icon icon = Msg::Icon::None;
+
+    bool operator==(const MessageRequest&) const = default;
 };
 
 struct FileDialogRequest {

@@ -72,10 +72,7 @@ private slots:
         remove ? removeFileTypeCommand(&parent) : registerFileTypeCommand(&parent);
 
         QCOMPARE(dialogs.messages.size(), 1);
-        QCOMPARE(dialogs.lastMessage().text, text);
-        QCOMPARE(dialogs.lastMessage().caption, caption);
-        QCOMPARE(dialogs.lastMessage().buttons, Msg::Buttons::Ok);
-        QCOMPARE(dialogs.lastMessage().icon, icon);
+        QCOMPARE(dialogs.lastMessage(), (MessageRequest{text, caption, Msg::Buttons::Ok, icon}));
         // What the message tells is what happened.
         const bool registered = icon == Msg::Icon::Information && !remove;
         QCOMPARE(registry.keys(RegistryRoot::ClassesRoot).value_or(QList<FileRegistry::Entry>()).size(),

@@ -377,10 +377,9 @@ private slots:
         dialogs.answerMessages({answer});
         action(w, "exitAction")->trigger();
         QCOMPARE(dialogs.messages.size(), 1);
-        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("Gaveloを終了しますか？"));
-        QCOMPARE(dialogs.lastMessage().caption, QStringLiteral("終了確認"));
-        QCOMPARE(dialogs.lastMessage().buttons, Msg::Buttons::YesNo);
-        QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Question);
+        QCOMPARE(dialogs.lastMessage(),
+                 (MessageRequest{QStringLiteral("Gaveloを終了しますか？"), QStringLiteral("終了確認"),
+                                 Msg::Buttons::YesNo, Msg::Icon::Question}));
         const bool yes = answer == Msg::Answer::Yes;
         QCOMPARE(closed.count(), yes ? 1 : 0);
         QCOMPARE(w.isVisible(), !yes);

@@ -183,10 +183,8 @@ void TestRecordCommands::deleteAsksAndTells() {
     RecordCommands::remove(nullptr, reg.store, 1);
 
     const MessageRequest& ask = dialogs.messages.value(0);
-    QCOMPARE(ask.text, QStringLiteral("削除しますか？\nオークションID： B2"));
-    QCOMPARE(ask.caption, QStringLiteral("確認"));
-    QCOMPARE(ask.buttons, Msg::Buttons::OkCancel);
-    QCOMPARE(ask.icon, Msg::Icon::Question);
+    QCOMPARE(ask, (MessageRequest{QStringLiteral("削除しますか？\nオークションID： B2"),
+                                  QStringLiteral("確認"), Msg::Buttons::OkCancel, Msg::Icon::Question}));
     QCOMPARE(reg.db.row(QStringLiteral("B2")).has_value(), !deleted);
     QCOMPARE(reg.db.rowCount(), deleted ? 2 : 3);
     // The listed rows stay as the search left them until the next search.
@@ -197,10 +195,8 @@ void TestRecordCommands::deleteAsksAndTells() {
     }
     QCOMPARE(dialogs.messages.size(), 2);
     const MessageRequest& told = dialogs.messages.at(1);
-    QCOMPARE(told.text, QStringLiteral("削除しました！\nオークションID： B2"));
-    QCOMPARE(told.caption, QString());
-    QCOMPARE(told.buttons, Msg::Buttons::Ok);
-    QCOMPARE(told.icon, Msg::Icon::None);
+    QCOMPARE(told, (MessageRequest{QStringLiteral("削除しました！\nオークションID： B2"), QString(),
+                                   Msg::Buttons::Ok, Msg::Icon::None}));
 }
 
 void TestRecordCommands::failedDeleteIsReported() {
@@ -210,10 +206,8 @@ void TestRecordCommands::failedDeleteIsReported() {
     RecordCommands::remove(nullptr, reg.store, 0);
     QCOMPARE(dialogs.messages.size(), 2);
     const MessageRequest& told = dialogs.messages.at(1);
-    QCOMPARE(told.text, QStringLiteral("削除に失敗しました。\nオークションID： A1"));
-    QCOMPARE(told.caption, QStringLiteral("エラー"));
-    QCOMPARE(told.buttons, Msg::Buttons::Ok);
-    QCOMPARE(told.icon, Msg::Icon::Error);
+    QCOMPARE(told, (MessageRequest{QStringLiteral("削除に失敗しました。\nオークションID： A1"),
+                                   QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error}));
 }
 
 void TestRecordCommands::deleteOfAnIdNoRowHolds() {
@@ -297,10 +291,8 @@ void TestRecordCommands::exportAfterSearch() {
     RecordCommands::exportCsv(nullptr, reg.db.path(), &store);
     QCOMPARE(readAll(path), expected);
     QCOMPARE(dialogs.messages.size(), 1);
-    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("CSV作成完了！"));
-    QCOMPARE(dialogs.lastMessage().caption, QString());
-    QCOMPARE(dialogs.lastMessage().buttons, Msg::Buttons::Ok);
-    QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::None);
+    QCOMPARE(dialogs.lastMessage(),
+             (MessageRequest{QStringLiteral("CSV作成完了！"), QString(), Msg::Buttons::Ok, Msg::Icon::None}));
 }
 
 void TestRecordCommands::exportAfterCancelledSearch() {

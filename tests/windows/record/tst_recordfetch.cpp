@@ -297,10 +297,9 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     QCOMPARE(asked.initialPath, QStringLiteral("Default.gvb"));
     QVERIFY(!asked.confirmOverwrite);
     QCOMPARE(dialogs.messages.size(), 2);
-    QCOMPARE(dialogs.messages[0].text, QStringLiteral("データベースに保存します。\nよろしいですか？"));
-    QCOMPARE(dialogs.messages[0].caption, QStringLiteral("確認"));
-    QCOMPARE(dialogs.messages[0].buttons, Msg::Buttons::YesNo);
-    QCOMPARE(dialogs.messages[0].icon, Msg::Icon::Question);
+    QCOMPARE(dialogs.messages[0],
+             (MessageRequest{QStringLiteral("データベースに保存します。\nよろしいですか？"),
+                             QStringLiteral("確認"), Msg::Buttons::YesNo, Msg::Icon::Question}));
     QCOMPARE(dialogs.messages[1].text, kSaved);
     QCOMPARE(dialogs.messages[1].icon, Msg::Icon::None);
 

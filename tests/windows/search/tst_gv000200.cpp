@@ -187,10 +187,8 @@ private slots:
         fill(form, input);
         clickDecide(form);
         QCOMPARE(dialogs.messages.size(), 1);
-        QCOMPARE(dialogs.lastMessage().text, message);
-        QCOMPARE(dialogs.lastMessage().caption, QStringLiteral("入力エラー"));
-        QCOMPARE(dialogs.lastMessage().buttons, Msg::Buttons::Ok);
-        QCOMPARE(dialogs.lastMessage().icon, icon);
+        QCOMPARE(dialogs.lastMessage(),
+                 (MessageRequest{message, QStringLiteral("入力エラー"), Msg::Buttons::Ok, icon}));
         QVERIFY(form.isVisible());
         QVERIFY(!form.getCommand());
     }
