@@ -1,5 +1,7 @@
 #include "BackgroundWorker.h"
 
+#include "TaskThread.h"
+
 #include <QPointer>
 #include <QThread>
 
@@ -56,7 +58,7 @@ bool BackgroundWorker::runWorkerAsync() {
     shared->relay->owner = this;
     shared_ = shared;
 
-    QThread* thread = QThread::create([shared, work = work_] {
+    auto body = [shared, work = work_] {
         WorkResult result;
         try {
             result = work(*shared);
@@ -76,7 +78,12 @@ bool BackgroundWorker::runWorkerAsync() {
                 r->deleteLater();
             },
             Qt::QueuedConnection);
-    });
+    };
+    if (thread_) {
+        thread_->post(std::move(body));
+        return true;
+    }
+    QThread* thread = QThread::create(std::move(body));
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
     return true;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class TaskThread;
+
 // How one piece of background work ended.
 struct WorkResult {
     enum class Outcome { Done, Cancelled, Error };
@@ -46,6 +48,10 @@ public:
     explicit BackgroundWorker(Work work, QObject* parent = nullptr);
     ~BackgroundWorker() override;
 
+    // Runs every later start on that long-lived thread (not owned) instead of a thread of its
+    // own; nullptr: a new thread for each run.
+    void setThread(TaskThread* thread) { thread_ = thread; }
+
     // Starts the work; false (and nothing started) while an earlier run is still busy.
     bool runWorkerAsync();
     void cancelAsync();
@@ -61,5 +67,6 @@ private:
 
     Work work_;
     std::shared_ptr<Shared> shared_;
+    TaskThread* thread_ = nullptr;
     bool busy_ = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -21,6 +22,13 @@ public:
     QString getItem(int i) const;
     // The UTF-8 bytes of entry i, valid while the row lives.
     QByteArray utf8Item(int i) const;
+    // The same bytes without a copy, valid while the row lives unchanged.
+    QByteArrayView utf8View(int i) const {
+        if (i < 0 || i >= count_)
+            return {};
+        const std::uint32_t b = begin(i);
+        return {textBase() + b, qsizetype(ends()[i] - b)};
+    }
     void setItems(int i, const QString& text);
 
     // Bytes held for this row's texts and offsets (for the memory figures).

@@ -1,0 +1,253 @@
+#include "RowOrder.h"
+
+#include "AmountColumn.h"
+#include "DBRecord.h"
+#include "DbMNG.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <thread>
+
+namespace {
+
+// Below this many rows one thread orders them faster than several would start.
+constexpr size_t kRowsPerThread = 50000;
+constexpr unsigned kMaxThreads = 4;
+// The cancellation is asked once per this many comparisons of one thread.
+constexpr unsigned kCheckEvery = 1u << 15;
+
+struct Cancelled {};
+
+// Asks the caller's question now and then; throws Cancelled when it says stop.
+class CancelCheck {
+public:
+    explicit CancelCheck(const std::function<bool()>& cancelled) : cancelled_(cancelled) {}
+    void operator()(unsigned& counter) const {
+        if (cancelled_ && (++counter % kCheckEvery) == 0 && cancelled_())
+            throw Cancelled{};
+    }
+    void now() const {
+        if (cancelled_ && cancelled_())
+            throw Cancelled{};
+    }
+
+private:
+    const std::function<bool()>& cancelled_;
+};
+
+unsigned threadsFor(size_t n) {
+    const unsigned machine = std::max(1u, std::thread::hardware_concurrency());
+    return unsigned(std::clamp<size_t>(n / kRowsPerThread, 1, std::min(machine, kMaxThreads)));
+}
+
+// Runs job(part) for every part on a thread of its own (the first on the caller's); the first
+// exception thrown by any of them is thrown again here once all have ended.
+template <typename Job> void onThreads(unsigned parts, const Job& job) {
+    std::vector<std::exception_ptr> failures(parts);
+    std::vector<std::thread> threads;
+    for (unsigned p = 1; p < parts; ++p)
+        threads.emplace_back([&, p] {
+            try {
+                job(p);
+            } catch (...) {
+                failures[p] = std::current_exception();
+            }
+        });
+    try {
+        job(0);
+    } catch (...) {
+        failures[0] = std::current_exception();
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::exception_ptr& f : failures)
+        if (f)
+            std::rethrow_exception(f);
+}
+
+size_t boundary(size_t n, unsigned parts, unsigned p) {
+    return n * p / parts;
+}
+
+// Sorts in `parts` pieces side by side, then merges them pairwise. `less` must be a strict
+// total order (the row index breaks every tie), so the outcome does not depend on the split.
+template <typename T, typename Less> void sortOnThreads(std::vector<T>& v, unsigned parts, const Less& less) {
+    onThreads(parts, [&](unsigned p) {
+        std::sort(v.begin() + boundary(v.size(), parts, p), v.begin() + boundary(v.size(), parts, p + 1),
+                  less);
+    });
+    for (unsigned width = 1; width < parts; width *= 2) {
+        const unsigned merges = (parts + 2 * width - 1) / (2 * width);
+        onThreads(merges, [&](unsigned m) {
+            const unsigned first = m * 2 * width;
+            const unsigned middle = std::min(first + width, parts);
+            const unsigned last = std::min(first + 2 * width, parts);
+            if (middle < last)
+                std::inplace_merge(v.begin() + boundary(v.size(), parts, first),
+                                   v.begin() + boundary(v.size(), parts, middle),
+                                   v.begin() + boundary(v.size(), parts, last), less);
+        });
+    }
+}
+
+// The first eight bytes, big-endian, so that integer order is byte order for them.
+quint64 prefixOf(QByteArrayView text) {
+    quint64 prefix = 0;
+    const qsizetype n = std::min<qsizetype>(text.size(), 8);
+    for (qsizetype i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < n ? quint8(text[i]) : 0u);
+    return prefix;
+}
+
+int compareBytes(QByteArrayView a, QByteArrayView b) {
+    const int c = std::memcmp(a.data(), b.data(), size_t(std::min(a.size(), b.size())));
+    if (c != 0)
+        return c;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+Permutation rowsOf(const auto& entries) {
+    Permutation order;
+    order.reserve(entries.size());
+    for (const auto& e : entries)
+        order.push_back(e.row);
+    return order;
+}
+
+Permutation byBytes(const std::vector<DBRecord>& rows, int column, bool descending, const CancelCheck& check,
+                    const std::vector<bool>* nulls) {
+    struct Entry {
+        quint64 prefix;
+        quint32 row;
+        bool null;
+    };
+    std::vector<Entry> entries(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        entries[i] = {prefixOf(rows[i].utf8View(column)), quint32(i),
+                      nulls && i < nulls->size() && (*nulls)[i]};
+    check.now();
+    const auto sign = [&](const Entry& a, const Entry& b) {
+        if (a.null != b.null)
+            return a.null ? -1 : 1;
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix ? -1 : 1;
+        return compareBytes(rows[a.row].utf8View(column), rows[b.row].utf8View(column));
+    };
+    sortOnThreads(entries, threadsFor(entries.size()),
+                  [&, counter = 0u](const Entry& a, const Entry& b) mutable {
+                      check(counter);
+                      const int c = sign(a, b);
+                      if (c != 0)
+                          return descending ? c > 0 : c < 0;
+                      return a.row < b.row;
+                  });
+    return rowsOf(entries);
+}
+
+Permutation byNumber(const std::vector<DBRecord>& rows, int column, bool descending,
+                     const CancelCheck& check) {
+    struct Entry {
+        qint64 value;
+        quint32 row;
+        bool missing;
+    };
+    std::vector<Entry> entries(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::optional<qint64> amount = readAmountText(rows[i].utf8View(column));
+        entries[i] = {amount.value_or(0), quint32(i), !amount};
+    }
+    check.now();
+    sortOnThreads(entries, threadsFor(entries.size()),
+                  [&, counter = 0u](const Entry& a, const Entry& b) mutable {
+                      check(counter);
+                      if (a.missing != b.missing)
+                          return b.missing;
+                      if (a.value != b.value)
+                          return descending ? a.value > b.value : a.value < b.value;
+                      return a.row < b.row;
+                  });
+    return rowsOf(entries);
+}
+
+Permutation byCollation(const std::vector<DBRecord>& rows, int column, bool descending,
+                        const CancelCheck& check) {
+    const unsigned parts = threadsFor(rows.size());
+    // Sort keys once per row (a collator compares far slower than its keys do); each thread
+    // has a collator of its own.
+    std::vector<std::vector<QCollatorSortKey>> keyParts(parts);
+    onThreads(parts, [&](unsigned p) {
+        QCollator collator{QLocale(QLocale::Japanese, QLocale::Japan)};
+        const size_t first = boundary(rows.size(), parts, p);
+        const size_t last = boundary(rows.size(), parts, p + 1);
+        std::vector<QCollatorSortKey>& keys = keyParts[p];
+        keys.reserve(last - first);
+        unsigned counter = 0;
+        for (size_t i = first; i < last; ++i) {
+            check(counter);
+            keys.push_back(collator.sortKey(QString::fromUtf8(rows[i].utf8View(column))));
+        }
+    });
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(rows.size());
+    for (std::vector<QCollatorSortKey>& part : keyParts) {
+        std::move(part.begin(), part.end(), std::back_inserter(keys));
+        part = {};
+    }
+    struct Entry {
+        quint32 row;
+    };
+    std::vector<Entry> entries(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        entries[i] = {quint32(i)};
+    sortOnThreads(entries, parts, [&, counter = 0u](const Entry& a, const Entry& b) mutable {
+        check(counter);
+        const int c = keys[a.row].compare(keys[b.row]);
+        if (c != 0)
+            return descending ? c > 0 : c < 0;
+        return a.row < b.row;
+    });
+    return rowsOf(entries);
+}
+
+} // namespace
+
+RowCompare headerCompare(const QString& columnName) {
+    static const QStringList numbers = {
+        DbMNG::SQL_PRICE,     DbMNG::SQL_ORG_TAX,  DbMNG::SQL_ORG_SEND, DbMNG::SQL_ORG_TOTALPRICE,
+        DbMNG::SQL_INITPRICE, DbMNG::SQL_BIDORBUY, DbMNG::SQL_BIDS};
+    static const QStringList times = {DbMNG::SQL_STARTTIME, DbMNG::SQL_ENDTIME};
+    if (numbers.contains(columnName, Qt::CaseInsensitive))
+        return RowCompare::Number;
+    if (times.contains(columnName, Qt::CaseInsensitive))
+        return RowCompare::Bytes;
+    return RowCompare::Collated;
+}
+
+std::optional<Permutation> orderRows(const std::vector<DBRecord>& rows, int column, RowCompare compare,
+                                     bool descending, const std::function<bool()>& cancelled,
+                                     const std::vector<bool>* nulls) {
+    const CancelCheck check(cancelled);
+    try {
+        switch (compare) {
+        case RowCompare::Bytes:
+            return byBytes(rows, column, descending, check, nulls);
+        case RowCompare::Number:
+            return byNumber(rows, column, descending, check);
+        case RowCompare::Collated:
+            return byCollation(rows, column, descending, check);
+        }
+    } catch (const Cancelled&) {
+    }
+    return std::nullopt;
+}
+
+Permutation identityOrder(qsizetype rowCount) {
+    Permutation order(size_t(std::max<qsizetype>(rowCount, 0)));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = quint32(i);
+    return order;
+}
