@@ -2,16 +2,16 @@
 
 GAVELO_BUILD_PACKAGES=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-5compat-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-5compat-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
     libsqlite3-dev sqlite3
 )
 # Tools only the tests and the benchmark use.
 # The Win32 registry check cross-builds with MinGW and runs under wine; the MIME database tools
 # let the desktop association tests check what the desktop reads.
 GAVELO_TEST_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 shared-mime-info)
-# What a person at the program needs besides the build: a Japanese font and Qt's own Japanese
-# texts (message box buttons, file dialogs).
-GAVELO_RUN_PACKAGES=(fonts-noto-cjk qt6-translations-l10n)
+# What a person at the program needs besides the build: a Japanese font, Qt's own Japanese
+# texts (message box buttons, file dialogs) and the chart library of the summary window.
+GAVELO_RUN_PACKAGES=(fonts-noto-cjk qt6-translations-l10n libqt6charts6)
 
 # Installs whichever of the named packages are missing (apt-get, as root).
 ensure_packages() {

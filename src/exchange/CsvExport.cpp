@@ -33,6 +33,10 @@ void appendField(QByteArray& line, const QByteArray& text) {
 bool CsvExport::write(const QString& path, const QStringList& columnNames, const std::vector<DBRecord>& rows,
                       int columnCount) {
     error_.clear();
+    if (order_ && order_->size() != rows.size()) {
+        error_ = QStringLiteral("出力する行の並び順が行の数と合いません。");
+        return false;
+    }
     CsvShiftJisEncoder encoder;
     if (!encoder.isValid()) {
         error_ = QStringLiteral("この環境にはShift_JIS（コードページ932）への変換機能がありません。");
@@ -64,7 +68,14 @@ bool CsvExport::write(const QString& path, const QStringList& columnNames, const
     lines.append("\r\n");
 
     bool written = true;
-    for (const DBRecord& row : rows) {
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const quint32 at = order_ ? (*order_)[k] : quint32(k);
+        if (at >= rows.size()) {
+            error_ = QStringLiteral("出力する行の並び順が行の数と合いません。");
+            file.cancelWriting();
+            return false;
+        }
+        const DBRecord& row = rows[at];
         for (int i = 0; i < columnCount; ++i) {
             if (i > 0)
                 lines.append(',');

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include <vector>
 
 class DBRecord;
@@ -15,6 +17,10 @@ class DBRecord;
 // target only once it is complete, so a failed export leaves any earlier file as it was.
 class CsvExport {
 public:
+    // The rows are written in this order (positions in the row list, as the list shows them)
+    // instead of the list's own; an order that is not a permutation of the rows is refused.
+    void setRowOrder(std::vector<quint32> order) { order_ = std::move(order); }
+
     // True when the file is complete; otherwise errorString() says why.
     bool write(const QString& path, const QStringList& columnNames, const std::vector<DBRecord>& rows,
                int columnCount);
@@ -22,5 +28,6 @@ public:
     const QString& errorString() const { return error_; }
 
 private:
+    std::optional<std::vector<quint32>> order_;
     QString error_;
 };

@@ -16,7 +16,7 @@
 struct Command {
     QString statement;
     QStringList values;
-    std::optional<RowOrder> order;
+    std::optional<RowOrder> order = std::nullopt;
 
     bool operator==(const Command&) const = default;
 };

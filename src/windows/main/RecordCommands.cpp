@@ -43,7 +43,8 @@ void remove(QWidget* parent, DbMNG& store, int row) {
                     QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error);
 }
 
-void exportCsv(QWidget* parent, const std::optional<QString>& dbFilePath, const DbMNG* store) {
+void exportCsv(QWidget* parent, const std::optional<QString>& dbFilePath, const DbMNG* store,
+               const Permutation& shownOrder) {
     if (!dbFilePath)
         return;
     if (!store) {
@@ -69,6 +70,8 @@ void exportCsv(QWidget* parent, const std::optional<QString>& dbFilePath, const 
         return;
 
     CsvExport csv;
+    if (!shownOrder.empty())
+        csv.setRowOrder(shownOrder);
     if (!csv.write(*path, store->getColList(), store->getList(), store->getColNum())) {
         showMessage(parent,
                     QStringLiteral("CSVファイルを出力できませんでした。\n") + *path + QLatin1Char('\n') +

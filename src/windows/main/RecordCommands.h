@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RowOrder.h"
+
 #include <QString>
 
 #include <optional>
@@ -14,7 +16,9 @@ namespace RecordCommands {
 void edit(QWidget* parent, const QString& dbFilePath, const DbMNG& store, int row);
 // Asks, deletes the row's record by auction ID and tells the result; row < 0: nothing happens.
 void remove(QWidget* parent, DbMNG& store, int row);
-// Writes every row of the last search to a CSV file the user chooses (Shift_JIS).
+// Writes every row of the last search to a CSV file the user chooses (Shift_JIS), in the order
+// shown (positions among the store's rows; empty: as read).
 // store is nullptr when no search has been started yet.
-void exportCsv(QWidget* parent, const std::optional<QString>& dbFilePath, const DbMNG* store);
+void exportCsv(QWidget* parent, const std::optional<QString>& dbFilePath, const DbMNG* store,
+               const Permutation& shownOrder = {});
 } // namespace RecordCommands
