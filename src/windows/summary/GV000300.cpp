@@ -25,8 +25,8 @@
 
 namespace {
 
-// With more months than this, only every few months' bar is named, so the names do not overlap.
-constexpr int kNamedMonths = 24;
+// At most this many bars are named (evenly spread), so that the names stay readable side by side.
+constexpr int kNamedMonths = 6;
 
 QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment) {
     auto* item = new QTableWidgetItem(text);
@@ -110,6 +110,8 @@ QWidget* GV000300::buildFigures() {
     splitter->addWidget(tables_);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
+    const DesignScale s(font());
+    splitter->setSizes({s.x(540), s.x(340)});
     return splitter;
 }
 
@@ -149,7 +151,7 @@ QChartView* GV000300::buildChart() {
 
     auto* months = new QBarCategoryAxis;
     months->append(names);
-    months->setLabelsAngle(-90);
+    months->setTruncateLabels(false);
     chart->addAxis(months, Qt::AlignBottom);
     series->attachAxis(months);
 
