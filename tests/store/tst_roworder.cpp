@@ -60,7 +60,8 @@ private slots:
         // あ (E3 81 82), ア (E3 82 A2), ａ (EF BD 81), ｱ (EF BD B1), then 😀 (F0 ...), which UTF-16
         // would put before ａ.
         QTest::newRow("bytes are UTF-8 bytes, not UTF-16 units")
-            << V{"ａ", "ア", "あ", "a", "😀", "ｱ"} << RowCompare::Bytes << false << QList<int>{3, 2, 1, 0, 5, 4};
+            << V{"ａ", "ア", "あ", "a", "😀", "ｱ"} << RowCompare::Bytes << false
+            << QList<int>{3, 2, 1, 0, 5, 4};
         QTest::newRow("bytes beyond the first eight decide")
             << V{"abcdefgh2", "abcdefgh10", "abcdefgh", "abcdefgh1"} << RowCompare::Bytes << false
             << QList<int>{2, 3, 1, 0};
@@ -105,9 +106,9 @@ private slots:
         QRandomGenerator rng(7);
         const QStringList words = {"時計", "カメラ", "とけい", "レンズ", "abc", "1,200", ""};
         for (int i = 0; i < n; ++i)
-            values << (compare == RowCompare::Number ? QString::number(rng.bounded(5000))
-                                                     : words[rng.bounded(int(words.size()))] +
-                                                           QString::number(rng.bounded(50)));
+            values << (compare == RowCompare::Number
+                           ? QString::number(rng.bounded(5000))
+                           : words[rng.bounded(int(words.size()))] + QString::number(rng.bounded(50)));
         const std::vector<DBRecord> rows = rowsOf(values);
         const std::optional<Permutation> order = orderRows(rows, 0, compare, true);
         QVERIFY(order);
@@ -154,8 +155,9 @@ private slots:
     // The fast path for plain digits must read exactly as the settlement sum does.
     void amountTextsReadLikeTheSettlementSum_data() {
         QTest::addColumn<QString>("text");
-        for (const char* t : {"0", "000000007", "123456789", "1234567890", "2147483647", "2147483648", "1,000",
-                              " 12", "12 ", "+5", "-5", "(500)", "1e3", "15e-1", "¤100", "abc", "1.00", ""})
+        for (const char* t :
+             {"0", "000000007", "123456789", "1234567890", "2147483647", "2147483648", "1,000", " 12", "12 ",
+              "+5", "-5", "(500)", "1e3", "15e-1", "¤100", "abc", "1.00", ""})
             QTest::newRow(t) << QString::fromUtf8(t);
     }
     void amountTextsReadLikeTheSettlementSum() {

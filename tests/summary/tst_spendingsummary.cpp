@@ -46,7 +46,8 @@ private slots:
                         {"15/01/07", "100", "s4"}});
         const SpendingSummary s = r.summary();
         // December has no item but stays in the row of months; "2015/1/7" reads as January.
-        QCOMPARE(s.months, (std::vector<Bucket>{{"2014/11", 2, 700}, {"2014/12", 0, 0}, {"2015/01", 3, 2500}}));
+        QCOMPARE(s.months,
+                 (std::vector<Bucket>{{"2014/11", 2, 700}, {"2014/12", 0, 0}, {"2015/01", 3, 2500}}));
         QCOMPARE(s.years, (std::vector<Bucket>{{"2014", 2, 700}, {"2015", 3, 2500}}));
         QCOMPARE(s.rows, 7);
         QCOMPARE(s.total, 1000 + 2500 - 300 + 700 + 100);
@@ -59,7 +60,8 @@ private slots:
         // s0 .. s11 spend 100 .. 1200; s12 spends 1100 in two items, s13 1100 in one; no seller
         // (an empty ID) is nobody's.
         for (int i = 0; i < 12; ++i)
-            rows << QStringList{"2015/03/01 10:00", QString::number((i + 1) * 100), QStringLiteral("s%1").arg(i)};
+            rows << QStringList{"2015/03/01 10:00", QString::number((i + 1) * 100),
+                                QStringLiteral("s%1").arg(i)};
         rows << QStringList{"2015/03/01 10:00", "600", "s12"} << QStringList{"2015/03/01 10:00", "500", "s12"}
              << QStringList{"2015/03/01 10:00", "1100", "s13"} << QStringList{"2015/03/01 10:00", "5000", ""};
         const SpendingSummary s = Result(rows).summary();
@@ -94,11 +96,10 @@ private slots:
         QTest::newRow("three digits") << qint64(999) << qsizetype(0) << "総計 999円";
         QTest::newRow("groups") << qint64(1234567) << qsizetype(0) << "総計 1,234,567円";
         QTest::newRow("negative") << qint64(-1000) << qsizetype(0) << "総計 -1,000円";
-        QTest::newRow("beyond 32 bits") << qint64(4294967294) << qsizetype(3)
-                                        << "総計 4,294,967,294円（読めない値 3件）";
-        QTest::newRow("smallest 64-bit value")
-            << std::numeric_limits<qint64>::min() << qsizetype(1234)
-            << "総計 -9,223,372,036,854,775,808円（読めない値 1,234件）";
+        QTest::newRow("beyond 32 bits")
+            << qint64(4294967294) << qsizetype(3) << "総計 4,294,967,294円（読めない値 3件）";
+        QTest::newRow("smallest 64-bit value") << std::numeric_limits<qint64>::min() << qsizetype(1234)
+                                               << "総計 -9,223,372,036,854,775,808円（読めない値 1,234件）";
     }
     void amountTexts() {
         QFETCH(qint64, total);

@@ -63,7 +63,8 @@ private slots:
         GV000300 w(reg.store.getColList(), reg.store.getList());
         QCOMPARE(w.windowTitle(), QStringLiteral("集計"));
         QCOMPARE(cells(*child<QTableWidget>(w, "monthTable")),
-                 (QList<QStringList>{{"2015/11", "2", "15,000円"}, {"2015/12", "0", "0円"}, {"2016/01", "2", "500円"}}));
+                 (QList<QStringList>{
+                     {"2015/11", "2", "15,000円"}, {"2015/12", "0", "0円"}, {"2016/01", "2", "500円"}}));
         QCOMPARE(cells(*child<QTableWidget>(w, "yearTable")),
                  (QList<QStringList>{{"2015", "2", "15,000円"}, {"2016", "2", "500円"}}));
         QCOMPARE(cells(*child<QTableWidget>(w, "sellerTable")),
