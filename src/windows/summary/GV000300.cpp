@@ -25,7 +25,8 @@
 
 namespace {
 
-// At most this many bars are named (evenly spread), so that the names stay readable side by side.
+// At most this many bars are named (evenly spread, none at the very edge where a name would
+// reach past the plot), so that the names stay readable side by side.
 constexpr int kNamedMonths = 6;
 
 QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment) {
@@ -125,7 +126,8 @@ QChartView* GV000300::buildChart() {
         const SpendingSummary::Bucket& m = summary_.months[i];
         bars->append(double(m.total));
         // A category needs a name of its own; the unnamed ones get distinct invisible names.
-        names << (i % size_t(every) == 0 ? m.label : QString(qsizetype(i + 1), QChar(0x200B)));
+        names << (i % size_t(every) == size_t(every / 2) ? m.label
+                                                         : QString(qsizetype(i + 1), QChar(0x200B)));
     }
     bars->setColor(QColor(0x2d, 0x5a, 0xa8));
     connect(bars, &QBarSet::hovered, this, [this](bool entered, int index) {
