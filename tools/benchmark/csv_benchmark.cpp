@@ -54,7 +54,7 @@ void runCsvBenchmark(const QString& dbPath, int rowCount) {
         DbMNG store;
         store.setDbFilePath(dbPath);
         // The search form's command: the rows in file order, put in end-time order in memory.
-        store.setCommand({QStringLiteral("SELECT * FROM GAVELO"),
+        store.setCommand({QStringLiteral("SELECT rowid,* FROM GAVELO"),
                           {},
                           RowOrder{QStringLiteral("ENDTIME"), true, RowCompare::Bytes}});
         if (!store.searchDB()) {

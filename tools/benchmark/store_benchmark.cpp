@@ -30,9 +30,13 @@ namespace {
 constexpr int kRounds = 3;
 constexpr int kEndTimeColumn = 11;
 
-// The search form's whole-table command: no ORDER BY, the order in memory.
-const Command kWholeTable{
-    QStringLiteral("SELECT * FROM GAVELO"), {}, RowOrder{QStringLiteral("ENDTIME"), true, RowCompare::Bytes}};
+// The search form's whole-table command: every row with its rowid, no ORDER BY, the order in
+// memory.
+const Command kWholeTable{QStringLiteral("SELECT rowid,* FROM GAVELO"),
+                          {},
+                          RowOrder{QStringLiteral("ENDTIME"), true, RowCompare::Bytes}};
+// The floor reads the same rows without the rowid: the 22 texts alone.
+const char* const kFloorSql = "SELECT * FROM GAVELO";
 // What the database would be asked for if it sorted the rows itself.
 const char* const kSortedSql = "select * from GAVELO order by ENDTIME desc";
 
@@ -85,7 +89,7 @@ FloorTimes floorTimes(const QString& path) {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM GAVELO", -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, kFloorSql, -1, &stmt, nullptr);
     std::vector<std::string> rows;
     std::vector<std::pair<uint32_t, uint32_t>> endTimes; // offset and length in the row's block
     const int columns = sqlite3_column_count(stmt);
