@@ -1,6 +1,7 @@
 #include "AmountColumn.h"
 
 #include "DBRecord.h"
+#include "ParallelRows.h"
 #include "SettlementSum.h"
 
 #include <QString>
@@ -29,15 +30,26 @@ std::optional<qint64> readAmountText(QByteArrayView text) {
 }
 
 AmountSum sumAmounts(const std::vector<DBRecord>& rows, int column) {
+    std::vector<AmountSum> parts(ParallelRows::threadsFor(rows.size()));
+    ParallelRows::forEachPart(rows.size(), [&](size_t first, size_t last, unsigned part) {
+        AmountSum sum;
+        for (size_t i = first; i < last; ++i) {
+            if (i + ParallelRows::kPrefetchAhead < last)
+                rows[i + ParallelRows::kPrefetchAhead].prefetch();
+            const QByteArrayView text = rows[i].utf8View(column);
+            if (text.isEmpty())
+                continue;
+            if (const std::optional<qint64> amount = readAmountText(text))
+                sum.total += *amount;
+            else
+                ++sum.unreadable;
+        }
+        parts[part] = sum;
+    });
     AmountSum sum;
-    for (const DBRecord& row : rows) {
-        const QByteArrayView text = row.utf8View(column);
-        if (text.isEmpty())
-            continue;
-        if (const std::optional<qint64> amount = readAmountText(text))
-            sum.total += *amount;
-        else
-            ++sum.unreadable;
+    for (const AmountSum& p : parts) {
+        sum.total += p.total;
+        sum.unreadable += p.unreadable;
     }
     return sum;
 }

@@ -40,13 +40,31 @@ public:
         return hasRowId_ ? std::optional<std::int64_t>(rowId_) : std::nullopt;
     }
 
+    // Asks the processor to start fetching the first bytes of the row's block (the offsets and
+    // the short leading texts), for passes that read one value of many rows in turn.
+    void prefetch() const {
+#if defined(__GNUC__)
+        const char* block = block_.constData();
+        for (int line = 0; line < 4; ++line)
+            __builtin_prefetch(block + line * 64);
+#endif
+    }
+
     // Bytes held for this row's texts and offsets (for the memory figures).
-    qsizetype storageBytes() const { return block_.capacity(); }
+    qsizetype storageBytes() const {
+        return block_.capacity();
+    }
 
 private:
-    const std::uint32_t* ends() const { return reinterpret_cast<const std::uint32_t*>(block_.constData()); }
-    const char* textBase() const { return block_.constData() + count_ * sizeof(std::uint32_t); }
-    std::uint32_t begin(int i) const { return i == 0 ? 0 : ends()[i - 1]; }
+    const std::uint32_t* ends() const {
+        return reinterpret_cast<const std::uint32_t*>(block_.constData());
+    }
+    const char* textBase() const {
+        return block_.constData() + count_ * sizeof(std::uint32_t);
+    }
+    std::uint32_t begin(int i) const {
+        return i == 0 ? 0 : ends()[i - 1];
+    }
 
     QByteArray block_;
     std::int64_t rowId_ = 0;

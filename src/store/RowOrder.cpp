@@ -3,20 +3,16 @@
 #include "AmountColumn.h"
 #include "DBRecord.h"
 #include "DbMNG.h"
+#include "ParallelRows.h"
 
 #include <QCollator>
 #include <QLocale>
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
-#include <thread>
 
 namespace {
 
-// Below this many rows one thread orders them faster than several would start.
-constexpr size_t kRowsPerThread = 50000;
-constexpr unsigned kMaxThreads = 4;
 // The cancellation is asked once per this many comparisons of one thread.
 constexpr unsigned kCheckEvery = 1u << 15;
 
@@ -39,38 +35,23 @@ private:
     const std::function<bool()>& cancelled_;
 };
 
-unsigned threadsFor(size_t n) {
-    const unsigned machine = std::max(1u, std::thread::hardware_concurrency());
-    return unsigned(std::clamp<size_t>(n / kRowsPerThread, 1, std::min(machine, kMaxThreads)));
-}
+using ParallelRows::boundary;
+using ParallelRows::onThreads;
 
-// Runs job(part) for every part on a thread of its own (the first on the caller's); the first
-// exception thrown by any of them is thrown again here once all have ended.
-template <typename Job> void onThreads(unsigned parts, const Job& job) {
-    std::vector<std::exception_ptr> failures(parts);
-    std::vector<std::thread> threads;
-    for (unsigned p = 1; p < parts; ++p)
-        threads.emplace_back([&, p] {
-            try {
-                job(p);
-            } catch (...) {
-                failures[p] = std::current_exception();
-            }
-        });
-    try {
-        job(0);
-    } catch (...) {
-        failures[0] = std::current_exception();
-    }
-    for (std::thread& t : threads)
-        t.join();
-    for (const std::exception_ptr& f : failures)
-        if (f)
-            std::rethrow_exception(f);
-}
-
-size_t boundary(size_t n, unsigned parts, unsigned p) {
-    return n * p / parts;
+// Fills entries[i] = make(i, rows[i]) for every row, the rows split among threads.
+template <typename Entry, typename Make>
+std::vector<Entry> entriesOf(const std::vector<DBRecord>& rows, const CancelCheck& check, const Make& make) {
+    std::vector<Entry> entries(rows.size());
+    ParallelRows::forEachPart(rows.size(), [&](size_t first, size_t last, unsigned) {
+        unsigned counter = 0;
+        for (size_t i = first; i < last; ++i) {
+            if (i + ParallelRows::kPrefetchAhead < last)
+                rows[i + ParallelRows::kPrefetchAhead].prefetch();
+            check(counter);
+            entries[i] = make(i, rows[i]);
+        }
+    });
+    return entries;
 }
 
 // Sorts in `parts` pieces side by side, then merges them pairwise. `less` must be a strict
@@ -94,13 +75,13 @@ template <typename T, typename Less> void sortOnThreads(std::vector<T>& v, unsig
     }
 }
 
-// The first eight bytes, big-endian, so that integer order is byte order for them.
-quint64 prefixOf(QByteArrayView text) {
-    quint64 prefix = 0;
-    const qsizetype n = std::min<qsizetype>(text.size(), 8);
-    for (qsizetype i = 0; i < 8; ++i)
-        prefix = (prefix << 8) | (i < n ? quint8(text[i]) : 0u);
-    return prefix;
+// Eight bytes from `from` on, big-endian and padded with zeros, so that integer order is byte
+// order for them.
+quint64 eightBytes(QByteArrayView text, qsizetype from) {
+    quint64 value = 0;
+    for (qsizetype i = from; i < from + 8; ++i)
+        value = (value << 8) | (i < text.size() ? quint8(text[i]) : 0u);
+    return value;
 }
 
 int compareBytes(QByteArrayView a, QByteArrayView b) {
@@ -120,24 +101,33 @@ Permutation rowsOf(const auto& entries) {
 
 Permutation byBytes(const std::vector<DBRecord>& rows, int column, bool descending, const CancelCheck& check,
                     const std::vector<bool>* nulls) {
+    // The first 16 bytes hold a whole time ("yyyy/MM/dd HH:mm"); only longer texts that agree
+    // in them are read again from their rows.
     struct Entry {
-        quint64 prefix;
+        quint64 head;
+        quint64 tail;
         quint32 row;
-        bool null;
+        quint32 size; // 0 for NULL, else the length plus one
     };
-    std::vector<Entry> entries(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        entries[i] = {prefixOf(rows[i].utf8View(column)), quint32(i),
-                      nulls && i < nulls->size() && (*nulls)[i]};
+    std::vector<Entry> entries = entriesOf<Entry>(rows, check, [&](size_t i, const DBRecord& row) {
+        const QByteArrayView text = row.utf8View(column);
+        const bool null = nulls && i < nulls->size() && (*nulls)[i];
+        return Entry{eightBytes(text, 0), eightBytes(text, 8), quint32(i),
+                     null ? 0u : quint32(std::min<qsizetype>(text.size(), 0x7fffffff)) + 1u};
+    });
     check.now();
     const auto sign = [&](const Entry& a, const Entry& b) {
-        if (a.null != b.null)
-            return a.null ? -1 : 1;
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix ? -1 : 1;
+        if ((a.size == 0) != (b.size == 0))
+            return a.size == 0 ? -1 : 1;
+        if (a.head != b.head)
+            return a.head < b.head ? -1 : 1;
+        if (a.tail != b.tail)
+            return a.tail < b.tail ? -1 : 1;
+        if (a.size <= 17 && b.size <= 17)
+            return a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
         return compareBytes(rows[a.row].utf8View(column), rows[b.row].utf8View(column));
     };
-    sortOnThreads(entries, threadsFor(entries.size()),
+    sortOnThreads(entries, ParallelRows::threadsFor(entries.size()),
                   [&, counter = 0u](const Entry& a, const Entry& b) mutable {
                       check(counter);
                       const int c = sign(a, b);
@@ -155,13 +145,12 @@ Permutation byNumber(const std::vector<DBRecord>& rows, int column, bool descend
         quint32 row;
         bool missing;
     };
-    std::vector<Entry> entries(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const std::optional<qint64> amount = readAmountText(rows[i].utf8View(column));
-        entries[i] = {amount.value_or(0), quint32(i), !amount};
-    }
+    std::vector<Entry> entries = entriesOf<Entry>(rows, check, [&](size_t i, const DBRecord& row) {
+        const std::optional<qint64> amount = readAmountText(row.utf8View(column));
+        return Entry{amount.value_or(0), quint32(i), !amount};
+    });
     check.now();
-    sortOnThreads(entries, threadsFor(entries.size()),
+    sortOnThreads(entries, ParallelRows::threadsFor(entries.size()),
                   [&, counter = 0u](const Entry& a, const Entry& b) mutable {
                       check(counter);
                       if (a.missing != b.missing)
@@ -175,7 +164,7 @@ Permutation byNumber(const std::vector<DBRecord>& rows, int column, bool descend
 
 Permutation byCollation(const std::vector<DBRecord>& rows, int column, bool descending,
                         const CancelCheck& check) {
-    const unsigned parts = threadsFor(rows.size());
+    const unsigned parts = ParallelRows::threadsFor(rows.size());
     // Sort keys once per row (a collator compares far slower than its keys do); each thread
     // has a collator of its own.
     std::vector<std::vector<QCollatorSortKey>> keyParts(parts);
@@ -187,6 +176,8 @@ Permutation byCollation(const std::vector<DBRecord>& rows, int column, bool desc
         keys.reserve(last - first);
         unsigned counter = 0;
         for (size_t i = first; i < last; ++i) {
+            if (i + ParallelRows::kPrefetchAhead < last)
+                rows[i + ParallelRows::kPrefetchAhead].prefetch();
             check(counter);
             keys.push_back(collator.sortKey(QString::fromUtf8(rows[i].utf8View(column))));
         }

@@ -3,6 +3,7 @@
 #include "AmountColumn.h"
 #include "DBRecord.h"
 #include "DbMNG.h"
+#include "ParallelRows.h"
 
 #include <algorithm>
 #include <map>
@@ -70,36 +71,71 @@ SpendingSummary SpendingSummary::of(const QStringList& columnNames, const std::v
     const int totalColumn = columnOf(columnNames, DbMNG::SQL_ORG_TOTALPRICE);
     const int sellerColumn = columnOf(columnNames, DbMNG::SQL_ID);
 
-    std::map<int, Sums> months;
-    // Keyed by views into the rows, which outlive this function.
-    std::unordered_map<std::string_view, Sums> sellers;
-    out.rows = qsizetype(rows.size());
-    for (const DBRecord& row : rows) {
-        qint64 amount = 0;
-        if (totalColumn >= 0) {
-            const QByteArrayView text = row.utf8View(totalColumn);
-            if (const std::optional<qint64> read = readAmountText(text))
-                amount = *read;
-            else if (!text.isEmpty())
-                ++out.unreadable;
-        }
-        out.total += amount;
-
-        const int month = endColumn >= 0 ? monthOf(row.utf8View(endColumn)) : -1;
-        if (month < 0) {
-            ++out.undated;
-        } else {
-            Sums& m = months[month];
-            ++m.count;
-            m.total += amount;
-        }
-        if (sellerColumn >= 0) {
-            const QByteArrayView seller = row.utf8View(sellerColumn);
-            if (!seller.isEmpty()) {
-                Sums& s = sellers[std::string_view(seller.data(), size_t(seller.size()))];
-                ++s.count;
-                s.total += amount;
+    // Each thread sums its share of the rows; the shares are added up after.
+    struct Share {
+        std::map<int, Sums> months;
+        // Keyed by views into the rows, which outlive this function.
+        std::unordered_map<std::string_view, Sums> sellers;
+        qint64 total = 0;
+        qsizetype undated = 0;
+        qsizetype unreadable = 0;
+    };
+    std::vector<Share> shares(ParallelRows::threadsFor(rows.size()));
+    ParallelRows::forEachPart(rows.size(), [&](size_t first, size_t last, unsigned part) {
+        Share& share = shares[part];
+        for (size_t i = first; i < last; ++i) {
+            if (i + ParallelRows::kPrefetchAhead < last)
+                rows[i + ParallelRows::kPrefetchAhead].prefetch();
+            const DBRecord& row = rows[i];
+            qint64 amount = 0;
+            if (totalColumn >= 0) {
+                const QByteArrayView text = row.utf8View(totalColumn);
+                if (const std::optional<qint64> read = readAmountText(text))
+                    amount = *read;
+                else if (!text.isEmpty())
+                    ++share.unreadable;
             }
+            share.total += amount;
+
+            const int month = endColumn >= 0 ? monthOf(row.utf8View(endColumn)) : -1;
+            if (month < 0) {
+                ++share.undated;
+            } else {
+                Sums& m = share.months[month];
+                ++m.count;
+                m.total += amount;
+            }
+            if (sellerColumn >= 0) {
+                const QByteArrayView seller = row.utf8View(sellerColumn);
+                if (!seller.isEmpty()) {
+                    Sums& s = share.sellers[std::string_view(seller.data(), size_t(seller.size()))];
+                    ++s.count;
+                    s.total += amount;
+                }
+            }
+        }
+    });
+
+    out.rows = qsizetype(rows.size());
+    std::map<int, Sums> months;
+    std::unordered_map<std::string_view, Sums> sellers;
+    for (Share& share : shares) {
+        out.total += share.total;
+        out.undated += share.undated;
+        out.unreadable += share.unreadable;
+        for (const auto& [m, sums] : share.months) {
+            Sums& into = months[m];
+            into.count += sums.count;
+            into.total += sums.total;
+        }
+        if (sellers.empty()) {
+            sellers = std::move(share.sellers);
+            continue;
+        }
+        for (const auto& [seller, sums] : share.sellers) {
+            Sums& into = sellers[seller];
+            into.count += sums.count;
+            into.total += sums.total;
         }
     }
 

@@ -177,6 +177,22 @@ private slots:
         QCOMPARE(sumAmounts(rows, 0), (AmountSum{qint64(2147483647) * 2 + 1000 - 500, 2}));
     }
 
+    // Large results are summed in shares on several threads.
+    void sumOfManyAmounts() {
+        QList<std::optional<QString>> values;
+        AmountSum expected;
+        for (int i = 0; i < 150001; ++i) {
+            if (i % 1000 == 7) {
+                values << QStringLiteral("不明");
+                ++expected.unreadable;
+            } else {
+                values << QString::number(i * 3);
+                expected.total += i * 3;
+            }
+        }
+        QCOMPARE(sumAmounts(rowsOf(values), 0), expected);
+    }
+
     // Through the store: the command's order over the rows as read; a statement ordering by
     // itself keeps its order; a failed search has no order.
     void storeOrdersItsResult_data() {

@@ -74,6 +74,32 @@ private slots:
         QCOMPARE(s.topSellers[9], (Bucket{"s4", 1, 500}));
     }
 
+    // A large result is summed in shares on several threads: the shares must add up.
+    void manyRows() {
+        TempDatabase db;
+        db.createTable();
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 149999) "
+                "INSERT INTO GAVELO(AUCTIONID, ID, TOTALPRICE, ENDTIME) SELECT 'a' || i, 's' || (i % 7), "
+                "CAST(i % 100 AS TEXT), printf('%04d/%02d/01 10:00', 2000 + i % 3, 1 + i % 12) FROM n");
+        DbMNG store;
+        store.setDbFilePath(db.path());
+        store.setCommand({QStringLiteral("SELECT * FROM GAVELO"), {}});
+        QVERIFY(store.searchDB());
+        const SpendingSummary s = SpendingSummary::of(store.getColList(), store.getList());
+        QCOMPARE(s.rows, 150000);
+        QCOMPARE(s.total, qint64(1500) * 4950);
+        QCOMPARE(s.months.size(), size_t(36));
+        QCOMPARE(s.months.front(), (Bucket{"2000/01", 12500, 600000}));
+        QCOMPARE(s.months[1], (Bucket{"2000/02", 0, 0})); // i % 12 == 1 never meets i % 3 == 0
+        QCOMPARE(s.years, (std::vector<Bucket>{
+                              {"2000", 50000, 2475000}, {"2001", 50000, 2475000}, {"2002", 50000, 2475000}}));
+        QCOMPARE(s.topSellers.size(), size_t(7));
+        qsizetype count = 0;
+        for (const Bucket& b : s.topSellers)
+            count += b.count;
+        QCOMPARE(count, 150000);
+    }
+
     void resultWithoutTheColumns() {
         TempDatabase db;
         db.createTable();
