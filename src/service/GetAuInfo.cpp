@@ -75,14 +75,9 @@ bool GetAuInfo::getAuction(const std::optional<QString>& auctionID) {
         cancelled = true;
         return false;
     case BoundedReply::Outcome::IdleTimeout:
-        throw ServiceError(QStringLiteral("サーバーが応答しません（%1でタイムアウトしました）")
-                               .arg(BoundedReply::secondsText(limits.idleTimeoutMs)));
     case BoundedReply::Outcome::Deadline:
-        throw ServiceError(QStringLiteral("サーバーの応答が終わりません（%1でタイムアウトしました）")
-                               .arg(BoundedReply::secondsText(limits.deadlineMs)));
     case BoundedReply::Outcome::TooLarge:
-        throw ServiceError(QStringLiteral("サーバーの応答が大きすぎます（上限 %1）")
-                               .arg(BoundedReply::sizeText(limits.maxBytes)));
+        throw ServiceError(reply.stopReason());
     case BoundedReply::Outcome::Running:
     case BoundedReply::Outcome::Failed: {
         const int status = reply.httpStatus();

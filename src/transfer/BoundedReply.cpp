@@ -113,6 +113,21 @@ void BoundedReply::stop(Outcome outcome) {
     QMetaObject::invokeMethod(this, &BoundedReply::finished, Qt::QueuedConnection);
 }
 
+QString BoundedReply::stopReason() const {
+    switch (outcome_) {
+    case Outcome::IdleTimeout:
+        return QStringLiteral("サーバーが応答しません（%1でタイムアウトしました）")
+            .arg(secondsText(limits_.idleTimeoutMs));
+    case Outcome::Deadline:
+        return QStringLiteral("サーバーの応答が終わりません（%1でタイムアウトしました）")
+            .arg(secondsText(limits_.deadlineMs));
+    case Outcome::TooLarge:
+        return QStringLiteral("サーバーの応答が大きすぎます（上限 %1）").arg(sizeText(limits_.maxBytes));
+    default:
+        return QString();
+    }
+}
+
 QString BoundedReply::secondsText(int milliseconds) {
     return QString::number(milliseconds / 1000.0) + QStringLiteral(" 秒");
 }

@@ -49,6 +49,10 @@ public:
     // The network layer's text for Failed; it may quote the address.
     QString errorString() const;
 
+    // For the user, why a transfer stopped at a limit (IdleTimeout, Deadline, TooLarge); empty
+    // for the other outcomes.
+    QString stopReason() const;
+
     // Amounts for the messages about a limit: "60 秒", "4 MB".
     static QString secondsText(int milliseconds);
     static QString sizeText(qint64 bytes);
