@@ -34,7 +34,8 @@ class QTabWidget;
 // Fetch mode gets one auction from the web service on the window's own worker, the user adds
 // the seller and settlement data, and the save downloads the images beside a database file of
 // the user's choice and inserts the row. Edit mode shows a stored row and its images and saves
-// by replacing the row. Work still running when the window closes ends without touching it.
+// by replacing the row. Closing the window cancels a running fetch and the downloads of a save;
+// work still running then ends without touching the window.
 class GV010000 : public QDialog {
     Q_OBJECT
 public:

@@ -26,6 +26,25 @@ const QString kNoRecordRead = QStringLiteral("オークション情報を読み�
 // Small enough for a test; the clocks far apart, so the message tells which one stopped it.
 const TransferLimits kImageTestLimits{16 * 1024, 20000, 500};
 
+// Image answers past those limits: too long, without end, and a trickle that never idles.
+LoopbackAnswer tooLargeImage() {
+    LoopbackAnswer answer;
+    answer.body = imageBytes("BMP", {100, 100}, Qt::red); // some 40 KB
+    return answer;
+}
+LoopbackAnswer endlessImage() {
+    LoopbackAnswer answer;
+    answer.mode = LoopbackAnswer::Mode::Endless;
+    return answer;
+}
+LoopbackAnswer tricklingImage() {
+    LoopbackAnswer answer;
+    answer.mode = LoopbackAnswer::Mode::Trickle;
+    answer.body = imageBytes("PNG", {8, 8}, Qt::red);
+    answer.trickleIntervalMs = 50;
+    return answer;
+}
+
 QStringList filesUnder(const QString& folder) {
     QStringList files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -489,18 +508,10 @@ void TestRecordFetch::failedImageDownloadFailsSave_data() {
     LoopbackAnswer notAnImage;
     notAnImage.body = "<html>sorry</html>";
     QTest::newRow("not an image") << notAnImage << QStringLiteral("画像として読み込めません: %1");
-    LoopbackAnswer tooLarge;
-    tooLarge.body = imageBytes("BMP", {100, 100}, Qt::red); // some 40 KB
-    QTest::newRow("too large") << tooLarge << QStringLiteral("画像が大きすぎます（上限 16 KB）: %1");
-    LoopbackAnswer endless;
-    endless.mode = LoopbackAnswer::Mode::Endless;
-    QTest::newRow("endless") << endless << QStringLiteral("画像が大きすぎます（上限 16 KB）: %1");
-    LoopbackAnswer trickle;
-    trickle.mode = LoopbackAnswer::Mode::Trickle;
-    trickle.body = imageBytes("PNG", {8, 8}, Qt::red);
-    trickle.trickleIntervalMs = 50;
+    QTest::newRow("too large") << tooLargeImage() << QStringLiteral("画像が大きすぎます（上限 16 KB）: %1");
+    QTest::newRow("endless") << endlessImage() << QStringLiteral("画像が大きすぎます（上限 16 KB）: %1");
     QTest::newRow("trickle past the deadline")
-        << trickle
+        << tricklingImage()
         << QStringLiteral("画像をダウンロードできません: %1 (サーバーの応答が終わりません（0.5 "
                           "秒でタイムアウトしました）)");
 }
@@ -625,18 +636,10 @@ void TestRecordFetch::pictureBoxStopsAtImageLimits_data() {
     QTest::addColumn<LoopbackAnswer>("answer");
     QTest::addColumn<QString>("failureText");
 
-    LoopbackAnswer tooLarge;
-    tooLarge.body = imageBytes("BMP", {100, 100}, Qt::red);
-    QTest::newRow("too large") << tooLarge << QStringLiteral("画像が大きすぎます（上限 16 KB）");
-    LoopbackAnswer endless;
-    endless.mode = LoopbackAnswer::Mode::Endless;
-    QTest::newRow("endless") << endless << QStringLiteral("画像が大きすぎます（上限 16 KB）");
-    LoopbackAnswer trickle;
-    trickle.mode = LoopbackAnswer::Mode::Trickle;
-    trickle.body = imageBytes("PNG", {8, 8}, Qt::red);
-    trickle.trickleIntervalMs = 50;
+    QTest::newRow("too large") << tooLargeImage() << QStringLiteral("画像が大きすぎます（上限 16 KB）");
+    QTest::newRow("endless") << endlessImage() << QStringLiteral("画像が大きすぎます（上限 16 KB）");
     QTest::newRow("trickle past the deadline")
-        << trickle << QStringLiteral("画像を表示できません（タイムアウトしました）");
+        << tricklingImage() << QStringLiteral("画像を表示できません（タイムアウトしました）");
     LoopbackAnswer fits;
     fits.body = imageBytes("PNG", {30, 20}, Qt::blue);
     QTest::newRow("within the limits") << fits << QString();
