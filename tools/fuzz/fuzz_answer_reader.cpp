@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (AuctionItemAnswer::read(answer, record, &problem)) {
     case AuctionItemAnswer::Outcome::Read:
         // A record read is an auction item with its three image entries.
-        if (!record || !record->getImageList() || !record->getAuctionID() || record->getAuctionID()->trimmed().isEmpty())
+        if (!record || !record->getImageList() || !record->getAuctionID() ||
+            record->getAuctionID()->trimmed().isEmpty())
             std::abort();
         break;
     case AuctionItemAnswer::Outcome::Unreadable:
