@@ -37,6 +37,9 @@ QString Settings::serviceBaseUrl() {
 QString Settings::developerPageUrl() {
     return read(KEY_DEVELOPER_PAGE_URL, DEFAULT_DEVELOPER_PAGE_URL);
 }
+QString Settings::itemPageUrl() {
+    return read(KEY_ITEM_PAGE_URL, DEFAULT_ITEM_PAGE_URL);
+}
 
 void Settings::setAppId(const QString& value) {
     write(KEY_APP_ID, value);
@@ -46,6 +49,9 @@ void Settings::setServiceBaseUrl(const QString& value) {
 }
 void Settings::setDeveloperPageUrl(const QString& value) {
     write(KEY_DEVELOPER_PAGE_URL, value);
+}
+void Settings::setItemPageUrl(const QString& value) {
+    write(KEY_ITEM_PAGE_URL, value);
 }
 
 QString Settings::filePath() {
@@ -90,4 +96,19 @@ bool Settings::isValidServiceBaseUrl(const QString& value) {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
            !url.host().isEmpty() && !url.hasQuery() && !url.hasFragment();
+}
+
+std::optional<QUrl> Settings::itemPageAddress(const QString& templateUrl, const QString& auctionID) {
+    QString address = templateUrl;
+    address.replace(QLatin1String("{id}"), QString::fromLatin1(QUrl::toPercentEncoding(auctionID)));
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return std::nullopt;
+    return url;
+}
+
+std::optional<QUrl> Settings::itemPageAddress(const QString& auctionID) {
+    return itemPageAddress(itemPageUrl(), auctionID);
 }

@@ -23,7 +23,10 @@ class RecordingOpener : public UrlOpener {
 public:
     RecordingOpener() { UrlOpener::setInstance(this); }
     ~RecordingOpener() override { UrlOpener::setInstance(nullptr); }
-    void open(const QUrl& url) override { opened << url; }
+    bool open(const QUrl& url) override {
+        opened << url;
+        return true;
+    }
     QList<QUrl> opened;
 };
 
