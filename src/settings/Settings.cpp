@@ -22,10 +22,6 @@ void write(const QString& key, const QString& value) {
     settings.sync();
 }
 
-QString whereToSet(const QString& key) {
-    return QStringLiteral("\n設定ファイル: %1\nキー: %2").arg(Settings::filePath(), key);
-}
-
 } // namespace
 
 QString Settings::appId() {
@@ -58,6 +54,10 @@ QString Settings::filePath() {
     return store().fileName();
 }
 
+QString Settings::whereToSet(const QString& key) {
+    return QStringLiteral("\n設定ファイル: %1\nキー: %2").arg(filePath(), key);
+}
+
 QString Settings::serviceProblem() {
     return serviceProblem(serviceBaseUrl(), appId());
 }
@@ -66,15 +66,15 @@ QString Settings::serviceProblem(const QString& baseUrl, const QString& appId) {
     // The value of the ID is never repeated in the message: it is a secret.
     if (appId.isEmpty())
         return QStringLiteral("WebサービスのアプリケーションIDが設定されていません。") +
-               whereToSet(KEY_APP_ID);
+               Settings::whereToSet(KEY_APP_ID);
     if (!isValidAppId(appId))
         return QStringLiteral("WebサービスのアプリケーションIDが正しくありません"
                               "（英数字、「.」、「-」からなる64文字で指定してください）。") +
-               whereToSet(KEY_APP_ID);
+               Settings::whereToSet(KEY_APP_ID);
     if (!isValidServiceBaseUrl(baseUrl))
         return QStringLiteral("Webサービスの接続先アドレスが正しくありません"
                               "（http:// または https:// で始まるアドレスを指定してください）。") +
-               whereToSet(KEY_BASE_URL);
+               Settings::whereToSet(KEY_BASE_URL);
     return {};
 }
 

@@ -39,6 +39,8 @@ public:
 
     // Where the settings are kept: the file's path (on Windows, the registry key).
     static QString filePath();
+    // "\n設定ファイル: <file>\nキー: <key>", for messages that ask the user to fix a setting.
+    static QString whereToSet(const QString& key);
 
     // Empty when the stored application ID and base address can make a request; otherwise a
     // message for the user that says what is wrong and where to set it.

@@ -3,6 +3,7 @@
 #include "CsvExport.h"
 #include "DbMNG.h"
 #include "GV010000.h"
+#include "ItemPage.h"
 #include "UserDialogs.h"
 #include "Work.h"
 
@@ -26,6 +27,11 @@ void edit(QWidget* parent, const QString& dbFilePath, const DbMNG& store, int ro
         return;
     GV010000 window(dbFilePath, *id, parent);
     window.exec();
+}
+
+void openItemPage(QWidget* parent, const DbMNG& store, int row) {
+    if (const std::optional<QString> id = auctionIdOfRow(store, row))
+        ItemPage::open(parent, *id);
 }
 
 void remove(QWidget* parent, DbMNG& store, int row) {

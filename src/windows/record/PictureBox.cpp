@@ -41,6 +41,11 @@ void PictureBox::clear() {
     update();
 }
 
+void PictureBox::showImage(const QImage& image) {
+    clear();
+    finishLoad(image);
+}
+
 void PictureBox::showFailed() {
     clear();
     finishLoad(QImage());

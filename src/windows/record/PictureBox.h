@@ -28,6 +28,8 @@ public:
     // Reads the whole file on a worker thread; the file is closed as soon as it is read.
     void loadFile(const QString& path);
     void clear();
+    // Shows a picture the program already holds (one the user gave), at once.
+    void showImage(const QImage& image);
     // Shows the failure picture without loading anything (a location that cannot be read).
     void showFailed();
 
