@@ -89,9 +89,9 @@ void GV000000::buildActions() {
     refreshAction_ = makeAction(this, QStringLiteral("検索結果更新"), QString(), icon("refresh"));
     newAuctionAction_ = makeAction(this, QStringLiteral("オークション情報取得"),
                                    QStringLiteral("新規にオークション情報を取得します"), icon("net"));
-    manualEntryAction_ =
-        makeAction(this, QStringLiteral("手入力で登録(&M)"),
-                   QStringLiteral("Webサービスを使わずにオークション情報を入力して登録します"), icon("manual"));
+    manualEntryAction_ = makeAction(
+        this, QStringLiteral("手入力で登録(&M)"),
+        QStringLiteral("Webサービスを使わずにオークション情報を入力して登録します"), icon("manual"));
     registerTypeAction_ = makeAction(this, QStringLiteral(".gvb拡張子の関連付け"),
                                      QStringLiteral("設定をレジストリに書き込みます"));
     removeTypeAction_ = makeAction(this, QStringLiteral(".gvb拡張子の関連付け解除"),
@@ -109,8 +109,8 @@ void GV000000::buildActions() {
         makeAction(this, QStringLiteral("DB検索結果更新"), QStringLiteral("DB検索結果更新"), icon("refresh"));
     newAuctionButton_ = makeAction(this, QStringLiteral("オークション情報取得"),
                                    QStringLiteral("オークション情報取得"), icon("net"));
-    manualEntryButton_ = makeAction(this, QStringLiteral("手入力で登録"), QStringLiteral("手入力で登録"),
-                                    icon("manual"));
+    manualEntryButton_ =
+        makeAction(this, QStringLiteral("手入力で登録"), QStringLiteral("手入力で登録"), icon("manual"));
 
     fitColumnsAction_ =
         makeAction(this, QStringLiteral("カラム幅調整"), QStringLiteral("カラム幅を自動調整します"));

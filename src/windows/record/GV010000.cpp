@@ -583,13 +583,13 @@ void GV010000::saveEdited() {
     // until it is committed.
     const std::optional<QString> folder = ImageFiles::folderOf(dbFilePath);
     if (!folder && localImages_->hasChanges()) {
-        failSave(QStringLiteral("画像フォルダの場所を決められません: ") + QDir::toNativeSeparators(dbFilePath));
+        failSave(QStringLiteral("画像フォルダの場所を決められません: ") +
+                 QDir::toNativeSeparators(dbFilePath));
         return;
     }
     QString error;
-    const std::optional<LocalImages::Written> written =
-        localImages_->write(folder.value_or(QString()), record.getAuctionID().value_or(QString()), imageNames_,
-                            &error);
+    const std::optional<LocalImages::Written> written = localImages_->write(
+        folder.value_or(QString()), record.getAuctionID().value_or(QString()), imageNames_, &error);
     if (!written) {
         failSave(error);
         return;

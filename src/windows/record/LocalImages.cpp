@@ -34,7 +34,8 @@ std::optional<QString> localFileOf(const QMimeData* data) {
         const QUrl url(text);
         if (url.isLocalFile())
             return url.toLocalFile();
-        if (!text.isEmpty() && !text.contains(u'\n') && QFileInfo(text).isAbsolute() && QFileInfo(text).isFile())
+        if (!text.isEmpty() && !text.contains(u'\n') && QFileInfo(text).isAbsolute() &&
+            QFileInfo(text).isFile())
             return text;
     }
     return std::nullopt;
@@ -92,7 +93,8 @@ int LocalImages::current() const {
 }
 
 bool LocalImages::hasChanges() const {
-    return std::any_of(slots_.begin(), slots_.end(), [](const Slot& slot) { return slot.change != Change::None; });
+    return std::any_of(slots_.begin(), slots_.end(),
+                       [](const Slot& slot) { return slot.change != Change::None; });
 }
 
 void LocalImages::setImage(int n, const QImage& image) {

@@ -149,7 +149,8 @@ void ManualMode::save(GV010000& w) {
     // The pictures go beside the chosen file; a row the store refuses takes them away again.
     const std::optional<QString> folder = ImageFiles::folderOf(w.dbFilePath);
     if (!folder && w.localImages_->hasChanges()) {
-        w.failSave(QStringLiteral("画像フォルダの場所を決められません: ") + QDir::toNativeSeparators(w.dbFilePath));
+        w.failSave(QStringLiteral("画像フォルダの場所を決められません: ") +
+                   QDir::toNativeSeparators(w.dbFilePath));
         return;
     }
     QString error;
