@@ -581,22 +581,29 @@ void GV010000::saveEdited() {
     copyUserData(record);
     // New pictures are written before the row is replaced; the files it names no more stay
     // until it is committed.
+    const std::optional<LocalImages::Written> written =
+        writeLocalImages(record.getAuctionID().value_or(QString()), imageNames_);
+    if (!written)
+        return;
+    record.setImageList(written->names);
+    gavelord = record;
+    startStoreSave(record, DbMNG::INSERT_FLAG_REPLACE, {written->newFiles, written->dropped, true});
+}
+
+std::optional<LocalImages::Written> GV010000::writeLocalImages(const QString& id,
+                                                               const std::array<OptText, 3>& current) {
     const std::optional<QString> folder = ImageFiles::folderOf(dbFilePath);
     if (!folder && localImages_->hasChanges()) {
         failSave(QStringLiteral("画像フォルダの場所を決められません: ") +
                  QDir::toNativeSeparators(dbFilePath));
-        return;
+        return std::nullopt;
     }
     QString error;
-    const std::optional<LocalImages::Written> written = localImages_->write(
-        folder.value_or(QString()), record.getAuctionID().value_or(QString()), imageNames_, &error);
-    if (!written) {
+    std::optional<LocalImages::Written> written =
+        localImages_->write(folder.value_or(QString()), id, current, &error);
+    if (!written)
         failSave(error);
-        return;
-    }
-    record.setImageList(written->names);
-    gavelord = record;
-    startStoreSave(record, DbMNG::INSERT_FLAG_REPLACE, {written->newFiles, written->dropped, true});
+    return written;
 }
 
 bool GV010000::chooseDatabaseFile() {

@@ -2,6 +2,7 @@
 
 #include "BackgroundWorker.h"
 #include "Gavelord.h"
+#include "LocalImages.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -16,7 +17,6 @@ class BackgroundWorker;
 class DbMNG;
 class DescriptionView;
 class ImageDownload;
-class LocalImages;
 class RecordMode;
 class PictureBox;
 class QAction;
@@ -93,6 +93,10 @@ private:
         QStringList dropped;
         bool adoptNames = false;
     };
+    // The pictures the user gave, written beside dbFilePath for the record of that auction ID;
+    // none after the save's error message.
+    std::optional<LocalImages::Written> writeLocalImages(const QString& id,
+                                                         const std::array<OptText, 3>& current);
     // The save file dialog, the empty-path warning and the question; false: give the save up.
     bool chooseDatabaseFile();
     void startStoreSave(const Gavelord& record, int insertFlag);

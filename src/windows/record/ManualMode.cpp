@@ -3,7 +3,6 @@
 #include "AmountEdit.h"
 #include "DescriptionView.h"
 #include "GV010000.h"
-#include "ImageFiles.h"
 #include "LocalImages.h"
 #include "ServiceTime.h"
 #include "UserDialogs.h"
@@ -147,19 +146,9 @@ void ManualMode::save(GV010000& w) {
     w.copyUserData(record);
 
     // The pictures go beside the chosen file; a row the store refuses takes them away again.
-    const std::optional<QString> folder = ImageFiles::folderOf(w.dbFilePath);
-    if (!folder && w.localImages_->hasChanges()) {
-        w.failSave(QStringLiteral("画像フォルダの場所を決められません: ") +
-                   QDir::toNativeSeparators(w.dbFilePath));
+    const std::optional<LocalImages::Written> written = w.writeLocalImages(id, {});
+    if (!written)
         return;
-    }
-    QString error;
-    const std::optional<LocalImages::Written> written =
-        w.localImages_->write(folder.value_or(QString()), id, {}, &error);
-    if (!written) {
-        w.failSave(error);
-        return;
-    }
     record.setImageList(written->names);
     w.gavelord = record;
     w.startStoreSave(record, 0, {written->newFiles, {}, false});
