@@ -18,7 +18,8 @@
 
 namespace {
 
-// The seller and settlement data a buyer adds, per sample auction.
+// The seller and settlement data a buyer adds, per sample auction. The third sample auction is
+// left out, for a fetch and save to try.
 struct Settlement {
     QString auctionID, fee, shipping, postNum, address, name, tel, other;
 };
@@ -28,8 +29,6 @@ const Settlement kSettlements[] = {
      QStringLiteral("時計工房 佐藤"), "03-1111-2222", QStringLiteral("入金済み。到着待ち")},
     {"s100000002", "0", "180", "530-0001", QStringLiteral("大阪府大阪市北区梅田4-5-6"),
      QStringLiteral("古書店 田中"), "06-3333-4444", QStringLiteral("ゆうメールで発送済み")},
-    {"s100000003", "108", "1200", "460-0008", QStringLiteral("愛知県名古屋市中区栄7-8-9"),
-     QStringLiteral("カメラの鈴木"), "052-555-6666", QStringLiteral("動作確認済み")},
 };
 
 QByteArray resource(const QString& path) {
