@@ -28,7 +28,7 @@ const Settlement kSettlements[] = {
     {"s100000001", "216", "520", "150-0001", QStringLiteral("東京都渋谷区神宮前1-2-3"),
      QStringLiteral("時計工房 佐藤"), "03-1111-2222", QStringLiteral("入金済み。到着待ち")},
     {"s100000002", "0", "180", "530-0001", QStringLiteral("大阪府大阪市北区梅田4-5-6"),
-     QStringLiteral("古書店 田中"), "06-3333-4444", QStringLiteral("ゆうメールで発送済み")},
+     QStringLiteral("古書店 田中"), "06-3333-4444", QStringLiteral("メール便で発送済み")},
 };
 
 QByteArray resource(const QString& path) {

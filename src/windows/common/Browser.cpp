@@ -20,7 +20,7 @@ bool open(QWidget* parent, const QUrl& address) {
 void tellNotStarted(QWidget* parent, const QUrl& address) {
     showMessage(parent,
                 QStringLiteral("ブラウザを起動できませんでした。\n") +
-                    address.toDisplayString(QUrl::FullyEncoded),
+                    address.toString(),
                 QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning);
 }
 

@@ -72,6 +72,9 @@ LocalImages::LocalImages(QWidget* window, QTabWidget* tabs, const std::array<Pic
 
     for (PictureBox* box : boxes_) {
         box->setAcceptDrops(true);
+        box->setEmptyText(
+            QStringLiteral("右クリックのメニュー、貼り付け（Ctrl+V）または画像ファイルのドロップで"
+                           "画像を設定できます"));
         box->installEventFilter(this);
     }
 }
@@ -179,6 +182,10 @@ bool LocalImages::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     const int n = int(found - boxes_.begin());
     switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        // A click on the picture takes the keys from the text boxes, so that Ctrl+V pastes here.
+        tabs_->setFocus(Qt::MouseFocusReason);
+        return false;
     case QEvent::ContextMenu:
         showContextMenu(n, static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;

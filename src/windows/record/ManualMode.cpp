@@ -89,8 +89,8 @@ bool ManualMode::checkTime(GV010000& w, QLineEdit* field, const QString& name, O
     const QDateTime time = QDateTime::fromString(text, ServiceTime::DISPLAY_FORMAT);
     if (!time.isValid()) {
         refuse(w, field,
-               QStringLiteral("%1を日時として読み取れません。\n「%2」の形で入力してください（例: %3）。"
-                              "空欄のままでも保存できます。")
+               QStringLiteral(
+                   "%1を日時として読み取れません。\n「%2」の形（例: %3）で入力するか、空欄にしてください。")
                    .arg(name, ServiceTime::DISPLAY_FORMAT, QStringLiteral("2015/01/09 22:30")));
         return false;
     }

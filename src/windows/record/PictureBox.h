@@ -33,6 +33,9 @@ public:
     // Shows the failure picture without loading anything (a location that cannot be read).
     void showFailed();
 
+    // A hint drawn while the box is empty (none by default).
+    void setEmptyText(const QString& text);
+
     State state() const { return state_; }
     const QImage& image() const { return image_; }
 
@@ -49,6 +52,7 @@ private:
 
     State state_ = State::Empty;
     QImage image_;
+    QString emptyText_;
     QNetworkAccessManager* network_ = nullptr;
     QPointer<QNetworkReply> reply_;
     QPointer<BackgroundWorker> fileWorker_;

@@ -102,6 +102,7 @@ private slots:
     void unsaveableFieldsAreRefused();
     void localImagesAreWrittenAsJpeg();
     void unreadableImageIsRefused();
+    void ctrlVPastesWhereTheUserClicked();
     void newImageNames_data();
     void newImageNames();
     void duplicateIdLeavesNoFileBehind();
@@ -252,9 +253,9 @@ void TestRecordManual::unsaveableFieldsAreRefused_data() {
     QTest::addColumn<QString>("message");
 
     const QString id = QStringLiteral("オークションIDを入力してください。");
-    const QString time =
-        QStringLiteral("を日時として読み取れません。\n「yyyy/MM/dd HH:mm」の形で入力してください"
-                       "（例: 2015/01/09 22:30）。空欄のままでも保存できます。");
+    const QString time = QStringLiteral(
+        "を日時として読み取れません。\n「yyyy/MM/dd HH:mm」の形（例: 2015/01/09 22:30）で入力するか、"
+        "空欄にしてください。");
     QTest::newRow("empty id") << "auctionIdEdit"
                               << "" << id;
     QTest::newRow("blank id") << "auctionIdEdit"
@@ -368,6 +369,36 @@ void TestRecordManual::unreadableImageIsRefused() {
                                      QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning}}));
     QCOMPARE(box(window, 1)->state(), PictureBox::State::Empty);
     QCOMPARE(box(window, 2)->state(), PictureBox::State::Empty);
+}
+
+void TestRecordManual::ctrlVPastesWhereTheUserClicked() {
+    RecordingDialogs dialogs;
+    GV010000 window(GV010000::NewRecord::Manual);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* data = new QMimeData;
+    data->setText(QStringLiteral("コピーした文字"));
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    data->setImageData(picture);
+    QApplication::clipboard()->setMimeData(data);
+
+    // In a text box, Ctrl+V pastes the text there and leaves the pictures alone.
+    QLineEdit* title = edit(window, "titleEdit");
+    QTest::mouseClick(title, Qt::LeftButton);
+    QTRY_VERIFY(title->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(title->text(), QStringLiteral("コピーした文字"));
+    QCOMPARE(box(window, 1)->state(), PictureBox::State::Empty);
+
+    // After a click on the picture, Ctrl+V pastes the picture.
+    child<QTabWidget>(window, "imageTabs")->setCurrentIndex(1);
+    QTest::mouseClick(box(window, 2), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(box(window, 2)->state(), PictureBox::State::Shown);
+    QCOMPARE(box(window, 2)->image().size(), QSize(6, 4));
+    QCOMPARE(title->text(), QStringLiteral("コピーした文字"));
+    QVERIFY(dialogs.messages.isEmpty());
 }
 
 void TestRecordManual::newImageNames_data() {
