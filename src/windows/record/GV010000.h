@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,9 @@ public:
     explicit GV010000(QWidget* parent = nullptr);
     explicit GV010000(NewRecord how, QWidget* parent = nullptr);
     GV010000(const QString& dbFilePath, const QString& auctionID, QWidget* parent = nullptr);
+    // Edit mode for a row stored without an auction ID, found by its rowid. Its save needs an
+    // auction ID and replaces exactly that row.
+    GV010000(const QString& dbFilePath, std::int64_t rowId, QWidget* parent = nullptr);
     ~GV010000() override;
 
     // What the window holds: the fetched or last saved record, and the database file.
@@ -76,7 +80,8 @@ private:
 
     void buildWindow();
     void placeControls();
-    void loadRecord(const QString& auctionID);
+    // Shows the first row that the condition on the record table (one bound value) finds.
+    void loadRecord(const QString& condition, const QString& value);
     void setBusy(bool busy);
 
     // Handlers.
@@ -87,7 +92,8 @@ private:
     void saveFetched();
     void saveEdited();
     // Image files a save wrote (full paths) and the names its row no longer holds; adoptNames:
-    // the saved names become the window's stored ones once the row is committed.
+    // the saved names become the window's stored ones once the row is committed. Set before
+    // the store's save starts.
     struct SaveFiles {
         QStringList newFiles;
         QStringList dropped;
@@ -99,8 +105,8 @@ private:
                                                          const std::array<OptText, 3>& current);
     // The save file dialog, the empty-path warning and the question; false: give the save up.
     bool chooseDatabaseFile();
-    void startStoreSave(const Gavelord& record, int insertFlag);
-    void startStoreSave(const Gavelord& record, int insertFlag, const SaveFiles& files);
+    void startStoreSave(const Gavelord& record, int insertFlag,
+                        std::optional<std::int64_t> replacedRowId = std::nullopt);
     // After the store's answer: the files of a refused row go, those of a committed one that no
     // row names any more go.
     void settleSaveFiles(bool committed);
@@ -120,6 +126,9 @@ private:
     std::optional<Gavelord> gavelord;
     QString dbFilePath;
     QString auctionID;
+    // The rowid of the row without an auction ID that an edit-mode save replaces; none once saved
+    // (the row then has its auction ID) and for a row opened by its auction ID.
+    std::optional<std::int64_t> rowId_;
     // Per picture box: the address it was given by a fetch, the file name found by the load.
     std::array<OptText, 3> imageAddresses_;
     std::array<OptText, 3> imageNames_;

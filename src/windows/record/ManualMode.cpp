@@ -151,5 +151,6 @@ void ManualMode::save(GV010000& w) {
         return;
     record.setImageList(written->names);
     w.gavelord = record;
-    w.startStoreSave(record, 0, {written->newFiles, {}, false});
+    w.saveFiles_ = {written->newFiles, {}, false};
+    w.startStoreSave(record, 0);
 }
