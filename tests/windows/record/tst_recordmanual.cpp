@@ -119,27 +119,22 @@ void TestRecordManual::everyFieldLandsInItsColumn() {
     QVERIFY(child<QPushButton>(window, "fetchButton")->isHidden());
     QVERIFY(!window.isFetchMode());
 
-    const std::vector<std::pair<const char*, QString>> typed = {
-        {"auctionIdEdit", QStringLiteral("  m100 ")}, // stored trimmed
-        {"titleEdit", QStringLiteral("古いカメラ <中古>")},
-        {"sellerIdEdit", "seller-9"},
-        {"locationEdit", QStringLiteral("大阪府")},
-        {"priceEdit", "1200"},
-        {"bidsEdit", "7"},
-        {"initPriceEdit", "100"},
-        {"startTimeEdit", "2015/03/01 21:00"},
-        {"endTimeEdit", "2015/03/08 22:30"},
-        {"bidOrBuyEdit", "5000"},
-        {"postNumEdit", "100-0001"},
-        {"addressEdit", QStringLiteral("東京都千代田区1-1")},
-        {"nameEdit", QStringLiteral("山田太郎")},
-        {"telEdit", "03-1234-5678"},
-        {"feeEdit", "216"},
-        {"shippingEdit", "500"},
+    // The stored row's values typed into their fields (by column), the ID with blanks around it.
+    QStringList expected = storedRow("m100", {"", "", ""});
+    expected[1] = QStringLiteral("古いカメラ <中古>");
+    expected[6] = "1916"; // the sum
+    expected[16] = "paid\nshipped";
+    expected[18] = QStringLiteral("動作品");
+    const std::vector<std::pair<const char*, int>> fields = {
+        {"titleEdit", 1},      {"sellerIdEdit", 2},  {"priceEdit", 3},     {"feeEdit", 4},
+        {"shippingEdit", 5},   {"initPriceEdit", 7}, {"bidOrBuyEdit", 8},  {"bidsEdit", 9},
+        {"startTimeEdit", 10}, {"endTimeEdit", 11},  {"postNumEdit", 12},  {"addressEdit", 13},
+        {"nameEdit", 14},      {"telEdit", 15},      {"locationEdit", 17},
     };
-    for (const auto& [name, value] : typed) {
+    edit(window, "auctionIdEdit")->setText(QStringLiteral("  m100 ")); // stored trimmed
+    for (const auto& [name, column] : fields) {
         QVERIFY2(!edit(window, name)->isReadOnly(), name);
-        edit(window, name)->setText(value);
+        edit(window, name)->setText(expected[column]);
     }
     child<QPlainTextEdit>(window, "otherEdit")->setPlainText("paid\nshipped");
     descriptionEdit(window)->setPlainText(QStringLiteral("動作品"));
@@ -157,28 +152,7 @@ void TestRecordManual::everyFieldLandsInItsColumn() {
     QCOMPARE(dialogs.messages[0],
              (MessageRequest{kQuestion, QStringLiteral("確認"), Msg::Buttons::YesNo, Msg::Icon::Question}));
     QCOMPARE(dialogs.messages[1], (MessageRequest{kSaved, QString(), Msg::Buttons::Ok, Msg::Icon::None}));
-    QCOMPARE(*db.row("m100"), optionalRow({"m100",
-                                           QStringLiteral("古いカメラ <中古>"),
-                                           "seller-9",
-                                           "1200",
-                                           "216",
-                                           "500",
-                                           "1916",
-                                           "100",
-                                           "5000",
-                                           "7",
-                                           "2015/03/01 21:00",
-                                           "2015/03/08 22:30",
-                                           "100-0001",
-                                           QStringLiteral("東京都千代田区1-1"),
-                                           QStringLiteral("山田太郎"),
-                                           "03-1234-5678",
-                                           "paid\nshipped",
-                                           QStringLiteral("大阪府"),
-                                           QStringLiteral("動作品"),
-                                           "",
-                                           "",
-                                           ""}));
+    QCOMPARE(*db.row("m100"), optionalRow(expected));
     // No picture given: no image folder either.
     QVERIFY(!QFileInfo::exists(QDir(db.folder()).filePath("register")));
     QCOMPARE(window.getDbFilePath(), db.path());
