@@ -93,6 +93,9 @@ void GV000000::buildActions() {
     refreshAction_ = makeAction(this, QStringLiteral("検索結果更新"), QString(), icon("refresh"));
     newAuctionAction_ = makeAction(this, QStringLiteral("オークション情報取得"),
                                    QStringLiteral("新規にオークション情報を取得します"), icon("net"));
+    manualEntryAction_ = makeAction(
+        this, QStringLiteral("手入力で登録(&M)"),
+        QStringLiteral("Webサービスを使わずにオークション情報を入力して登録します"), icon("manual"));
     registerTypeAction_ = makeAction(this, QStringLiteral(".gvb拡張子の関連付け"),
                                      QStringLiteral("設定をレジストリに書き込みます"));
     removeTypeAction_ = makeAction(this, QStringLiteral(".gvb拡張子の関連付け解除"),
@@ -113,6 +116,8 @@ void GV000000::buildActions() {
         makeAction(this, QStringLiteral("DB検索結果更新"), QStringLiteral("DB検索結果更新"), icon("refresh"));
     newAuctionButton_ = makeAction(this, QStringLiteral("オークション情報取得"),
                                    QStringLiteral("オークション情報取得"), icon("net"));
+    manualEntryButton_ =
+        makeAction(this, QStringLiteral("手入力で登録"), QStringLiteral("手入力で登録"), icon("manual"));
     summaryButton_ = makeAction(this, QStringLiteral("集計"), QStringLiteral("集計"), icon("summary"));
 
     fitColumnsAction_ =
@@ -120,6 +125,8 @@ void GV000000::buildActions() {
     editAction_ =
         makeAction(this, QStringLiteral("編集"), QStringLiteral("選択された行のデータを編集します"));
     deleteAction_ = makeAction(this, QStringLiteral("削除"), QStringLiteral("選択された行を削除します"));
+    itemPageAction_ = makeAction(this, QStringLiteral("オークションページを開く"),
+                                 QStringLiteral("選択された行のオークションのページをブラウザで開きます"));
 
     const QList<std::pair<QAction*, QString>> names = {
         {openAction_, "openAction"},
@@ -129,6 +136,7 @@ void GV000000::buildActions() {
         {sqlAction_, "sqlAction"},
         {refreshAction_, "refreshAction"},
         {newAuctionAction_, "newAuctionAction"},
+        {manualEntryAction_, "manualEntryAction"},
         {registerTypeAction_, "registerTypeAction"},
         {removeTypeAction_, "removeTypeAction"},
         {aboutAction_, "aboutAction"},
@@ -140,9 +148,11 @@ void GV000000::buildActions() {
         {sqlButton_, "sqlButton"},
         {refreshButton_, "refreshButton"},
         {newAuctionButton_, "newAuctionButton"},
+        {manualEntryButton_, "manualEntryButton"},
         {fitColumnsAction_, "fitColumnsAction"},
         {editAction_, "editAction"},
         {deleteAction_, "deleteAction"},
+        {itemPageAction_, "itemPageAction"},
     };
     for (const auto& [action, name] : names)
         action->setObjectName(name);
@@ -161,6 +171,8 @@ void GV000000::buildActions() {
         connect(a, &QAction::triggered, this, &GV000000::refreshCommand);
     for (QAction* a : {newAuctionAction_, newAuctionButton_})
         connect(a, &QAction::triggered, this, &GV000000::newAuctionCommand);
+    for (QAction* a : {manualEntryAction_, manualEntryButton_})
+        connect(a, &QAction::triggered, this, &GV000000::manualEntryCommand);
     for (QAction* a : {summaryAction_, summaryButton_})
         connect(a, &QAction::triggered, this, &GV000000::summaryCommand);
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);
@@ -170,6 +182,7 @@ void GV000000::buildActions() {
     connect(fitColumnsAction_, &QAction::triggered, this, &GV000000::fitColumns);
     connect(editAction_, &QAction::triggered, this, &GV000000::editCommand);
     connect(deleteAction_, &QAction::triggered, this, &GV000000::deleteCommand);
+    connect(itemPageAction_, &QAction::triggered, this, &GV000000::itemPageCommand);
 }
 
 void GV000000::buildMenus() {
@@ -189,6 +202,7 @@ void GV000000::buildMenus() {
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
     tools->addAction(newAuctionAction_);
+    tools->addAction(manualEntryAction_);
     tools->addSeparator();
     tools->addAction(summaryAction_);
 
@@ -218,6 +232,7 @@ void GV000000::buildToolBar() {
     bar->addAction(refreshButton_);
     bar->addSeparator();
     bar->addAction(newAuctionButton_);
+    bar->addAction(manualEntryButton_);
     bar->addAction(summaryButton_);
     for (QAction* a : bar->actions())
         if (QWidget* button = bar->widgetForAction(a); button && !a->isSeparator())
@@ -513,6 +528,18 @@ void GV000000::newAuctionCommand() {
     w.exec();
 }
 
+void GV000000::manualEntryCommand() {
+    GV010000 w(GV010000::NewRecord::Manual, this);
+    w.exec();
+}
+
+void GV000000::itemPageCommand() {
+    const int row = selectedRow();
+    if (row < 0 || !dbMNG || !storeReadable())
+        return;
+    RecordCommands::openItemPage(this, *dbMNG, row);
+}
+
 void GV000000::summaryCommand() {
     if (!storeReadable())
         return;
@@ -531,6 +558,7 @@ void GV000000::updateRowCommands() {
     const bool selected = list_->selectionModel()->hasSelection();
     editAction_->setEnabled(selected);
     deleteAction_->setEnabled(selected);
+    itemPageAction_->setEnabled(selected);
 }
 
 void GV000000::showListContextMenu(const QPoint& pos) {
@@ -541,6 +569,7 @@ void GV000000::showListContextMenu(const QPoint& pos) {
     menu.addAction(fitColumnsAction_);
     menu.addSeparator();
     menu.addAction(editAction_);
+    menu.addAction(itemPageAction_);
     menu.addSeparator();
     menu.addAction(deleteAction_);
     menu.exec(list_->viewport()->mapToGlobal(pos));
