@@ -24,7 +24,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
@@ -459,11 +458,13 @@ void GV000000::showTotal() {
 
 void GV000000::showSortIndicator() {
     QHeaderView* header = list_->horizontalHeader();
-    const QStringList columns = dbMNG ? dbMNG->getColList() : QStringList();
-    const int section =
-        shownOrder_ ? int(columns.indexOf(QRegularExpression(QRegularExpression::escape(shownOrder_->column),
-                                                             QRegularExpression::CaseInsensitiveOption)))
-                    : -1;
+    int section = -1;
+    if (dbMNG && shownOrder_) {
+        const QStringList& columns = dbMNG->getColList();
+        for (int i = 0; i < columns.size() && section < 0; ++i)
+            if (columns.at(i).compare(shownOrder_->column, Qt::CaseInsensitive) == 0)
+                section = i;
+    }
     header->setSortIndicatorShown(section >= 0);
     header->setSortIndicator(section, shownOrder_ && shownOrder_->descending ? Qt::DescendingOrder
                                                                              : Qt::AscendingOrder);
