@@ -20,6 +20,11 @@ void writeText(const QString& path, const QString& text) {
     file.write(text.toUtf8());
 }
 
+void writeProgram(const QString& path) {
+    writeText(path, "#!/bin/sh\n");
+    QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 } // namespace
 
 class TestXdgAssociation : public QObject {
@@ -27,6 +32,9 @@ class TestXdgAssociation : public QObject {
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<XdgAssociation> xdg_;
+    QByteArray path_ = qgetenv("PATH");
+
+    QString defaultLine() const { return readText(xdg_->mimeAppsListPath()); }
 
 private slots:
     void init() {
@@ -34,6 +42,7 @@ private slots:
         xdg_ = std::make_unique<XdgAssociation>(dir_->filePath(QStringLiteral("share")),
                                                 dir_->filePath(QStringLiteral("config")));
     }
+    void cleanup() { qputenv("PATH", path_); }
 
     void installWritesTheThreeFiles() {
         QVERIFY(xdg_->install(QStringLiteral("/opt/My Tools/gavelo")));
@@ -126,6 +135,87 @@ private slots:
     void removeWithNothingInstalledChangesNothing() {
         QVERIFY(xdg_->remove());
         QVERIFY(QDir(dir_->path()).isEmpty());
+    }
+
+    // An installation for all users in system/, whose desktop entry starts the program on the
+    // path in bin/ (PATH is set to bin/ alone).
+    void installedEntryIsUsedForTheInstalledProgramOnly_data() {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("desktopId");
+        const QString installed = XdgAssociation::INSTALLED_DESKTOP_ID;
+        const QString own = XdgAssociation::DESKTOP_ID;
+        QTest::newRow("by name on the path") << "gavelo %f"
+                                             << "bin/gavelo" << installed;
+        QTest::newRow("by full path, quoted") << R"("{dir}/opt/My\sTools/gavelo" %f)"
+                                              << "opt/My Tools/gavelo" << installed;
+        QTest::newRow("through a link to it") << "gavelo %f"
+                                              << "link/gavelo" << installed;
+        QTest::newRow("a copy elsewhere") << "gavelo %f"
+                                          << "build/gavelo" << own;
+        QTest::newRow("entry starts another program") << "gavelo-other %f"
+                                                      << "bin/gavelo" << own;
+        QTest::newRow("program gone") << "missing %f"
+                                      << "bin/gavelo" << own;
+    }
+    void installedEntryIsUsedForTheInstalledProgramOnly() {
+        QFETCH(QString, exec);
+        QFETCH(QString, program);
+        QFETCH(QString, desktopId);
+        const QString root = dir_->path();
+        for (const char* name : {"bin/gavelo", "bin/gavelo-other", "build/gavelo", "opt/My Tools/gavelo"})
+            writeProgram(dir_->filePath(QString::fromUtf8(name)));
+        QDir().mkpath(dir_->filePath(QStringLiteral("link")));
+        QFile::link(dir_->filePath(QStringLiteral("bin/gavelo")),
+                    dir_->filePath(QStringLiteral("link/gavelo")));
+        qputenv("PATH", dir_->filePath(QStringLiteral("bin")).toLocal8Bit());
+        writeText(
+            dir_->filePath(QStringLiteral("system/applications/") + XdgAssociation::INSTALLED_DESKTOP_ID),
+            "[Desktop Action New]\nExec=gavelo-other\n\n[Desktop Entry]\nType=Application\nName=Gavelo\n"
+            "Exec=" +
+                QString(exec).replace(QStringLiteral("{dir}"), root) + "\n");
+        XdgAssociation xdg(
+            dir_->filePath(QStringLiteral("share")), dir_->filePath(QStringLiteral("config")),
+            {dir_->filePath(QStringLiteral("empty")), dir_->filePath(QStringLiteral("system"))});
+
+        QVERIFY(xdg.install(dir_->filePath(program)));
+
+        QCOMPARE(readText(xdg.mimeAppsListPath()),
+                 QStringLiteral("[Default Applications]\napplication/x-gavelo-db=%1;\n").arg(desktopId));
+        // The installation brings the type and the entry; the user's copies would list it twice.
+        const bool ownFiles = desktopId == XdgAssociation::DESKTOP_ID;
+        QCOMPARE(QFile::exists(xdg.desktopEntryPath()), ownFiles);
+        QCOMPARE(QFile::exists(xdg.mimePackagePath()), ownFiles);
+
+        QVERIFY(xdg.remove());
+        QVERIFY(!QFile::exists(xdg.mimeAppsListPath()));
+        QVERIFY(!QFile::exists(xdg.desktopEntryPath()));
+    }
+
+    void associationOfACopyGivesWayToTheInstalledProgram() {
+        writeProgram(dir_->filePath(QStringLiteral("bin/gavelo")));
+        writeProgram(dir_->filePath(QStringLiteral("build/gavelo")));
+        qputenv("PATH", dir_->filePath(QStringLiteral("bin")).toLocal8Bit());
+        writeText(
+            dir_->filePath(QStringLiteral("system/applications/") + XdgAssociation::INSTALLED_DESKTOP_ID),
+            "[Desktop Entry]\nType=Application\nName=Gavelo\nExec=gavelo %f\n");
+        writeText(xdg_->mimeAppsListPath(),
+                  "[Default Applications]\napplication/x-gavelo-db=viewer.desktop;\n");
+        XdgAssociation xdg(dir_->filePath(QStringLiteral("share")), dir_->filePath(QStringLiteral("config")),
+                           {dir_->filePath(QStringLiteral("system"))});
+
+        QVERIFY(xdg.install(dir_->filePath(QStringLiteral("build/gavelo"))));
+        QVERIFY(QFile::exists(xdg.desktopEntryPath()));
+        QVERIFY(xdg.install(dir_->filePath(QStringLiteral("bin/gavelo"))));
+
+        QVERIFY(!QFile::exists(xdg.desktopEntryPath()));
+        QVERIFY(!QFile::exists(xdg.mimePackagePath()));
+        QCOMPARE(readText(xdg.mimeAppsListPath()),
+                 QStringLiteral("[Default Applications]\napplication/x-gavelo-db=%1;viewer.desktop;\n")
+                     .arg(XdgAssociation::INSTALLED_DESKTOP_ID));
+        QVERIFY(xdg.remove());
+        QCOMPARE(readText(xdg.mimeAppsListPath()),
+                 QStringLiteral("[Default Applications]\napplication/x-gavelo-db=viewer.desktop;\n"));
     }
 
     void unwritableFolderFailsInstall() {
