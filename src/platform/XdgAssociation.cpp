@@ -189,8 +189,9 @@ QStringList XdgAssociation::defaultSystemDataDirs() {
 }
 
 std::optional<QString> XdgAssociation::installedEntryFor(const QString& programPath) const {
-    // The first folder that holds the entry is the one the desktop reads.
-    for (const QString& dir : systemDataDirs_) {
+    // The first folder that holds the entry is the one the desktop reads; an installation into
+    // the user's own folders comes first.
+    for (const QString& dir : QStringList{dataHome_} + systemDataDirs_) {
         const QString path = dir + QStringLiteral("/applications/") + INSTALLED_DESKTOP_ID;
         if (!QFileInfo::exists(path))
             continue;

@@ -11,16 +11,17 @@
 // program, and the default-application entry for that type in mimeapps.list. The desktop's
 // update tools are run when they are installed; the files alone do the job otherwise.
 //
-// Where the program is installed for all users and the installed desktop entry starts this very
-// program, the installation already provides the type and the entry: the user's association is
-// then only the default-application entry naming the installed entry.
+// Where the program is installed (for all users, or into the user's own data folder) and the
+// installed desktop entry starts this very program, the installation already provides the type
+// and the entry: the user's association is then only the default-application entry naming the
+// installed entry.
 class XdgAssociation : public DesktopAssociation {
 public:
     static inline const QString MIME_TYPE = QStringLiteral("application/x-gavelo-db");
     // The entry the association writes for a program that is not installed (a build folder, a
     // copy of its own).
     static inline const QString DESKTOP_ID = QStringLiteral("gavelo.desktop");
-    // The entry an installation for all users provides.
+    // The entry an installation provides.
     static inline const QString INSTALLED_DESKTOP_ID = QStringLiteral(GAVELO_APP_ID ".desktop");
 
     // dataHome holds mime/ and applications/ (as $XDG_DATA_HOME), configHome mimeapps.list;

@@ -137,28 +137,39 @@ private slots:
         QVERIFY(QDir(dir_->path()).isEmpty());
     }
 
-    // An installation for all users in system/, whose desktop entry starts the program on the
-    // path in bin/ (PATH is set to bin/ alone).
+    // An installation in system/ (or in the user's share/), whose desktop entry starts the
+    // program on the path in bin/ (PATH is set to bin/ alone).
     void installedEntryIsUsedForTheInstalledProgramOnly_data() {
+        QTest::addColumn<QString>("installedIn");
         QTest::addColumn<QString>("exec");
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("desktopId");
         const QString installed = XdgAssociation::INSTALLED_DESKTOP_ID;
         const QString own = XdgAssociation::DESKTOP_ID;
-        QTest::newRow("by name on the path") << "gavelo %f"
+        QTest::newRow("by name on the path") << "system"
+                                             << "gavelo %f"
                                              << "bin/gavelo" << installed;
-        QTest::newRow("by full path, quoted") << R"("{dir}/opt/My\sTools/gavelo" %f)"
+        QTest::newRow("by full path, quoted") << "system"
+                                              << R"("{dir}/opt/My\sTools/gavelo" %f)"
                                               << "opt/My Tools/gavelo" << installed;
-        QTest::newRow("through a link to it") << "gavelo %f"
+        QTest::newRow("through a link to it") << "system"
+                                              << "gavelo %f"
                                               << "link/gavelo" << installed;
-        QTest::newRow("a copy elsewhere") << "gavelo %f"
+        QTest::newRow("in the user's folders") << "share"
+                                               << "{dir}/bin/gavelo %f"
+                                               << "bin/gavelo" << installed;
+        QTest::newRow("a copy elsewhere") << "system"
+                                          << "gavelo %f"
                                           << "build/gavelo" << own;
-        QTest::newRow("entry starts another program") << "gavelo-other %f"
+        QTest::newRow("entry starts another program") << "system"
+                                                      << "gavelo-other %f"
                                                       << "bin/gavelo" << own;
-        QTest::newRow("program gone") << "missing %f"
+        QTest::newRow("program gone") << "system"
+                                      << "missing %f"
                                       << "bin/gavelo" << own;
     }
     void installedEntryIsUsedForTheInstalledProgramOnly() {
+        QFETCH(QString, installedIn);
         QFETCH(QString, exec);
         QFETCH(QString, program);
         QFETCH(QString, desktopId);
@@ -170,7 +181,8 @@ private slots:
                     dir_->filePath(QStringLiteral("link/gavelo")));
         qputenv("PATH", dir_->filePath(QStringLiteral("bin")).toLocal8Bit());
         writeText(
-            dir_->filePath(QStringLiteral("system/applications/") + XdgAssociation::INSTALLED_DESKTOP_ID),
+            dir_->filePath(installedIn + QStringLiteral("/applications/") +
+                           XdgAssociation::INSTALLED_DESKTOP_ID),
             "[Desktop Action New]\nExec=gavelo-other\n\n[Desktop Entry]\nType=Application\nName=Gavelo\n"
             "Exec=" +
                 QString(exec).replace(QStringLiteral("{dir}"), root) + "\n");
@@ -190,6 +202,9 @@ private slots:
         QVERIFY(xdg.remove());
         QVERIFY(!QFile::exists(xdg.mimeAppsListPath()));
         QVERIFY(!QFile::exists(xdg.desktopEntryPath()));
+        // The installation's own entry is none of the association's business.
+        QVERIFY(QFile::exists(dir_->filePath(installedIn + QStringLiteral("/applications/") +
+                                             XdgAssociation::INSTALLED_DESKTOP_ID)));
     }
 
     void associationOfACopyGivesWayToTheInstalledProgram() {
