@@ -9,24 +9,14 @@ cmake=$1
 build=$2
 expected=$3
 
-for tool in desktop-file-validate appstreamcli update-mime-database file; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "skipped: needs $tool (desktop-file-utils, appstream, shared-mime-info, file)"
-        exit 77
-    fi
-done
+. "$(dirname "$0")/common.sh"
+need_tools "desktop-file-utils, appstream, shared-mime-info, file" \
+    desktop-file-validate appstreamcli update-mime-database file
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
-
 (cd "$prefix" && find . -type f -o -type l) | sed 's|^\./||' | LC_ALL=C sort >"$work/installed"
-LC_ALL=C sort "$expected" >"$work/expected"
-if ! diff -u "$work/expected" "$work/installed"; then
-    echo "FAIL: the installation holds other files than expected (- missing, + unexpected)"
-    exit 1
-fi
+same_files "$work/installed" "the installation"
 
 # Any warning fails as well as an error: the desktop may skip a doubtful entry.
 for entry in "$prefix"/share/applications/*.desktop; do

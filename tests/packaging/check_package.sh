@@ -9,15 +9,9 @@ cpack=$1
 build=$2
 expected=$3
 
-for tool in dpkg-deb dpkg-shlibdeps lintian file; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "skipped: needs $tool (dpkg-dev, lintian, file)"
-        exit 77
-    fi
-done
+. "$(dirname "$0")/common.sh"
+need_tools "dpkg-dev, lintian, file" dpkg-deb dpkg-shlibdeps lintian file
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
 set -- "$work"/*.deb
@@ -30,11 +24,7 @@ deb=$1
 # Files and links only; the folders come with them.
 dpkg-deb --fsys-tarfile "$deb" | tar -t -v -f - | awk '$1 !~ /^d/ { print $6 }' |
     sed 's|^\./usr/||' | LC_ALL=C sort >"$work/packaged"
-LC_ALL=C sort "$expected" >"$work/expected"
-if ! diff -u "$work/expected" "$work/packaged"; then
-    echo "FAIL: the package holds other files than the installation (- missing, + unexpected)"
-    exit 1
-fi
+same_files "$work/packaged" "the package"
 
 for field in Package Version Section Maintainer Description Depends; do
     [ -n "$(dpkg-deb -f "$deb" "$field")" ] || { echo "FAIL: the package has no $field"; exit 1; }

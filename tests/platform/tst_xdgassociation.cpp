@@ -34,7 +34,30 @@ class TestXdgAssociation : public QObject {
     std::unique_ptr<XdgAssociation> xdg_;
     QByteArray path_ = qgetenv("PATH");
 
-    QString defaultLine() const { return readText(xdg_->mimeAppsListPath()); }
+    // Programs in bin/ (the only folder on PATH), build/ and opt/My Tools/, and a link to
+    // bin/gavelo in link/; an installation's desktop entry with that Exec line ("{dir}" standing
+    // for the temporary folder) in installedIn/ (system/ for all users, share/ for the user's
+    // own); the association reads system/ as the data folder of installations for all users.
+    std::unique_ptr<XdgAssociation> withInstallation(const QString& installedIn, const QString& exec) const {
+        for (const char* name : {"bin/gavelo", "bin/gavelo-other", "build/gavelo", "opt/My Tools/gavelo"})
+            writeProgram(dir_->filePath(QString::fromUtf8(name)));
+        QDir().mkpath(dir_->filePath(QStringLiteral("link")));
+        QFile::link(dir_->filePath(QStringLiteral("bin/gavelo")),
+                    dir_->filePath(QStringLiteral("link/gavelo")));
+        qputenv("PATH", dir_->filePath(QStringLiteral("bin")).toLocal8Bit());
+        writeText(
+            installedEntryPath(installedIn),
+            "[Desktop Action New]\nExec=gavelo-other\n\n[Desktop Entry]\nType=Application\nName=Gavelo\n"
+            "Exec=" +
+                QString(exec).replace(QStringLiteral("{dir}"), dir_->path()) + "\n");
+        return std::make_unique<XdgAssociation>(
+            dir_->filePath(QStringLiteral("share")), dir_->filePath(QStringLiteral("config")),
+            QStringList{dir_->filePath(QStringLiteral("empty")), dir_->filePath(QStringLiteral("system"))});
+    }
+    QString installedEntryPath(const QString& installedIn) const {
+        return dir_->filePath(installedIn + QStringLiteral("/applications/") +
+                              XdgAssociation::INSTALLED_DESKTOP_ID);
+    }
 
 private slots:
     void init() {
@@ -173,63 +196,40 @@ private slots:
         QFETCH(QString, exec);
         QFETCH(QString, program);
         QFETCH(QString, desktopId);
-        const QString root = dir_->path();
-        for (const char* name : {"bin/gavelo", "bin/gavelo-other", "build/gavelo", "opt/My Tools/gavelo"})
-            writeProgram(dir_->filePath(QString::fromUtf8(name)));
-        QDir().mkpath(dir_->filePath(QStringLiteral("link")));
-        QFile::link(dir_->filePath(QStringLiteral("bin/gavelo")),
-                    dir_->filePath(QStringLiteral("link/gavelo")));
-        qputenv("PATH", dir_->filePath(QStringLiteral("bin")).toLocal8Bit());
-        writeText(
-            dir_->filePath(installedIn + QStringLiteral("/applications/") +
-                           XdgAssociation::INSTALLED_DESKTOP_ID),
-            "[Desktop Action New]\nExec=gavelo-other\n\n[Desktop Entry]\nType=Application\nName=Gavelo\n"
-            "Exec=" +
-                QString(exec).replace(QStringLiteral("{dir}"), root) + "\n");
-        XdgAssociation xdg(
-            dir_->filePath(QStringLiteral("share")), dir_->filePath(QStringLiteral("config")),
-            {dir_->filePath(QStringLiteral("empty")), dir_->filePath(QStringLiteral("system"))});
+        const auto xdg = withInstallation(installedIn, exec);
 
-        QVERIFY(xdg.install(dir_->filePath(program)));
+        QVERIFY(xdg->install(dir_->filePath(program)));
 
-        QCOMPARE(readText(xdg.mimeAppsListPath()),
+        QCOMPARE(readText(xdg->mimeAppsListPath()),
                  QStringLiteral("[Default Applications]\napplication/x-gavelo-db=%1;\n").arg(desktopId));
         // The installation brings the type and the entry; the user's copies would list it twice.
         const bool ownFiles = desktopId == XdgAssociation::DESKTOP_ID;
-        QCOMPARE(QFile::exists(xdg.desktopEntryPath()), ownFiles);
-        QCOMPARE(QFile::exists(xdg.mimePackagePath()), ownFiles);
+        QCOMPARE(QFile::exists(xdg->desktopEntryPath()), ownFiles);
+        QCOMPARE(QFile::exists(xdg->mimePackagePath()), ownFiles);
 
-        QVERIFY(xdg.remove());
-        QVERIFY(!QFile::exists(xdg.mimeAppsListPath()));
-        QVERIFY(!QFile::exists(xdg.desktopEntryPath()));
+        QVERIFY(xdg->remove());
+        QVERIFY(!QFile::exists(xdg->mimeAppsListPath()));
+        QVERIFY(!QFile::exists(xdg->desktopEntryPath()));
         // The installation's own entry is none of the association's business.
-        QVERIFY(QFile::exists(dir_->filePath(installedIn + QStringLiteral("/applications/") +
-                                             XdgAssociation::INSTALLED_DESKTOP_ID)));
+        QVERIFY(QFile::exists(installedEntryPath(installedIn)));
     }
 
     void associationOfACopyGivesWayToTheInstalledProgram() {
-        writeProgram(dir_->filePath(QStringLiteral("bin/gavelo")));
-        writeProgram(dir_->filePath(QStringLiteral("build/gavelo")));
-        qputenv("PATH", dir_->filePath(QStringLiteral("bin")).toLocal8Bit());
-        writeText(
-            dir_->filePath(QStringLiteral("system/applications/") + XdgAssociation::INSTALLED_DESKTOP_ID),
-            "[Desktop Entry]\nType=Application\nName=Gavelo\nExec=gavelo %f\n");
-        writeText(xdg_->mimeAppsListPath(),
+        const auto xdg = withInstallation(QStringLiteral("system"), QStringLiteral("gavelo %f"));
+        writeText(xdg->mimeAppsListPath(),
                   "[Default Applications]\napplication/x-gavelo-db=viewer.desktop;\n");
-        XdgAssociation xdg(dir_->filePath(QStringLiteral("share")), dir_->filePath(QStringLiteral("config")),
-                           {dir_->filePath(QStringLiteral("system"))});
 
-        QVERIFY(xdg.install(dir_->filePath(QStringLiteral("build/gavelo"))));
-        QVERIFY(QFile::exists(xdg.desktopEntryPath()));
-        QVERIFY(xdg.install(dir_->filePath(QStringLiteral("bin/gavelo"))));
+        QVERIFY(xdg->install(dir_->filePath(QStringLiteral("build/gavelo"))));
+        QVERIFY(QFile::exists(xdg->desktopEntryPath()));
+        QVERIFY(xdg->install(dir_->filePath(QStringLiteral("bin/gavelo"))));
 
-        QVERIFY(!QFile::exists(xdg.desktopEntryPath()));
-        QVERIFY(!QFile::exists(xdg.mimePackagePath()));
-        QCOMPARE(readText(xdg.mimeAppsListPath()),
+        QVERIFY(!QFile::exists(xdg->desktopEntryPath()));
+        QVERIFY(!QFile::exists(xdg->mimePackagePath()));
+        QCOMPARE(readText(xdg->mimeAppsListPath()),
                  QStringLiteral("[Default Applications]\napplication/x-gavelo-db=%1;viewer.desktop;\n")
                      .arg(XdgAssociation::INSTALLED_DESKTOP_ID));
-        QVERIFY(xdg.remove());
-        QCOMPARE(readText(xdg.mimeAppsListPath()),
+        QVERIFY(xdg->remove());
+        QCOMPARE(readText(xdg->mimeAppsListPath()),
                  QStringLiteral("[Default Applications]\napplication/x-gavelo-db=viewer.desktop;\n"));
     }
 
