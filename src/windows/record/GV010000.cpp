@@ -125,7 +125,13 @@ GV010000::GV010000(const QString& dbFilePath, const QString& auctionID, QWidget*
     : GV010000(false, parent) {
     this->dbFilePath = dbFilePath;
     this->auctionID = auctionID;
-    loadRecord(auctionID);
+    loadRecord(DbMNG::SQL_AUCTIONID + QStringLiteral(" = ?"), auctionID);
+}
+
+GV010000::GV010000(const QString& dbFilePath, std::int64_t rowId, QWidget* parent) : GV010000(false, parent) {
+    this->dbFilePath = dbFilePath;
+    rowId_ = rowId;
+    loadRecord(DbMNG::rowWithoutAuctionIdCondition(), QString::number(rowId));
 }
 
 GV010000::GV010000(bool fetchMode, QWidget* parent)
@@ -350,13 +356,13 @@ void GV010000::setBusy(bool busy) {
 
 // ---- Edit-mode loading ----
 
-void GV010000::loadRecord(const QString& id) {
+void GV010000::loadRecord(const QString& condition, const QString& value) {
     DbMNG store;
     store.setDbFilePath(dbFilePath);
     store.setCommand({QStringLiteral("SELECT ") + DbMNG::columnNames().join(QLatin1Char(',')) +
                           QStringLiteral(" FROM ") + DbMNG::SQL_GAVELO + QStringLiteral(" WHERE ") +
-                          DbMNG::SQL_AUCTIONID + QStringLiteral(" = ?"),
-                      {id}});
+                          condition,
+                      {value}});
     if (!store.searchDB() || store.getList().empty() || store.getList().front().size() < DbMNG::CULUM_MAX_NUM)
         return;
     const DBRecord& row = store.getList().front();
@@ -543,6 +549,14 @@ void GV010000::copyUserData(Gavelord& record) const {
 }
 
 void GV010000::saveEdited() {
+    // A row stored without an auction ID gets one now: another such row cannot be told apart.
+    if (rowId_ && auctionIdEdit_->text().isEmpty()) {
+        showMessage(this, QStringLiteral("オークションIDを入力してください。"), kWarning, Msg::Buttons::Ok,
+                    Msg::Icon::Warning);
+        abortSave();
+        auctionIdEdit_->setFocus();
+        return;
+    }
     Gavelord record;
     record.setAuctionID(auctionIdEdit_->text());
     record.setTitle(titleEdit_->text());
@@ -561,7 +575,10 @@ void GV010000::saveEdited() {
         images[n] = imageNames_[n].value_or(QString());
     record.setImageList(images);
     gavelord = record;
-    startStoreSave(record, DbMNG::INSERT_FLAG_REPLACE);
+    if (rowId_)
+        startStoreSave(record, 0, rowId_); // an insert: an auction ID already stored fails it
+    else
+        startStoreSave(record, DbMNG::INSERT_FLAG_REPLACE);
 }
 
 void GV010000::saveFetched() {
@@ -647,13 +664,16 @@ void GV010000::imagesDownloaded(const QString& error) {
     startStoreSave(*gavelord, 0);
 }
 
-void GV010000::startStoreSave(const Gavelord& record, int insertFlag) {
+void GV010000::startStoreSave(const Gavelord& record, int insertFlag,
+                              std::optional<std::int64_t> replacedRowId) {
     // Any earlier store has completed: saves never overlap.
     store_ = std::make_unique<DbMNG>();
     store_->setDbFilePath(dbFilePath);
     store_->setGavelord(record);
     if (insertFlag != 0)
         store_->setInsertFlag(insertFlag);
+    if (replacedRowId)
+        store_->setReplacedRowId(*replacedRowId);
     store_->setImportRunWorkerCompleted([this](const WorkResult& result) {
         if (!closed_)
             saveFinished(result);
@@ -664,11 +684,14 @@ void GV010000::startStoreSave(const Gavelord& record, int insertFlag) {
 }
 
 void GV010000::saveFinished(const WorkResult& result) {
-    if (result.isError())
+    if (result.isError()) {
         showMessage(this, kSaveFailed + result.message, kError, Msg::Buttons::Ok, Msg::Icon::Error);
-    else
+    } else {
+        // The row replaced by its rowid is stored under its auction ID now, like any other.
+        rowId_.reset();
         showMessage(this, QStringLiteral("データベース作成完了！"), QString(), Msg::Buttons::Ok,
                     Msg::Icon::None);
+    }
     progressBar_->hide();
     savingLabel_->hide();
     setBusy(false);

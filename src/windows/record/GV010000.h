@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -39,6 +40,9 @@ class GV010000 : public QDialog {
 public:
     explicit GV010000(QWidget* parent = nullptr);
     GV010000(const QString& dbFilePath, const QString& auctionID, QWidget* parent = nullptr);
+    // Edit mode for a row stored without an auction ID, found by its rowid. Its save needs an
+    // auction ID and replaces exactly that row.
+    GV010000(const QString& dbFilePath, std::int64_t rowId, QWidget* parent = nullptr);
     ~GV010000() override;
 
     // What the window holds: the fetched or last saved record, and the database file.
@@ -63,7 +67,8 @@ private:
 
     void buildWindow();
     void placeControls();
-    void loadRecord(const QString& auctionID);
+    // Shows the first row that the condition on the record table (one bound value) finds.
+    void loadRecord(const QString& condition, const QString& value);
     void setBusy(bool busy);
 
     // Handlers.
@@ -73,7 +78,8 @@ private:
     void dbSave();
     void saveFetched();
     void saveEdited();
-    void startStoreSave(const Gavelord& record, int insertFlag);
+    void startStoreSave(const Gavelord& record, int insertFlag,
+                        std::optional<std::int64_t> replacedRowId = std::nullopt);
     void abortSave();
     void failSave(const QString& error);
     void imagesDownloaded(const QString& error);
@@ -89,6 +95,9 @@ private:
     std::optional<Gavelord> gavelord;
     QString dbFilePath;
     QString auctionID;
+    // The rowid of the row without an auction ID that an edit-mode save replaces; none once saved
+    // (the row then has its auction ID) and for a row opened by its auction ID.
+    std::optional<std::int64_t> rowId_;
     // Per picture box: the address it was given by a fetch, the file name found by the load.
     std::array<OptText, 3> imageAddresses_;
     std::array<OptText, 3> imageNames_;

@@ -4,6 +4,7 @@
 #include "GV000000.h"
 #include "GV010000.h"
 #include "RecordingDialogs.h"
+#include "SearchQuery.h"
 #include "TempDatabase.h"
 
 #include <QAction>
@@ -53,6 +54,46 @@ struct SearchedRegister {
     }
 };
 
+// The register of two rows stored without an auction ID and one with it, searched as the search
+// form does: listed 無番1 (rowid 1), 無番2 (rowid 2), n1 (rowid 3).
+struct RegisterWithoutIds {
+    TempDatabase db;
+    DbMNG store;
+
+    RegisterWithoutIds() {
+        db.createRowsWithoutIds();
+        store.setDbFilePath(db.path());
+        store.setCommand(SearchQuery().command());
+        QVERIFY(queryAndWait(store).isDone());
+        QCOMPARE(store.getList().size(), size_t(3));
+    }
+};
+
+// "編集" of a listed row; in the record window it opens, types the auction ID and saves, then
+// closes the window. Gives the title the window showed when it opened.
+QString editAndSave(RegisterWithoutIds& reg, int row, const QString& auctionID) {
+    QString shownTitle;
+    bool saved = false;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        auto* window = qobject_cast<GV010000*>(QApplication::activeModalWidget());
+        if (!window || window->isBusy())
+            return;
+        if (saved) {
+            window->reject();
+            return;
+        }
+        shownTitle = window->findChild<QLineEdit*>(QStringLiteral("titleEdit"))->text();
+        window->findChild<QLineEdit*>(QStringLiteral("auctionIdEdit"))->setText(auctionID);
+        window->findChild<QAction*>(QStringLiteral("saveAction"))->trigger();
+        saved = true;
+    });
+    probe.start();
+    RecordCommands::edit(nullptr, reg.db.path(), reg.store, row);
+    return shownTitle;
+}
+
 // Runs the action and reports the modal window it opened, closing it at once; nullptr if none.
 QString modalOpenedBy(const std::function<void()>& action) {
     QString opened;
@@ -83,7 +124,12 @@ private slots:
     void deleteAsksAndTells_data();
     void deleteAsksAndTells();
     void failedDeleteIsReported();
-    void deleteOfAnIdNoRowHolds();
+    void deleteRemovesOnlyThatRow_data();
+    void deleteRemovesOnlyThatRow();
+    void deleteOfARowRemovedMeanwhile_data();
+    void deleteOfARowRemovedMeanwhile();
+    void editAndSaveOfARowWithoutId_data();
+    void editAndSaveOfARowWithoutId();
 
     void exportProposesTheFileName_data();
     void exportProposesTheFileName();
@@ -210,16 +256,86 @@ void TestRecordCommands::failedDeleteIsReported() {
                                    QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error}));
 }
 
-void TestRecordCommands::deleteOfAnIdNoRowHolds() {
-    // Deleted since the search (here behind the list's back, as by an earlier delete): the
-    // row is still listed, and deleting it again succeeds without touching the others.
-    SearchedRegister reg;
-    reg.db.exec(QStringLiteral("delete from GAVELO where AUCTIONID = 'C3'"));
+void TestRecordCommands::deleteRemovesOnlyThatRow_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QStringList>("remaining");
+    QTest::newRow("first row without ID")
+        << 0 << "削除しました！\nオークションID： " << QStringList{"2:NULL:無番2", "3:n1:番号付き"};
+    QTest::newRow("second row without ID")
+        << 1 << "削除しました！\nオークションID： " << QStringList{"1:NULL:無番1", "3:n1:番号付き"};
+    QTest::newRow("row with ID") << 2 << "削除しました！\nオークションID： n1"
+                                 << QStringList{"1:NULL:無番1", "2:NULL:無番2"};
+}
+
+void TestRecordCommands::deleteRemovesOnlyThatRow() {
+    QFETCH(int, row);
+    QFETCH(QString, told);
+    QFETCH(QStringList, remaining);
+    RegisterWithoutIds reg;
     RecordingDialogs dialogs;
-    RecordCommands::remove(nullptr, reg.store, 2);
+    RecordCommands::remove(nullptr, reg.store, row);
     QCOMPARE(dialogs.messages.size(), 2);
-    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("削除しました！\nオークションID： C3"));
-    QCOMPARE(reg.db.rowCount(), 2);
+    QCOMPARE(dialogs.lastMessage(), (MessageRequest{told, QString(), Msg::Buttons::Ok, Msg::Icon::None}));
+    QCOMPARE(reg.db.storedRows(), remaining);
+}
+
+void TestRecordCommands::deleteOfARowRemovedMeanwhile_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("listedId");
+    QTest::newRow("row with ID") << 2 << "delete from GAVELO where AUCTIONID = 'n1'"
+                                 << "n1";
+    QTest::newRow("row without ID") << 1 << "delete from GAVELO where rowid = 2" << QString();
+    // Its rowid now belongs to another row, which stays.
+    QTest::newRow("rowid given to another row") << 1
+                                                << "delete from GAVELO where rowid = 2; insert into "
+                                                   "GAVELO(rowid, AUCTIONID, TITLE) values(2, 'n2', '後から')"
+                                                << QString();
+}
+
+void TestRecordCommands::deleteOfARowRemovedMeanwhile() {
+    QFETCH(int, row);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, listedId);
+    RegisterWithoutIds reg;
+    reg.db.exec(meanwhile); // another connection, as another program's
+    const QStringList before = reg.db.storedRows();
+    RecordingDialogs dialogs;
+    RecordCommands::remove(nullptr, reg.store, row);
+    QCOMPARE(dialogs.messages.size(), 2);
+    QCOMPARE(dialogs.lastMessage(),
+             (MessageRequest{QStringLiteral("削除対象のレコードが見つかりませんでした。\nオークションID： ") +
+                                 listedId,
+                             QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning}));
+    QCOMPARE(reg.db.storedRows(), before);
+}
+
+void TestRecordCommands::editAndSaveOfARowWithoutId_data() {
+    QTest::addColumn<QString>("auctionID");
+    QTest::addColumn<MessageRequest>("told");
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("new ID") << "n2"
+                            << MessageRequest{QStringLiteral("データベース作成完了！"), QString(),
+                                              Msg::Buttons::Ok, Msg::Icon::None}
+                            << QStringList{"1:NULL:無番1", "3:n1:番号付き", "4:n2:無番2"};
+    QTest::newRow("ID already stored")
+        << "n1"
+        << MessageRequest{QStringLiteral("データベース作成中にエラーが発生しました。\n"
+                                         "UNIQUE constraint failed: GAVELO.AUCTIONID (19)"),
+                          QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error}
+        << QStringList{"1:NULL:無番1", "2:NULL:無番2", "3:n1:番号付き"};
+}
+
+void TestRecordCommands::editAndSaveOfARowWithoutId() {
+    QFETCH(QString, auctionID);
+    QFETCH(MessageRequest, told);
+    QFETCH(QStringList, stored);
+    RegisterWithoutIds reg;
+    RecordingDialogs dialogs;
+    QCOMPARE(editAndSave(reg, 1, auctionID), QStringLiteral("無番2")); // that row's record
+    QCOMPARE(dialogs.messages, QList<MessageRequest>{told});
+    QCOMPARE(reg.db.storedRows(), stored);
 }
 
 void TestRecordCommands::exportProposesTheFileName_data() {

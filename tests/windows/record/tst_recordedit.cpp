@@ -51,6 +51,7 @@ private slots:
     void storedNamesStayInImageFolder_data();
     void storedNamesStayInImageFolder();
     void changedAuctionIdSavesUnderNewId();
+    void rowWithoutIdIsSavedOnlyWithAnId();
     void escapeKeepsWindowOpen();
 };
 
@@ -218,6 +219,36 @@ void TestRecordEdit::changedAuctionIdSavesUnderNewId() {
     QCOMPARE(db.rowCount(), 2);
     QCOMPARE(db.row("new")->at(1), OptText(QStringLiteral("古いカメラ")));
     QVERIFY(db.row("old"));
+}
+
+void TestRecordEdit::rowWithoutIdIsSavedOnlyWithAnId() {
+    TempDatabase db;
+    db.createRowsWithoutIds();
+    RecordingDialogs dialogs;
+    GV010000 window(db.path(), std::int64_t(2));
+    QCOMPARE(window.windowTitle(), QStringLiteral("DBレコード編集"));
+    QCOMPARE(text(window, "titleEdit"), QStringLiteral("無番2"));
+    QCOMPARE(text(window, "auctionIdEdit"), QString());
+
+    // Without an ID it would be one more row that nothing tells apart.
+    save(window);
+    QCOMPARE(dialogs.messages,
+             (QList<MessageRequest>{{QStringLiteral("オークションIDを入力してください。"),
+                                     QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning}}));
+    QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
+    const QStringList all{"1:NULL:無番1", "2:NULL:無番2", "3:n1:番号付き"};
+    QCOMPARE(db.storedRows(), all);
+
+    edit(window, "auctionIdEdit")->setText("n2");
+    save(window);
+    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベース作成完了！"));
+    QCOMPARE(db.storedRows(), (QStringList{all[0], all[2], "4:n2:無番2"}));
+    // Saved, the row is found by its ID: the next save replaces it by that.
+    edit(window, "shippingEdit")->setText("800");
+    save(window);
+    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベース作成完了！"));
+    QCOMPARE(db.rowCount(), 3);
+    QCOMPARE(db.row("n2")->at(5), OptText("800"));
 }
 
 void TestRecordEdit::escapeKeepsWindowOpen() {
