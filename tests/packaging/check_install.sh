@@ -36,10 +36,17 @@ if ! grep -q '^[0-9]*:application/x-gavelo-db:\*\.gvb$' "$prefix/share/mime/glob
     echo "FAIL: the MIME database does not map *.gvb to application/x-gavelo-db"
     exit 1
 fi
-if ! grep -qx 'MimeType=application/x-gavelo-db;' "$prefix"/share/applications/*.desktop; then
+entry=$(echo "$prefix"/share/applications/*.desktop)
+if ! grep -qx 'MimeType=application/x-gavelo-db;' "$entry"; then
     echo "FAIL: the desktop entry does not open application/x-gavelo-db"
     exit 1
 fi
+# The entry starts the installed program by name and shows the installed icon.
+program=$(sed -n 's/^Exec=\([^ ]*\) .*/\1/p' "$entry")
+icon=$(sed -n 's/^Icon=//p' "$entry")
+[ -x "$prefix/bin/$program" ] || { echo "FAIL: Exec names '$program', not an installed program"; exit 1; }
+[ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] ||
+    { echo "FAIL: Icon names '$icon', not an installed icon"; exit 1; }
 
 for size in 16 32 48 128 256; do
     icon=$prefix/share/icons/hicolor/${size}x${size}/apps/gavelo.png
