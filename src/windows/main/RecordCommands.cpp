@@ -3,6 +3,7 @@
 #include "CsvExport.h"
 #include "DbMNG.h"
 #include "GV010000.h"
+#include "ItemPage.h"
 #include "UserDialogs.h"
 #include "Work.h"
 
@@ -37,6 +38,18 @@ void edit(QWidget* parent, const QString& dbFilePath, const DbMNG& store, int ro
     }
     GV010000 window(dbFilePath, listed->getItem(0), parent);
     window.exec();
+}
+
+void openItemPage(QWidget* parent, const DbMNG& store, int row) {
+    const DBRecord* listed = listedRow(store, row);
+    if (!listed)
+        return;
+    if (listed->getItem(0).isEmpty()) {
+        showMessage(parent, QStringLiteral("この行にはオークションIDがありません。"), QStringLiteral("警告"),
+                    Msg::Buttons::Ok, Msg::Icon::Warning);
+        return;
+    }
+    ItemPage::open(parent, listed->getItem(0));
 }
 
 void remove(QWidget* parent, DbMNG& store, int row) {

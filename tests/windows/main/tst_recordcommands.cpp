@@ -4,7 +4,9 @@
 #include "GV000000.h"
 #include "GV010000.h"
 #include "RecordingDialogs.h"
+#include "RecordingOpener.h"
 #include "SearchQuery.h"
+#include "Settings.h"
 #include "TempDatabase.h"
 
 #include <QAction>
@@ -12,10 +14,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTimer>
+#include <QToolBar>
 #include <QtTest>
 
 #include <memory>
@@ -119,6 +124,8 @@ private slots:
 
     void editOpensTheRecordWindow();
     void doubleClickAndEditOpenTheSameRecord();
+    void manualEntryOpensTheManualWindow();
+    void itemPageOfTheRowShown();
     void withoutRowNothingHappens_data();
     void withoutRowNothingHappens();
     void deleteAsksAndTells_data();
@@ -195,6 +202,94 @@ void TestRecordCommands::doubleClickAndEditOpenTheSameRecord() {
     const QString expected = listed + QLatin1Char('@') + db.path();
     QCOMPARE(opened, (QStringList{expected, expected}));
     QVERIFY(dialogs.messages.isEmpty());
+}
+
+void TestRecordCommands::manualEntryOpensTheManualWindow() {
+    RecordingDialogs dialogs;
+    GV000000 window; // no file open: the command needs none
+    auto* menuItem = window.findChild<QAction*>(QStringLiteral("manualEntryAction"));
+    auto* button = window.findChild<QAction*>(QStringLiteral("manualEntryButton"));
+    QVERIFY(menuItem && button);
+    QCOMPARE(menuItem->text(), QStringLiteral("手入力で登録(&M)"));
+    QVERIFY(!menuItem->toolTip().isEmpty() && !button->toolTip().isEmpty());
+    QVERIFY(!button->icon().isNull());
+    QVERIFY(menuItem->isEnabled() && button->isEnabled());
+    // Right after the fetch command, in its menu and on the tool bar.
+    const auto follows = [&](const QList<QAction*>& actions, const char* before, QAction* after) {
+        const qsizetype at = actions.indexOf(window.findChild<QAction*>(QLatin1String(before)));
+        return at >= 0 && actions.value(at + 1) == after;
+    };
+    bool inMenu = false;
+    for (const QAction* menu : window.menuBar()->actions())
+        if (menu->menu())
+            inMenu = inMenu || follows(menu->menu()->actions(), "newAuctionAction", menuItem);
+    QVERIFY(inMenu);
+    QVERIFY(follows(window.findChild<QToolBar*>(QStringLiteral("toolBar"))->actions(), "newAuctionButton",
+                    button));
+
+    QStringList titles;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (auto* record = qobject_cast<GV010000*>(QApplication::activeModalWidget())) {
+            titles << record->windowTitle();
+            record->reject();
+        }
+    });
+    probe.start();
+    menuItem->trigger();
+    button->trigger();
+    QCOMPARE(titles, QStringList({QStringLiteral("オークション情報手入力"),
+                                  QStringLiteral("オークション情報手入力")}));
+}
+
+void TestRecordCommands::itemPageOfTheRowShown() {
+    SearchedRegister reg;
+    RecordingDialogs dialogs;
+    RecordingOpener opener;
+    Settings::setItemPageUrl(QStringLiteral("http://127.0.0.1:9/page/{id}"));
+    GV000000 window({reg.db.path()});
+    window.show();
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            if (auto* decide = modal->findChild<QPushButton*>(QStringLiteral("decideButton")))
+                decide->click();
+    });
+    probe.start();
+    QSignalSpy finished(&window, &GV000000::searchFinished);
+    window.findChild<QAction*>(QStringLiteral("searchAction"))->trigger();
+    QVERIFY(finished.wait(10000));
+    probe.stop();
+
+    auto* itemPage = window.findChild<QAction*>(QStringLiteral("itemPageAction"));
+    QVERIFY(itemPage);
+    QTableView* list = window.resultList();
+    const QModelIndex shown = list->model()->index(1, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(shown).center());
+    QVERIFY(itemPage->isEnabled());
+    itemPage->trigger();
+    QCOMPARE(opener.opened, QList<QUrl>({QUrl("http://127.0.0.1:9/page/" + shown.data().toString())}));
+    QVERIFY(dialogs.messages.isEmpty());
+
+    // Without a row nothing is opened.
+    RecordCommands::openItemPage(nullptr, reg.store, -1);
+    RecordCommands::openItemPage(nullptr, reg.store, 3);
+    QCOMPARE(opener.opened.size(), 1);
+    QVERIFY(dialogs.messages.isEmpty());
+
+    // A row stored without an auction ID has no page.
+    reg.db.insertRow({"", QStringLiteral("IDなし")});
+    DbMNG withoutId;
+    withoutId.setDbFilePath(reg.db.path());
+    withoutId.setCommand({QStringLiteral("select * from GAVELO where AUCTIONID is null"), {}});
+    QVERIFY(queryAndWait(withoutId).isDone());
+    RecordCommands::openItemPage(nullptr, withoutId, 0);
+    QCOMPARE(opener.opened.size(), 1);
+    QCOMPARE(dialogs.messages,
+             QList<MessageRequest>({{QStringLiteral("この行にはオークションIDがありません。"),
+                                     QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning}}));
 }
 
 void TestRecordCommands::withoutRowNothingHappens_data() {
