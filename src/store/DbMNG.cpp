@@ -41,15 +41,6 @@ const char* const kCreateIndexes[] = {
     "create index ID_idx on GAVELO(ID)",
 };
 
-QString saveStatement(bool replace) {
-    QStringList marks;
-    for (int i = 0; i < DbMNG::CULUM_MAX_NUM; ++i)
-        marks << QStringLiteral("?");
-    return (replace ? QStringLiteral("REPLACE INTO ") : QStringLiteral("INSERT INTO ")) + DbMNG::SQL_GAVELO +
-           QLatin1Char('(') + DbMNG::columnNames().join(QLatin1Char(',')) + QStringLiteral(") VALUES(") +
-           marks.join(QLatin1Char(',')) + QLatin1Char(')');
-}
-
 // The record's values in table order.
 std::vector<OptText> valuesInTableOrder(const Gavelord& g) {
     const ImageList images = g.getImageList().value_or(ImageList{});
@@ -159,17 +150,14 @@ WorkResult runSave(DbMNG::State& s) {
 
     const bool replace = s.insertFlag == DbMNG::INSERT_FLAG_REPLACE;
     if (!replace) {
-        // Each commits by itself; they fail as a rule because the file has them already.
-        db.exec(kCreateTable);
-        for (const char* sql : kCreateIndexes)
-            db.exec(sql);
+        DbMNG::createRecordTable(db);
     }
 
     const std::vector<OptText> values = valuesInTableOrder(*s.gavelord);
     db.exec("BEGIN;");
     QString failure;
     {
-        SqliteStatement stmt(db, saveStatement(replace));
+        SqliteStatement stmt(db, DbMNG::saveStatement(replace));
         if (!stmt.prepared()) {
             failure = db.errorText();
         } else {
@@ -198,6 +186,23 @@ const QStringList& DbMNG::columnNames() {
         SQL_ORG_POSTNUM,    SQL_ORG_ADDRES, SQL_ORG_NAME, SQL_ORG_TEL, SQL_ORG_OTHER, SQL_LOCATION,
         SQL_DESCRIPTION,    SQL_IMAGE1,     SQL_IMAGE2,   SQL_IMAGE3};
     return names;
+}
+
+QString DbMNG::saveStatement(bool replace) {
+    QStringList marks;
+    for (int i = 0; i < CULUM_MAX_NUM; ++i)
+        marks << QStringLiteral("?");
+    return (replace ? QStringLiteral("REPLACE INTO ") : QStringLiteral("INSERT INTO ")) + SQL_GAVELO +
+           QLatin1Char('(') + columnNames().join(QLatin1Char(',')) + QStringLiteral(") VALUES(") +
+           marks.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+void DbMNG::createRecordTable(const SqliteConnection& db) {
+    // Each commits by itself outside a transaction; they fail as a rule because the file has
+    // them already.
+    db.exec(kCreateTable);
+    for (const char* sql : kCreateIndexes)
+        db.exec(sql);
 }
 
 DbMNG::DbMNG()
