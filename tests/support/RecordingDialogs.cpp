@@ -64,7 +64,10 @@ char* toString(const MessageRequest& message) {
     char* icon = toString(message.icon);
     char* buttons = toString(message.buttons);
     const QByteArray text = "\"" + message.text.toUtf8() + "\" caption \"" + message.caption.toUtf8() +
-                            "\" " + buttons + " " + icon;
+                            "\" " + buttons + " " + icon +
+                            (message.buttonTexts.isEmpty()
+                                 ? QByteArray()
+                                 : " [" + message.buttonTexts.join(QLatin1Char('/')).toUtf8() + "]");
     delete[] icon;
     delete[] buttons;
     return qstrdup(text.constData());
