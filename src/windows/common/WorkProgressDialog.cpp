@@ -18,7 +18,7 @@ WorkProgressDialog::WorkProgressDialog(QWidget* parent, const QString& caption) 
     label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("progressText"));
     bar_ = new QProgressBar(this);
-    bar_->setObjectName(QStringLiteral("progressBar"));
+    bar_->setObjectName(QStringLiteral("workProgressBar"));
     bar_->setRange(0, 0);
     bar_->setTextVisible(true);
     cancel_ = new QPushButton(QStringLiteral("キャンセル"), this);
