@@ -83,8 +83,8 @@ WorkResult countDuplicates(const QString& dbPath, CsvImportPlan& plan) {
     SqliteConnection db(dbPath);
     if (!db.opened())
         return WorkResult::error(db.errorText());
-    SqliteStatement lookup(db, QStringLiteral("SELECT 1 FROM ") + DbMNG::SQL_GAVELO + QStringLiteral(" WHERE ") +
-                                   DbMNG::SQL_AUCTIONID + QStringLiteral(" = ?"));
+    SqliteStatement lookup(db, QStringLiteral("SELECT 1 FROM ") + DbMNG::SQL_GAVELO +
+                                   QStringLiteral(" WHERE ") + DbMNG::SQL_AUCTIONID + QStringLiteral(" = ?"));
     // A register that has no table yet holds no ID.
     QSet<QByteArray> ids;
     for (const DBRecord& row : plan.rows) {
@@ -141,7 +141,8 @@ WorkResult read(const QString& csvPath, const QString& dbPath, WorkerContext* ct
             continue;
         }
         if (record.fields.size() != qsizetype(target.size())) {
-            plan.refused.append({record.line, columnCountError(record.fields.size(), qsizetype(target.size()))});
+            plan.refused.append(
+                {record.line, columnCountError(record.fields.size(), qsizetype(target.size()))});
             continue;
         }
         for (QByteArray& v : values)
@@ -180,7 +181,8 @@ WorkResult write(const QString& dbPath, const CsvImportPlan& plan, Duplicates du
     const WorkResult result = [&]() -> WorkResult {
         DbMNG::createRecordTable(db);
         SqliteStatement lookup(db, QStringLiteral("SELECT 1 FROM ") + DbMNG::SQL_GAVELO +
-                                       QStringLiteral(" WHERE ") + DbMNG::SQL_AUCTIONID + QStringLiteral(" = ?"));
+                                       QStringLiteral(" WHERE ") + DbMNG::SQL_AUCTIONID +
+                                       QStringLiteral(" = ?"));
         SqliteStatement insert(db, DbMNG::saveStatement(false));
         SqliteStatement replace(db, DbMNG::saveStatement(true));
         if (!lookup.prepared() || !insert.prepared() || !replace.prepared())
@@ -212,8 +214,8 @@ WorkResult write(const QString& dbPath, const CsvImportPlan& plan, Duplicates du
                 if (values[size_t(i)].isEmpty())
                     sqlite3_bind_null(stmt, i + 1);
                 else
-                    sqlite3_bind_text(stmt, i + 1, values[size_t(i)].constData(), int(values[size_t(i)].size()),
-                                      SQLITE_STATIC);
+                    sqlite3_bind_text(stmt, i + 1, values[size_t(i)].constData(),
+                                      int(values[size_t(i)].size()), SQLITE_STATIC);
             }
             const int rc = sqlite3_step(stmt);
             sqlite3_reset(stmt);

@@ -22,12 +22,12 @@ struct CsvImportPlan {
     enum class Encoding { CodePage932, Utf8, Utf8WithBom };
 
     Encoding encoding = Encoding::CodePage932;
-    QStringList unknownColumns; // names of the first line that are no column of the record table
-    QStringList missingColumns; // columns of the record table the file lacks; stored as none
-    std::vector<DBRecord> rows; // the 22 values of each importable line, in table order
-    std::vector<int> rowLines;  // the line each row begins on
+    QStringList unknownColumns;    // names of the first line that are no column of the record table
+    QStringList missingColumns;    // columns of the record table the file lacks; stored as none
+    std::vector<DBRecord> rows;    // the 22 values of each importable line, in table order
+    std::vector<int> rowLines;     // the line each row begins on
     QList<CsvRefusedLine> refused; // lines without an auction ID, malformed lines
-    int duplicates = 0; // rows whose auction ID is stored already or comes earlier in the file
+    int duplicates = 0;            // rows whose auction ID is stored already or comes earlier in the file
 };
 
 struct CsvImportCounts {

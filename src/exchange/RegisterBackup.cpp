@@ -132,7 +132,8 @@ std::vector<Entry> imageEntries(const QString& dbPath) {
         else if (info.isFile())
             entries.push_back({name, path});
     }
-    std::sort(entries.begin() + 1, entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::sort(entries.begin() + 1, entries.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return entries;
 }
 
@@ -171,8 +172,9 @@ WorkResult writeArchive(const QString& path, const QString& dbName, const QStrin
         return WorkResult::error(
             QStringLiteral("バックアップファイルを作成できません（%1）。").arg(zip.errorString()));
     for (const Entry& e : images) {
-        const bool added = e.source.isEmpty() ? zip_dir_add(zip.get(), e.name.toUtf8().constData(), ZIP_FL_ENC_UTF_8) >= 0
-                                              : addFile(e.name, e.source, true);
+        const bool added = e.source.isEmpty()
+                               ? zip_dir_add(zip.get(), e.name.toUtf8().constData(), ZIP_FL_ENC_UTF_8) >= 0
+                               : addFile(e.name, e.source, true);
         if (!added)
             return WorkResult::error(QStringLiteral("%1 をバックアップに加えられません（%2）。")
                                          .arg(e.source.isEmpty() ? e.name : e.source, zip.errorString()));
@@ -193,7 +195,8 @@ WorkResult writeArchive(const QString& path, const QString& dbName, const QStrin
 // Reads every entry back, so that the library checks each one's checksum.
 WorkResult verifyArchive(const QString& path, zip_int64_t expectedEntries, WorkerContext* ctx) {
     const auto failed = [](const QString& reason) {
-        return WorkResult::error(QStringLiteral("作成したバックアップファイルを確かめられません（%1）。").arg(reason));
+        return WorkResult::error(
+            QStringLiteral("作成したバックアップファイルを確かめられません（%1）。").arg(reason));
     };
     ZipArchive zip;
     if (!zip.open(path, ZIP_CHECKCONS | ZIP_RDONLY))
@@ -223,8 +226,8 @@ namespace RegisterBackup {
 
 QString proposedArchivePath(const QString& dbPath, const QDate& day) {
     const QFileInfo db(dbPath);
-    return db.dir().filePath(db.completeBaseName() + QLatin1Char('_') + day.toString(QStringLiteral("yyyyMMdd")) +
-                             QStringLiteral(".zip"));
+    return db.dir().filePath(db.completeBaseName() + QLatin1Char('_') +
+                             day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".zip"));
 }
 
 WorkResult write(const QString& dbPath, const QString& archivePath, WorkerContext* ctx) {
@@ -232,6 +235,13 @@ WorkResult write(const QString& dbPath, const QString& archivePath, WorkerContex
         return WorkResult::error(QStringLiteral("DBファイルが見つかりません。"));
     if (QFileInfo(archivePath).isDir())
         return WorkResult::error(QStringLiteral("同じ名前のフォルダーがあります。"));
+    // An archive inside the image folder would be packed into itself.
+    if (const std::optional<QString> images = Work::getFileDir(dbPath)) {
+        const QString folder = QDir::cleanPath(QFileInfo(*images).absoluteFilePath()) + QLatin1Char('/');
+        if (QDir::cleanPath(QFileInfo(archivePath).absoluteFilePath()).startsWith(folder))
+            return WorkResult::error(
+                QStringLiteral("バックアップファイルは画像フォルダーの外に保存してください。"));
+    }
     // Both beside the archive: the rename at the end stays on one file system.
     const OwnFile dbCopy(archivePath + QStringLiteral(".db.part"));
     const OwnFile part(archivePath + QStringLiteral(".part"));

@@ -71,11 +71,13 @@ WorkResult checkTargetPath(const QString& target, const ArchiveEntry& e) {
         path += QLatin1Char('/') + steps.at(k);
         const QFileInfo info(path);
         if (info.isSymLink())
-            return refused(e.name, QStringLiteral("復元先の %1 がリンクです").arg(QDir::toNativeSeparators(path)));
+            return refused(e.name,
+                           QStringLiteral("復元先の %1 がリンクです").arg(QDir::toNativeSeparators(path)));
         const bool last = k + 1 == steps.size();
         if (info.exists() && !info.isDir() && (!last || e.folder))
-            return refused(e.name, QStringLiteral("復元先の %1 はフォルダーではありません")
-                                       .arg(QDir::toNativeSeparators(path)));
+            return refused(
+                e.name,
+                QStringLiteral("復元先の %1 はフォルダーではありません").arg(QDir::toNativeSeparators(path)));
         if (last && !e.folder && info.isDir())
             return refused(e.name, QStringLiteral("復元先に同じ名前のフォルダーがあります"));
     }
@@ -84,7 +86,8 @@ WorkResult checkTargetPath(const QString& target, const ArchiveEntry& e) {
 
 WorkResult openArchive(const QString& path, ZipArchive& zip, std::vector<ArchiveEntry>& entries) {
     if (!zip.open(path, ZIP_CHECKCONS | ZIP_RDONLY))
-        return WorkResult::error(QStringLiteral("バックアップファイルを開けません（%1）。").arg(zip.errorString()));
+        return WorkResult::error(
+            QStringLiteral("バックアップファイルを開けません（%1）。").arg(zip.errorString()));
     return readEntries(zip.get(), entries);
 }
 
@@ -156,8 +159,9 @@ WorkResult inspect(const QString& archivePath, const QString& targetFolder, Rest
             plan.existing << e.name;
     }
     if (databases.size() != 1)
-        return WorkResult::error(QStringLiteral("このファイルはGaveloのバックアップではありません（DBファイルが%1個）。")
-                                     .arg(databases.size()));
+        return WorkResult::error(
+            QStringLiteral("このファイルはGaveloのバックアップではありません（DBファイルが%1個）。")
+                .arg(databases.size()));
     plan.databaseName = databases.first();
     return WorkResult::done();
 }
@@ -173,8 +177,7 @@ WorkResult extract(const RestorePlan& plan, bool overwrite, WorkerContext* ctx) 
     // Inside the target, so that the moves at the end stay on one file system.
     QTemporaryDir staging(plan.targetFolder + QStringLiteral("/.gavelo-restore-XXXXXX"));
     if (!staging.isValid())
-        return WorkResult::error(
-            QStringLiteral("復元先に書き込めません（%1）。").arg(staging.errorString()));
+        return WorkResult::error(QStringLiteral("復元先に書き込めません（%1）。").arg(staging.errorString()));
     const QDir stage(staging.path());
 
     zip_uint64_t total = 1;
@@ -190,13 +193,16 @@ WorkResult extract(const RestorePlan& plan, bool overwrite, WorkerContext* ctx) 
             continue;
         }
         if (!stage.mkpath(QFileInfo(e.name).path()))
-            return WorkResult::error(QStringLiteral("フォルダー %1 を作れません。").arg(QFileInfo(e.name).path()));
+            return WorkResult::error(
+                QStringLiteral("フォルダー %1 を作れません。").arg(QFileInfo(e.name).path()));
         ZipEntryFile in(zip.get(), e.index);
         if (!in.get())
-            return WorkResult::error(QStringLiteral("%1 を読めません（%2）。").arg(e.name, zip.errorString()));
+            return WorkResult::error(
+                QStringLiteral("%1 を読めません（%2）。").arg(e.name, zip.errorString()));
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly))
-            return WorkResult::error(QStringLiteral("%1 を書き出せません（%2）。").arg(e.name, out.errorString()));
+            return WorkResult::error(
+                QStringLiteral("%1 を書き出せません（%2）。").arg(e.name, out.errorString()));
         zip_int64_t n;
         while ((n = zip_fread(in.get(), buffer.data(), buffer.size())) > 0) {
             if (cancelled(ctx))
@@ -212,7 +218,8 @@ WorkResult extract(const RestorePlan& plan, bool overwrite, WorkerContext* ctx) 
             return WorkResult::error(QStringLiteral("%1 を読めません（%2）。")
                                          .arg(e.name, QString::fromUtf8(zip_file_strerror(in.get()))));
         if (!out.flush())
-            return WorkResult::error(QStringLiteral("%1 を書き出せません（%2）。").arg(e.name, out.errorString()));
+            return WorkResult::error(
+                QStringLiteral("%1 を書き出せません（%2）。").arg(e.name, out.errorString()));
     }
 
     if (WorkResult r = checkDatabase(stage.filePath(plan.databaseName)); !r.isDone())

@@ -83,18 +83,23 @@ void TestCsvImport::splitsRecords_data() {
     QTest::addColumn<QString>("text");
     // Each record as its line, its fields joined by "|", and its error if any, joined by " / ".
     QTest::addColumn<QString>("expected");
-    QTest::newRow("quoted and plain") << QStringLiteral("a,\"b\",,\"\"\r\nc\n") << QStringLiteral("1:a|b|| / 2:c");
-    QTest::newRow("doubled quotes") << QStringLiteral("\"x\"\"y\"\"\",\"\"\"\"") << QStringLiteral("1:x\"y\"|\"");
+    QTest::newRow("quoted and plain")
+        << QStringLiteral("a,\"b\",,\"\"\r\nc\n") << QStringLiteral("1:a|b|| / 2:c");
+    QTest::newRow("doubled quotes") << QStringLiteral("\"x\"\"y\"\"\",\"\"\"\"")
+                                    << QStringLiteral("1:x\"y\"|\"");
     QTest::newRow("breaks inside quotes count as lines")
         << QStringLiteral("\"a\r\nb\nc\",d\r\ne") << QStringLiteral("1:a\r\nb\nc|d / 4:e");
-    QTest::newRow("blank lines are passed over") << QStringLiteral("a\r\n\r\n\nb\r\n") << QStringLiteral("1:a / 4:b");
+    QTest::newRow("blank lines are passed over")
+        << QStringLiteral("a\r\n\r\n\nb\r\n") << QStringLiteral("1:a / 4:b");
     QTest::newRow("lone CR ends a line") << QStringLiteral("a\rb") << QStringLiteral("1:a / 2:b");
     QTest::newRow("trailing comma") << QStringLiteral("a,") << QStringLiteral("1:a|");
     QTest::newRow("stray quote, reading goes on")
-        << QStringLiteral("ab\"c,d\r\ne") << QStringLiteral("1:!引用符で囲まれていない項目に引用符があります / 2:e");
+        << QStringLiteral("ab\"c,d\r\ne")
+        << QStringLiteral("1:!引用符で囲まれていない項目に引用符があります / 2:e");
     QTest::newRow("text after the closing quote")
         << QStringLiteral("\"a\"b,c\nd") << QStringLiteral("1:!閉じた引用符の後に文字があります / 2:d");
-    QTest::newRow("quote left open") << QStringLiteral("a\n\"b,c\nd") << QStringLiteral("1:a / 2:!引用符が閉じられていません");
+    QTest::newRow("quote left open") << QStringLiteral("a\n\"b,c\nd")
+                                     << QStringLiteral("1:a / 2:!引用符が閉じられていません");
 }
 
 void TestCsvImport::splitsRecords() {
@@ -187,13 +192,12 @@ void TestCsvImport::listsRefusedLines() {
     TempDatabase db;
     db.createTable();
     const QString csv = QDir(db.folder()).filePath(QStringLiteral("in.csv"));
-    writeFile(csv, header({"AUCTIONID", "OTHER"}) +
-                       "r1,\"two\nlines\"\r\n" // lines 2-3
-                       ",no id\r\n"            // 4
-                       "r2,a,b\r\n"            // 5
-                       "r3,x\"y\r\n"           // 6
-                       "r4,fine\r\n"           // 7
-                       "r5,\"open\r\n");       // 8
+    writeFile(csv, header({"AUCTIONID", "OTHER"}) + "r1,\"two\nlines\"\r\n" // lines 2-3
+                                                    ",no id\r\n"            // 4
+                                                    "r2,a,b\r\n"            // 5
+                                                    "r3,x\"y\r\n"           // 6
+                                                    "r4,fine\r\n"           // 7
+                                                    "r5,\"open\r\n");       // 8
     const CsvImportPlan plan = readPlan(csv, db.path());
     QList<int> lines;
     for (const CsvRefusedLine& r : plan.refused)
@@ -214,8 +218,8 @@ void TestCsvImport::duplicateIds_data() {
     QTest::addColumn<CsvImportCounts>("counts");
     QTest::addColumn<QString>("storedTitleOfD1");
     QTest::addColumn<QString>("titleOfN1");
-    QTest::newRow("skip") << CsvImport::Duplicates::Skip << CsvImportCounts{1, 0, 2, 0} << QStringLiteral("元")
-                          << QStringLiteral("一度目");
+    QTest::newRow("skip") << CsvImport::Duplicates::Skip << CsvImportCounts{1, 0, 2, 0}
+                          << QStringLiteral("元") << QStringLiteral("一度目");
     QTest::newRow("replace") << CsvImport::Duplicates::Replace << CsvImportCounts{1, 2, 0, 0}
                              << QStringLiteral("新") << QStringLiteral("二度目");
 }

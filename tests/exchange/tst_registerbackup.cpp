@@ -55,7 +55,8 @@ void addImages(const QString& imageFolder, int size = 6000) {
 // An archive made entry by entry, for the archives the program would never write.
 class ArchiveBuilder {
 public:
-    explicit ArchiveBuilder(const QString& path) : zip_(zip_open(QFile::encodeName(path), ZIP_CREATE | ZIP_TRUNCATE, nullptr)) {}
+    explicit ArchiveBuilder(const QString& path)
+        : zip_(zip_open(QFile::encodeName(path), ZIP_CREATE | ZIP_TRUNCATE, nullptr)) {}
     void add(const QByteArray& name, const QByteArray& bytes, quint32 unixMode = 0100644) {
         data_.append(bytes);
         zip_source_t* src = zip_source_buffer(zip_, data_.last().constData(), zip_uint64_t(bytes.size()), 0);
@@ -92,6 +93,7 @@ private slots:
     void fullDiskLeavesNoArchive_data();
     void fullDiskLeavesNoArchive();
     void cancelLeavesNoArchive();
+    void refusesAnArchiveInsideTheImageFolder();
 };
 
 void TestRegisterBackup::proposesTheArchiveName() {
@@ -105,8 +107,8 @@ void TestRegisterBackup::backupAndRestoreGiveTheSameRegister() {
     TempDatabase db(QStringLiteral("2015.gvb"));
     db.createTable();
     db.insertSyntheticRows(300);
-    db.insertRow({"img1", "写真つき", "s", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "item1.jpg",
-                  "写真 2.jpg"});
+    db.insertRow({"img1", "写真つき", "s", "", "", "", "", "", "",          "",          "",
+                  "",     "",         "",  "", "", "", "", "", "item1.jpg", "写真 2.jpg"});
     addImages(db.folder() + "/2015");
     QVERIFY(QDir().mkpath(db.folder() + "/2015/empty"));
 
@@ -180,9 +182,11 @@ void TestRegisterBackup::hostileArchivesWriteNothing_data() {
     QTest::addColumn<quint32>("mode");
     QTest::addColumn<QString>("reason");
     QTest::newRow("parent step") << QByteArray("../x") << 0100644u << QStringLiteral("「..」があります");
-    QTest::newRow("parent step inside") << QByteArray("reg/../../x") << 0100644u << QStringLiteral("「..」があります");
+    QTest::newRow("parent step inside")
+        << QByteArray("reg/../../x") << 0100644u << QStringLiteral("「..」があります");
     QTest::newRow("absolute path") << QByteArray("/tmp/x") << 0100644u << QStringLiteral("絶対パスです");
-    QTest::newRow("drive letter") << QByteArray("C:/x") << 0100644u << QStringLiteral("ドライブ名または「:」があります");
+    QTest::newRow("drive letter") << QByteArray("C:/x") << 0100644u
+                                  << QStringLiteral("ドライブ名または「:」があります");
     QTest::newRow("backslash") << QByteArray("..\\x") << 0100644u << QStringLiteral("名前に「\\」があります");
     QTest::newRow("symbolic link") << QByteArray("reg/link") << 0120777u
                                    << QStringLiteral("ファイルでもフォルダーでもありません（リンクなど）");
@@ -285,7 +289,8 @@ void TestRegisterBackup::damagedDatabaseIsNotRestored() {
     QVERIFY(RegisterRestore::inspect(archive, root.filePath("t"), plan).isDone());
     const WorkResult r = RegisterRestore::extract(plan, false, nullptr);
     QVERIFY(r.isError());
-    QVERIFY2(r.message.startsWith(QStringLiteral("復元したDBファイルが壊れています。\n")), qPrintable(r.message));
+    QVERIFY2(r.message.startsWith(QStringLiteral("復元したDBファイルが壊れています。\n")),
+             qPrintable(r.message));
     QVERIFY(QDir(root.filePath("t")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
@@ -295,7 +300,8 @@ void TestRegisterBackup::fullDiskLeavesNoArchive_data() {
     // Room measured from the size of the database file (each file of the process may grow to
     // that size and no further); the pictures make the archive larger than the database.
     QTest::newRow("during the copy") << qint64(-20000) << QStringLiteral("DBファイルの写しを作れません");
-    QTest::newRow("during the archive") << qint64(8192) << QStringLiteral("バックアップファイルに書き込めません");
+    QTest::newRow("during the archive")
+        << qint64(8192) << QStringLiteral("バックアップファイルに書き込めません");
 }
 
 void TestRegisterBackup::fullDiskLeavesNoArchive() {
@@ -335,9 +341,23 @@ void TestRegisterBackup::cancelLeavesNoArchive() {
     for (const int at : {0, 200, 900}) {
         TestWorkerContext ctx;
         ctx.cancelWhen = [at](int value) { return value >= at; };
-        QVERIFY2(RegisterBackup::write(db.path(), archive, &ctx).isCancelled(), qPrintable(QString::number(at)));
+        QVERIFY2(RegisterBackup::write(db.path(), archive, &ctx).isCancelled(),
+                 qPrintable(QString::number(at)));
         QCOMPARE(tree(db.folder()), before);
     }
+}
+
+void TestRegisterBackup::refusesAnArchiveInsideTheImageFolder() {
+    TempDatabase db;
+    db.createTable();
+    addImages(db.folder() + "/register");
+    const QMap<QString, QByteArray> before = tree(db.folder());
+    const WorkResult r = RegisterBackup::write(db.path(), db.folder() + "/register/old/backup.zip", nullptr);
+    QVERIFY(r.isError());
+    QCOMPARE(r.message, QStringLiteral("バックアップファイルは画像フォルダーの外に保存してください。"));
+    QCOMPARE(tree(db.folder()), before);
+    // A folder that merely begins with the same name is another folder.
+    QVERIFY(RegisterBackup::write(db.path(), db.folder() + "/register2.zip", nullptr).isDone());
 }
 
 QTEST_GUILESS_MAIN(TestRegisterBackup)

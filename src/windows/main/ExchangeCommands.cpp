@@ -25,22 +25,24 @@ QString listed(const QStringList& lines) {
     return text;
 }
 
-
 void showError(QWidget* parent, const QString& text) {
     showMessage(parent, text, kErrorCaption, Msg::Buttons::Ok, Msg::Icon::Error);
 }
 
 // The end report of an import.
 QString importReport(const CsvImportPlan& plan, const CsvImportCounts& counts) {
-    QString text = QStringLiteral("CSV取り込み完了！\n\n追加: %1件\n置き換え: %2件\nスキップ: %3件\n取り込めなかった行: %4件")
-                       .arg(counts.added)
-                       .arg(counts.replaced)
-                       .arg(counts.skipped)
-                       .arg(counts.refused);
+    QString text =
+        QStringLiteral(
+            "CSV取り込み完了！\n\n追加: %1件\n置き換え: %2件\nスキップ: %3件\n取り込めなかった行: %4件")
+            .arg(counts.added)
+            .arg(counts.replaced)
+            .arg(counts.skipped)
+            .arg(counts.refused);
     if (!plan.unknownColumns.isEmpty())
         text += QStringLiteral("\n\n読まなかった列: ") + plan.unknownColumns.join(QStringLiteral("、"));
     if (!plan.missingColumns.isEmpty())
-        text += QStringLiteral("\n\nファイルになかった列（空のまま）: ") + plan.missingColumns.join(QStringLiteral("、"));
+        text += QStringLiteral("\n\nファイルになかった列（空のまま）: ") +
+                plan.missingColumns.join(QStringLiteral("、"));
     return text;
 }
 
@@ -58,8 +60,9 @@ void writeImport(QWidget* parent, ExchangeTask& task, const QString& dbPath, con
             if (result.isCancelled())
                 return;
             if (result.isError()) {
-                showError(parent, QStringLiteral("CSVファイルを取り込めませんでした。DBは変更されていません。\n") +
-                                      csvPath + QLatin1Char('\n') + result.message);
+                showError(parent,
+                          QStringLiteral("CSVファイルを取り込めませんでした。DBは変更されていません。\n") +
+                              csvPath + QLatin1Char('\n') + result.message);
                 return;
             }
             showMessage(parent, importReport(*plan, *counts), QStringLiteral("CSV取り込み"), Msg::Buttons::Ok,
@@ -73,8 +76,8 @@ bool askAboutTheRows(QWidget* parent, const CsvImportPlan& plan, CsvImport::Dupl
         QStringList lines;
         for (const CsvRefusedLine& r : plan.refused)
             lines << QStringLiteral("%1行目: %2").arg(r.line).arg(r.reason);
-        const QString text = QStringLiteral("取り込めない行が%1行あります。\n\n").arg(plan.refused.size()) + listed(lines) +
-                             QStringLiteral("\n\nほかの行を取り込みますか？");
+        const QString text = QStringLiteral("取り込めない行が%1行あります。\n\n").arg(plan.refused.size()) +
+                             listed(lines) + QStringLiteral("\n\nほかの行を取り込みますか？");
         if (showMessage(parent, text, QStringLiteral("確認"), Msg::Buttons::YesNo, Msg::Icon::Warning) !=
             Msg::Answer::Yes)
             return false;
@@ -89,7 +92,8 @@ bool askAboutTheRows(QWidget* parent, const CsvImportPlan& plan, CsvImport::Dupl
         question.caption = QStringLiteral("確認");
         question.buttons = Msg::Buttons::YesNoCancel;
         question.icon = Msg::Icon::Question;
-        question.buttonTexts = {QStringLiteral("スキップ"), QStringLiteral("置き換え"), QStringLiteral("キャンセル")};
+        question.buttonTexts = {QStringLiteral("スキップ"), QStringLiteral("置き換え"),
+                                QStringLiteral("キャンセル")};
         switch (UserDialogs::instance().message(parent, question)) {
         case Msg::Answer::Yes:
             duplicates = CsvImport::Duplicates::Skip;
@@ -152,7 +156,8 @@ void backup(QWidget* parent, ExchangeTask& task, const std::optional<QString>& d
     const QString archive = *chosen;
     const QString dbPath = *dbFilePath;
     task.start(
-        QStringLiteral("バックアップ作成"), 1000, [](int) { return QStringLiteral("バックアップを作成しています…"); },
+        QStringLiteral("バックアップ作成"), 1000,
+        [](int) { return QStringLiteral("バックアップを作成しています…"); },
         [dbPath, archive](WorkerContext& ctx) { return RegisterBackup::write(dbPath, archive, &ctx); },
         [parent, archive](const WorkResult& result) {
             if (result.isCancelled())
@@ -162,7 +167,8 @@ void backup(QWidget* parent, ExchangeTask& task, const std::optional<QString>& d
                                       QDir::toNativeSeparators(archive) + QLatin1Char('\n') + result.message);
                 return;
             }
-            showMessage(parent, QStringLiteral("バックアップを作成しました。\n") + QDir::toNativeSeparators(archive),
+            showMessage(parent,
+                        QStringLiteral("バックアップを作成しました。\n") + QDir::toNativeSeparators(archive),
                         QStringLiteral("バックアップ作成"), Msg::Buttons::Ok, Msg::Icon::Information);
         });
 }
@@ -195,10 +201,11 @@ void restore(QWidget* parent, ExchangeTask& task, const std::function<void(const
         QStringList names;
         for (const QString& name : plan->existing)
             names << QDir::toNativeSeparators(name);
-        const QString text = QStringLiteral("復元先に同じ名前のファイルが%1個あります。\n\n").arg(names.size()) +
-                             listed(names) + QStringLiteral("\n\nすべて上書きしますか？");
-        if (showMessage(parent, text, QStringLiteral("上書き確認"), Msg::Buttons::YesNo, Msg::Icon::Warning) !=
-            Msg::Answer::Yes)
+        const QString text =
+            QStringLiteral("復元先に同じ名前のファイルが%1個あります。\n\n").arg(names.size()) +
+            listed(names) + QStringLiteral("\n\nすべて上書きしますか？");
+        if (showMessage(parent, text, QStringLiteral("上書き確認"), Msg::Buttons::YesNo,
+                        Msg::Icon::Warning) != Msg::Answer::Yes)
             return;
     }
     task.start(
@@ -208,7 +215,8 @@ void restore(QWidget* parent, ExchangeTask& task, const std::function<void(const
             if (result.isCancelled())
                 return;
             if (result.isError()) {
-                showError(parent, QStringLiteral("バックアップから復元できませんでした。\n") + result.message);
+                showError(parent,
+                          QStringLiteral("バックアップから復元できませんでした。\n") + result.message);
                 return;
             }
             const QString restored = RegisterRestore::restoredDatabasePath(*plan);

@@ -88,8 +88,9 @@ void GV000000::buildActions() {
                                   QStringLiteral("CSVファイルの行を開いているDBに取り込みます"));
     backupAction_ = makeAction(this, QStringLiteral("バックアップ作成…"),
                                QStringLiteral("開いているDBと画像フォルダーをZIPファイルに保存します"));
-    restoreAction_ = makeAction(this, QStringLiteral("バックアップから復元…"),
-                                QStringLiteral("バックアップのZIPファイルからDBと画像フォルダーを復元します"));
+    restoreAction_ =
+        makeAction(this, QStringLiteral("バックアップから復元…"),
+                   QStringLiteral("バックアップのZIPファイルからDBと画像フォルダーを復元します"));
     exitAction_ = makeAction(this, QStringLiteral("終了(&F)"), QStringLiteral("Gaveloを終了します"));
     searchAction_ = makeAction(this, QStringLiteral("検索フォーム"),
                                QStringLiteral("DB検索フォームを開きます"), icon("search"));

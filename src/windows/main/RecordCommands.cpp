@@ -46,7 +46,8 @@ void remove(QWidget* parent, DbMNG& store, int row) {
                     QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error);
 }
 
-void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath, const DbMNG* store) {
+void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath,
+               const DbMNG* store) {
     if (!dbFilePath || task.refuseWhileBusy())
         return;
     if (!store) {
@@ -94,12 +95,13 @@ void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
                 return;
             if (result.isError()) {
                 showMessage(parent,
-                            QStringLiteral("CSVファイルを出力できませんでした。\n") + target + QLatin1Char('\n') +
-                                result.message,
+                            QStringLiteral("CSVファイルを出力できませんでした。\n") + target +
+                                QLatin1Char('\n') + result.message,
                             QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error);
                 return;
             }
-            showMessage(parent, QStringLiteral("CSV作成完了！"), QString(), Msg::Buttons::Ok, Msg::Icon::None);
+            showMessage(parent, QStringLiteral("CSV作成完了！"), QString(), Msg::Buttons::Ok,
+                        Msg::Icon::None);
         });
 }
 

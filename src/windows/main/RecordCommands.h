@@ -17,5 +17,6 @@ void edit(QWidget* parent, const QString& dbFilePath, const DbMNG& store, int ro
 void remove(QWidget* parent, DbMNG& store, int row);
 // Writes every row of the last search to a CSV file the user chooses (Shift_JIS), in the
 // background on task. store is nullptr when no search has been started yet.
-void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath, const DbMNG* store);
+void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath,
+               const DbMNG* store);
 } // namespace RecordCommands

@@ -42,9 +42,8 @@ bool waitIdle(const GV000000& w) {
 // A search over the whole file, run through the window's own command and waited for.
 void searchAll(GV000000& w) {
     QSignalSpy finished(&w, &GV000000::searchFinished);
-    QTimer::singleShot(0, &w, [&w] {
-        w.searchForm()->findChild<QPushButton*>(QStringLiteral("decideButton"))->click();
-    });
+    QTimer::singleShot(
+        0, &w, [&w] { w.searchForm()->findChild<QPushButton*>(QStringLiteral("decideButton"))->click(); });
     action(w, "searchAction")->trigger();
     QVERIFY(QTest::qWaitFor([&] { return finished.count() > 0; }, 60000));
 }
@@ -109,9 +108,11 @@ private slots:
         QTest::addColumn<QString>("titleOfD1");
         QTest::addColumn<QString>("report");
         QTest::newRow("スキップ") << Msg::Answer::Yes << QStringLiteral("元")
-                               << QStringLiteral("追加: 1件\n置き換え: 0件\nスキップ: 1件\n取り込めなかった行: 0件");
+                                  << QStringLiteral(
+                                         "追加: 1件\n置き換え: 0件\nスキップ: 1件\n取り込めなかった行: 0件");
         QTest::newRow("置き換え") << Msg::Answer::No << QStringLiteral("新")
-                              << QStringLiteral("追加: 1件\n置き換え: 1件\nスキップ: 0件\n取り込めなかった行: 0件");
+                                  << QStringLiteral(
+                                         "追加: 1件\n置き換え: 1件\nスキップ: 0件\n取り込めなかった行: 0件");
         QTest::newRow("キャンセル") << Msg::Answer::Cancel << QStringLiteral("元") << QString();
     }
     void importAsksAboutDuplicates() {
@@ -186,7 +187,8 @@ private slots:
             return;
         }
         const QString report = dialogs.lastMessage().text;
-        QVERIFY2(report.contains(QStringLiteral("追加: 2件\n置き換え: 0件\nスキップ: 0件\n取り込めなかった行: 2件")),
+        QVERIFY2(report.contains(
+                     QStringLiteral("追加: 2件\n置き換え: 0件\nスキップ: 0件\n取り込めなかった行: 2件")),
                  qPrintable(report));
         QVERIFY2(report.contains(QStringLiteral("\n\n読まなかった列: MEMO")), qPrintable(report));
     }
@@ -213,8 +215,9 @@ private slots:
                  QDir(db.folder()).filePath("shop_" + QDate::currentDate().toString("yyyyMMdd") + ".zip"));
         QCOMPARE(save.filter, QStringLiteral("ZIP ファイル (*.zip)"));
         QCOMPARE(dialogs.lastMessage(),
-                 (MessageRequest{QStringLiteral("バックアップを作成しました。\n") + QDir::toNativeSeparators(archive),
-                                 QStringLiteral("バックアップ作成"), Msg::Buttons::Ok, Msg::Icon::Information}));
+                 (MessageRequest{
+                     QStringLiteral("バックアップを作成しました。\n") + QDir::toNativeSeparators(archive),
+                     QStringLiteral("バックアップ作成"), Msg::Buttons::Ok, Msg::Icon::Information}));
 
         // Into the register's own folder: one question for both files; "no" writes nothing.
         db.exec("delete from GAVELO");
@@ -238,7 +241,8 @@ private slots:
         action(w, "restoreAction")->trigger();
         QVERIFY(waitIdle(w));
         const QString restored = QDir(target.path()).filePath("shop.gvb");
-        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("復元しました。\n") + QDir::toNativeSeparators(restored));
+        QCOMPARE(dialogs.lastMessage().text,
+                 QStringLiteral("復元しました。\n") + QDir::toNativeSeparators(restored));
         QCOMPARE(w.getDbFilePath(), std::optional(restored));
         QCOMPARE(readAll(target.filePath("shop/b1.jpg")), QByteArray("picture"));
         QCOMPARE(storedRows(restored).size(), 1);
@@ -256,10 +260,27 @@ private slots:
         QVERIFY(w.exchangeTask()->isBusy());
         action(w, "csvImportAction")->trigger();
         QCOMPARE(dialogs.fileDialogs.size(), 1);
-        QCOMPARE(dialogs.lastMessage(),
-                 (MessageRequest{QStringLiteral("ほかの処理を実行中です。終わってからもう一度実行してください。"),
-                                 QStringLiteral("処理中"), Msg::Buttons::Ok, Msg::Icon::Warning}));
+        QCOMPARE(
+            dialogs.lastMessage(),
+            (MessageRequest{QStringLiteral("ほかの処理を実行中です。終わってからもう一度実行してください。"),
+                            QStringLiteral("処理中"), Msg::Buttons::Ok, Msg::Icon::Warning}));
         QVERIFY(waitIdle(w));
+    }
+
+    // Ending the program stops the work first and waits for it: no archive is left behind.
+    void closingStopsTheWork() {
+        TempDatabase db;
+        db.createTable();
+        db.insertSyntheticRows(20000);
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        dialogs.answerFileDialogs({db.folder() + "/a.zip"});
+        action(w, "backupAction")->trigger();
+        QVERIFY(w.exchangeTask()->isBusy());
+        QVERIFY(w.close());
+        QVERIFY(!w.exchangeTask()->isBusy());
+        QCOMPARE(dialogs.messages.size(), 1); // the close question, and no word of the stop
+        QCOMPARE(QDir(db.folder()).entryList(QDir::Files), QStringList{"register.gvb"});
     }
 };
 
