@@ -71,6 +71,8 @@ private:
     void searchCommand();
     void refreshCommand();
     void newAuctionCommand();
+    void manualEntryCommand();
+    void itemPageCommand();
     void aboutCommand();
     void fitColumns();
     void editCommand();
@@ -117,6 +119,7 @@ private:
     QAction* sqlAction_ = nullptr;
     QAction* refreshAction_ = nullptr;
     QAction* newAuctionAction_ = nullptr;
+    QAction* manualEntryAction_ = nullptr;
     QAction* registerTypeAction_ = nullptr;
     QAction* removeTypeAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
@@ -126,7 +129,9 @@ private:
     QAction* sqlButton_ = nullptr;
     QAction* refreshButton_ = nullptr;
     QAction* newAuctionButton_ = nullptr;
+    QAction* manualEntryButton_ = nullptr;
     QAction* fitColumnsAction_ = nullptr;
     QAction* editAction_ = nullptr;
     QAction* deleteAction_ = nullptr;
+    QAction* itemPageAction_ = nullptr;
 };

@@ -41,6 +41,16 @@ void PictureBox::clear() {
     update();
 }
 
+void PictureBox::setEmptyText(const QString& text) {
+    emptyText_ = text;
+    update();
+}
+
+void PictureBox::showImage(const QImage& image) {
+    clear();
+    finishLoad(image);
+}
+
 void PictureBox::showFailed() {
     clear();
     finishLoad(QImage());
@@ -126,6 +136,9 @@ void PictureBox::paintEvent(QPaintEvent*) {
         break;
     }
     case State::Empty:
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                         emptyText_);
         break;
     }
 }

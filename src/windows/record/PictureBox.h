@@ -28,8 +28,13 @@ public:
     // Reads the whole file on a worker thread; the file is closed as soon as it is read.
     void loadFile(const QString& path);
     void clear();
+    // Shows a picture the program already holds (one the user gave), at once.
+    void showImage(const QImage& image);
     // Shows the failure picture without loading anything (a location that cannot be read).
     void showFailed();
+
+    // A hint drawn while the box is empty (none by default).
+    void setEmptyText(const QString& text);
 
     State state() const { return state_; }
     const QImage& image() const { return image_; }
@@ -47,6 +52,7 @@ private:
 
     State state_ = State::Empty;
     QImage image_;
+    QString emptyText_;
     QNetworkAccessManager* network_ = nullptr;
     QPointer<QNetworkReply> reply_;
     QPointer<BackgroundWorker> fileWorker_;

@@ -1,8 +1,8 @@
 #include "BadgeLabel.h"
 #include "ElidedWrapLabel.h"
 #include "GV000100.h"
+#include "RecordingOpener.h"
 #include "Settings.h"
-#include "UrlOpener.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,14 +18,6 @@ namespace {
 const QString kDisclaimer =
     QStringLiteral("このソフトウェアのご利用における全ての事象について（損害・賠償含む）、作成者は一切"
                    "の責任を負いません。使用者自らの責任にてご利用ください");
-
-class RecordingOpener : public UrlOpener {
-public:
-    RecordingOpener() { UrlOpener::setInstance(this); }
-    ~RecordingOpener() override { UrlOpener::setInstance(nullptr); }
-    void open(const QUrl& url) override { opened << url; }
-    QList<QUrl> opened;
-};
 
 } // namespace
 
