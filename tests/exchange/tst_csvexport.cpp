@@ -2,6 +2,7 @@
 #include "CsvShiftJisEncoder.h"
 #include "DBRecord.h"
 #include "FileSizeLimit.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,16 +17,6 @@ DBRecord row(const QStringList& values) {
     return r;
 }
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 } // namespace
 
 class TestCsvExport : public QObject {

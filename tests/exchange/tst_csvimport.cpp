@@ -3,6 +3,7 @@
 #include "CsvReader.h"
 #include "DbMNG.h"
 #include "TempDatabase.h"
+#include "TestFiles.h"
 #include "TestWorkerContext.h"
 
 #include <QDir>
@@ -10,17 +11,6 @@
 #include <QtTest>
 
 namespace {
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 // The whole register through the store, written by the export as the user gets it.
 void exportRegister(const QString& dbPath, const QString& csvPath) {
     DbMNG store;

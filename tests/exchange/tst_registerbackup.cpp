@@ -2,6 +2,7 @@
 #include "RegisterBackup.h"
 #include "RegisterRestore.h"
 #include "TempDatabase.h"
+#include "TestFiles.h"
 #include "TestWorkerContext.h"
 
 #include <QDir>
@@ -17,18 +18,6 @@
 #include <thread>
 
 namespace {
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 // Every file and folder below dir with its content ("" for a folder), by relative name.
 QMap<QString, QByteArray> tree(const QString& dir) {
     QMap<QString, QByteArray> files;

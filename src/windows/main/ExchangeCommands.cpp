@@ -25,6 +25,16 @@ QString listed(const QStringList& lines) {
     return text;
 }
 
+std::optional<QString> chooseFile(QWidget* parent, FileDialogRequest::Kind kind, const QString& title,
+                                  const QString& filter, const QString& initialPath = {}) {
+    FileDialogRequest request;
+    request.kind = kind;
+    request.title = title;
+    request.filter = filter;
+    request.initialPath = initialPath;
+    return UserDialogs::instance().fileDialog(parent, request);
+}
+
 void showError(QWidget* parent, const QString& text) {
     showMessage(parent, text, kErrorCaption, Msg::Buttons::Ok, Msg::Icon::Error);
 }
@@ -114,11 +124,9 @@ namespace ExchangeCommands {
 void importCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath) {
     if (!dbFilePath || task.refuseWhileBusy())
         return;
-    FileDialogRequest request;
-    request.kind = FileDialogRequest::Kind::Open;
-    request.title = QStringLiteral("取り込むCSVファイルを選択してください");
-    request.filter = QStringLiteral("CSV ファイル (*.csv);;すべてのファイル (*)");
-    const std::optional<QString> chosen = UserDialogs::instance().fileDialog(parent, request);
+    const std::optional<QString> chosen = chooseFile(
+        parent, FileDialogRequest::Kind::Open, QStringLiteral("取り込むCSVファイルを選択してください"),
+        QStringLiteral("CSV ファイル (*.csv);;すべてのファイル (*)"));
     if (!chosen)
         return;
     const QString csvPath = *chosen;
@@ -145,12 +153,10 @@ void importCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
 void backup(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath) {
     if (!dbFilePath || task.refuseWhileBusy())
         return;
-    FileDialogRequest request;
-    request.kind = FileDialogRequest::Kind::Save;
-    request.title = QStringLiteral("バックアップファイルの保存先を指定してください");
-    request.filter = kZipFilter;
-    request.initialPath = RegisterBackup::proposedArchivePath(*dbFilePath, QDate::currentDate());
-    const std::optional<QString> chosen = UserDialogs::instance().fileDialog(parent, request);
+    const std::optional<QString> chosen =
+        chooseFile(parent, FileDialogRequest::Kind::Save,
+                   QStringLiteral("バックアップファイルの保存先を指定してください"), kZipFilter,
+                   RegisterBackup::proposedArchivePath(*dbFilePath, QDate::currentDate()));
     if (!chosen)
         return;
     const QString archive = *chosen;
@@ -176,18 +182,14 @@ void backup(QWidget* parent, ExchangeTask& task, const std::optional<QString>& d
 void restore(QWidget* parent, ExchangeTask& task, const std::function<void(const QString&)>& open) {
     if (task.refuseWhileBusy())
         return;
-    FileDialogRequest archiveRequest;
-    archiveRequest.kind = FileDialogRequest::Kind::Open;
-    archiveRequest.title = QStringLiteral("復元するバックアップファイルを選択してください");
-    archiveRequest.filter = kZipFilter;
-    const std::optional<QString> archive = UserDialogs::instance().fileDialog(parent, archiveRequest);
+    const std::optional<QString> archive =
+        chooseFile(parent, FileDialogRequest::Kind::Open,
+                   QStringLiteral("復元するバックアップファイルを選択してください"), kZipFilter);
     if (!archive)
         return;
-    FileDialogRequest folderRequest;
-    folderRequest.kind = FileDialogRequest::Kind::Folder;
-    folderRequest.title = QStringLiteral("復元先のフォルダーを選択してください");
-    folderRequest.initialPath = QFileInfo(*archive).path();
-    const std::optional<QString> folder = UserDialogs::instance().fileDialog(parent, folderRequest);
+    const std::optional<QString> folder =
+        chooseFile(parent, FileDialogRequest::Kind::Folder,
+                   QStringLiteral("復元先のフォルダーを選択してください"), {}, QFileInfo(*archive).path());
     if (!folder)
         return;
 

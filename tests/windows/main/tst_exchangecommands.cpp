@@ -4,6 +4,7 @@
 #include "GV000200.h"
 #include "RecordingDialogs.h"
 #include "TempDatabase.h"
+#include "TestFiles.h"
 #include "WorkProgressDialog.h"
 
 #include <QAction>
@@ -24,17 +25,6 @@ QAction* action(const GV000000& w, const char* name) {
     return a;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 bool waitIdle(const GV000000& w) {
     return QTest::qWaitFor([&] { return !w.exchangeTask()->isBusy(); }, 60000);
 }
@@ -47,6 +37,36 @@ void searchAll(GV000000& w) {
     action(w, "searchAction")->trigger();
     QVERIFY(QTest::qWaitFor([&] { return finished.count() > 0; }, 60000));
 }
+
+// Imports a CSV file of these bytes through the window's command, giving the first question
+// that answer, and waits for the end.
+void importFile(GV000000& w, RecordingDialogs& dialogs, const QByteArray& bytes, Msg::Answer answer) {
+    const QString csv = QFileInfo(*w.getDbFilePath()).dir().filePath("in.csv");
+    writeFile(csv, bytes);
+    dialogs.answerFileDialogs({csv});
+    dialogs.answerMessages({answer});
+    action(w, "csvImportAction")->trigger();
+    QVERIFY(waitIdle(w));
+}
+
+// A window whose backup of a register has just started.
+struct BackupUnderWay {
+    TempDatabase db;
+    RecordingDialogs dialogs;
+    GV000000 w;
+
+    BackupUnderWay() : w(QStringList{fill(db)}) {
+        dialogs.answerFileDialogs({db.folder() + "/a.zip"});
+        action(w, "backupAction")->trigger();
+        if (!w.exchangeTask()->isBusy())
+            qFatal("the backup did not start");
+    }
+    static QString fill(const TempDatabase& db) {
+        db.createTable();
+        db.insertSyntheticRows(20000);
+        return db.path();
+    }
+};
 
 const QByteArray kImportHeader = "\"AUCTIONID\",\"TITLE\"\r\n";
 } // namespace
@@ -122,14 +142,9 @@ private slots:
         TempDatabase db;
         db.createTable();
         db.insertRow({"d1", "元"});
-        const QString csv = db.folder() + "/in.csv";
-        writeFile(csv, kImportHeader + "\"d1\",\"新\"\r\n\"n1\",\"新規\"\r\n");
         RecordingDialogs dialogs;
         GV000000 w({db.path()});
-        dialogs.answerFileDialogs({csv});
-        dialogs.answerMessages({answer});
-        action(w, "csvImportAction")->trigger();
-        QVERIFY(waitIdle(w));
+        importFile(w, dialogs, kImportHeader + "\"d1\",\"新\"\r\n\"n1\",\"新規\"\r\n", answer);
 
         QCOMPARE(dialogs.fileDialogs.at(0).kind, FileDialogRequest::Kind::Open);
         QCOMPARE(dialogs.fileDialogs.at(0).title, QStringLiteral("取り込むCSVファイルを選択してください"));
@@ -167,14 +182,9 @@ private slots:
         QFETCH(int, rows);
         TempDatabase db;
         db.createTable();
-        const QString csv = db.folder() + "/in.csv";
-        writeFile(csv, "AUCTIONID,TITLE,MEMO\r\nk1,a,x\r\n,b,y\r\nk2,c\"d,z\r\nk3,e,f\r\n");
         RecordingDialogs dialogs;
         GV000000 w({db.path()});
-        dialogs.answerFileDialogs({csv});
-        dialogs.answerMessages({answer});
-        action(w, "csvImportAction")->trigger();
-        QVERIFY(waitIdle(w));
+        importFile(w, dialogs, "AUCTIONID,TITLE,MEMO\r\nk1,a,x\r\n,b,y\r\nk2,c\"d,z\r\nk3,e,f\r\n", answer);
         QCOMPARE(dialogs.messages.at(0),
                  (MessageRequest{QStringLiteral("取り込めない行が2行あります。\n\n"
                                                 "3行目: オークションIDが空です\n"
@@ -250,14 +260,9 @@ private slots:
 
     // One piece of work at a time; the window says so instead of starting a second.
     void secondCommandWaits() {
-        TempDatabase db;
-        db.createTable();
-        db.insertSyntheticRows(20000);
-        RecordingDialogs dialogs;
-        GV000000 w({db.path()});
-        dialogs.answerFileDialogs({db.folder() + "/a.zip"});
-        action(w, "backupAction")->trigger();
-        QVERIFY(w.exchangeTask()->isBusy());
+        BackupUnderWay running;
+        GV000000& w = running.w;
+        RecordingDialogs& dialogs = running.dialogs;
         action(w, "csvImportAction")->trigger();
         QCOMPARE(dialogs.fileDialogs.size(), 1);
         QCOMPARE(
@@ -269,18 +274,11 @@ private slots:
 
     // Ending the program stops the work first and waits for it: no archive is left behind.
     void closingStopsTheWork() {
-        TempDatabase db;
-        db.createTable();
-        db.insertSyntheticRows(20000);
-        RecordingDialogs dialogs;
-        GV000000 w({db.path()});
-        dialogs.answerFileDialogs({db.folder() + "/a.zip"});
-        action(w, "backupAction")->trigger();
-        QVERIFY(w.exchangeTask()->isBusy());
-        QVERIFY(w.close());
-        QVERIFY(!w.exchangeTask()->isBusy());
-        QCOMPARE(dialogs.messages.size(), 1); // the close question, and no word of the stop
-        QCOMPARE(QDir(db.folder()).entryList(QDir::Files), QStringList{"register.gvb"});
+        BackupUnderWay running;
+        QVERIFY(running.w.close());
+        QVERIFY(!running.w.exchangeTask()->isBusy());
+        QCOMPARE(running.dialogs.messages.size(), 1); // the close question, and no word of the stop
+        QCOMPARE(QDir(running.db.folder()).entryList(QDir::Files), QStringList{"register.gvb"});
     }
 };
 
