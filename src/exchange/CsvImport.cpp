@@ -35,10 +35,9 @@ WorkResult readText(const QString& csvPath, CsvImportPlan& plan, QString& text) 
         text = utf8(QByteArrayView(bytes).sliced(kBom.size()));
         return WorkResult::done();
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    text = utf8(bytes);
-    if (!utf8.hasError()) {
+    if (QByteArrayView(bytes).isValidUtf8()) {
         plan.encoding = CsvImportPlan::Encoding::Utf8;
+        text = QString::fromUtf8(bytes);
         return WorkResult::done();
     }
     plan.encoding = CsvImportPlan::Encoding::CodePage932;

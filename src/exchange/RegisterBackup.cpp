@@ -165,8 +165,11 @@ WorkResult writeArchive(const QString& path, const QString& dbName, const QStrin
             zip_source_free(src);
             return false;
         }
-        // Pictures are compressed already; storing them saves the time and loses nothing.
-        return !store || zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_STORE, 0) == 0;
+        // Pictures are compressed already; storing them saves the time and loses nothing. The
+        // database's text shrinks well at the fastest level already, several times faster
+        // than the default one.
+        return zip_set_file_compression(zip.get(), zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                        store ? 0 : 1) == 0;
     };
     if (!addFile(dbName, dbCopy, false))
         return WorkResult::error(
