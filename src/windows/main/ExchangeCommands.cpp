@@ -95,10 +95,11 @@ bool askAboutTheRows(QWidget* parent, const CsvImportPlan& plan, CsvImport::Dupl
     duplicates = CsvImport::Duplicates::Skip;
     if (plan.duplicates > 0) {
         MessageRequest question;
-        question.text = QStringLiteral("登録済みのオークションIDの行が%1件あります。\n\n"
-                                       "スキップ: 登録済みのデータを残します\n"
-                                       "置き換え: ファイルの内容で置き換えます")
-                            .arg(plan.duplicates);
+        question.text =
+            QStringLiteral("オークションIDが登録済みの行（ファイルの中で重なる行を含む）が%1件あります。\n\n"
+                           "スキップ: 登録済みのデータを残します\n"
+                           "置き換え: ファイルの内容で置き換えます")
+                .arg(plan.duplicates);
         question.caption = QStringLiteral("確認");
         question.buttons = Msg::Buttons::YesNoCancel;
         question.icon = Msg::Icon::Question;

@@ -149,13 +149,15 @@ private slots:
         QCOMPARE(dialogs.fileDialogs.at(0).kind, FileDialogRequest::Kind::Open);
         QCOMPARE(dialogs.fileDialogs.at(0).title, QStringLiteral("取り込むCSVファイルを選択してください"));
         QCOMPARE(dialogs.messages.at(0),
-                 (MessageRequest{QStringLiteral("登録済みのオークションIDの行が1件あります。\n\n"
-                                                "スキップ: 登録済みのデータを残します\n"
-                                                "置き換え: ファイルの内容で置き換えます"),
-                                 QStringLiteral("確認"),
-                                 Msg::Buttons::YesNoCancel,
-                                 Msg::Icon::Question,
-                                 {"スキップ", "置き換え", "キャンセル"}}));
+                 (MessageRequest{
+                     QStringLiteral(
+                         "オークションIDが登録済みの行（ファイルの中で重なる行を含む）が1件あります。\n\n"
+                         "スキップ: 登録済みのデータを残します\n"
+                         "置き換え: ファイルの内容で置き換えます"),
+                     QStringLiteral("確認"),
+                     Msg::Buttons::YesNoCancel,
+                     Msg::Icon::Question,
+                     {"スキップ", "置き換え", "キャンセル"}}));
         QCOMPARE(db.row("d1")->at(1), std::optional(titleOfD1));
         if (report.isEmpty()) {
             QCOMPARE(dialogs.messages.size(), 1);
