@@ -158,7 +158,6 @@ WorkResult read(const QString& csvPath, const QString& dbPath, WorkerContext* ct
             lengths[size_t(i)] = int(values[size_t(i)].size());
         }
         plan.rows.push_back(DBRecord::fromUtf8(kColumns, texts.data(), lengths.data()));
-        plan.rowLines.push_back(record.line);
     }
     return countDuplicates(dbPath, plan);
 }

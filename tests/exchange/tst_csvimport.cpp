@@ -195,7 +195,9 @@ void TestCsvImport::listsRefusedLines() {
     QCOMPARE(lines, (QList<int>{4, 5, 6, 8}));
     QCOMPARE(plan.refused.at(0).reason, QStringLiteral("オークションIDが空です"));
     QCOMPARE(plan.refused.at(1).reason, QStringLiteral("項目の数が見出しと違います（3項目、見出しは2項目）"));
-    QCOMPARE(plan.rowLines, (std::vector<int>{2, 7}));
+    QCOMPARE(plan.rows.size(), size_t(2));
+    QCOMPARE(plan.rows[0].getItem(16), QStringLiteral("two\nlines")); // OTHER
+    QCOMPARE(plan.rows[1].getItem(0), QStringLiteral("r4"));
 
     CsvImportCounts counts;
     QVERIFY(CsvImport::write(db.path(), plan, CsvImport::Duplicates::Skip, nullptr, counts).isDone());
