@@ -364,9 +364,12 @@ void GV010000::showEvent(QShowEvent* event) {
 }
 
 void GV010000::done(int result) {
-    // Work still running finishes on its own; its completion finds the window closed. The
-    // downloads of a save stop here, so no store save starts for them.
+    // A running fetch is cancelled and its transfer stops; its completion finds the window
+    // closed. The downloads of a save stop here, so no store save starts for them. A store save
+    // already started finishes on its own.
     closed_ = true;
+    if (fetchWorker_)
+        fetchWorker_->cancelAsync();
     download_->abort();
     QDialog::done(result);
 }
@@ -474,11 +477,13 @@ void GV010000::getAuction() {
     auto job = std::make_shared<FetchJob>();
     job->auctionID = id;
     auto* worker = new BackgroundWorker(
-        [job](WorkerContext&) {
+        [job](WorkerContext& context) {
             GetAuInfo client;
+            // Closing the window cancels the worker; the transfer stops with it.
+            client.setCancelCheck([&context] { return context.cancellationPending(); });
             try {
                 if (!client.getAuction(job->auctionID))
-                    return WorkResult::error(kNoRecordRead);
+                    return client.wasCancelled() ? WorkResult::cancelled() : WorkResult::error(kNoRecordRead);
             } catch (const ServiceError& error) {
                 return WorkResult::error(error.message());
             }

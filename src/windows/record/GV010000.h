@@ -39,8 +39,9 @@ class QTabWidget;
 // the seller and settlement data, and the save downloads the images beside a database file of
 // the user's choice and inserts the row. Manual mode takes the whole record from the user, its
 // pictures from local files, and saves like fetch mode. Edit mode shows a stored row and its
-// images, takes new pictures too, and saves by replacing the row. Work still running when the
-// window closes ends without touching it.
+// images, takes new pictures too, and saves by replacing the row. Closing the window cancels a
+// running fetch and the downloads of a save; work still running then ends without touching the
+// window.
 class GV010000 : public QDialog {
     Q_OBJECT
 public:
