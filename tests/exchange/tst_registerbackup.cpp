@@ -212,6 +212,9 @@ void TestRegisterBackup::hostileArchivesWriteNothing() {
 }
 
 void TestRegisterBackup::linkedFolderInTheTargetIsRefused() {
+#ifndef Q_OS_UNIX
+    QSKIP("needs a symbolic link to a folder");
+#endif
     QTemporaryDir root;
     const QString archive = root.filePath("b.zip");
     {
