@@ -4,6 +4,9 @@ GAVELO_BUILD_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-5compat-dev libgl-dev
     libsqlite3-dev sqlite3
+    # The zip library for the backup archive. Its CMake package names the three command-line
+    # tools too and refuses to load without them.
+    libzip-dev zipcmp zipmerge ziptool
 )
 # Tools only the tests and the benchmark use.
 # The Win32 registry check cross-builds with MinGW and runs under wine; the MIME database tools

@@ -9,6 +9,7 @@
 #include <optional>
 
 class DbMNG;
+class ExchangeTask;
 class GV000200;
 class QAction;
 class QLabel;
@@ -40,6 +41,8 @@ public:
     // The store of the last search, or nullptr before the first one.
     const DbMNG* getDbMNG() const { return dbMNG.get(); }
     GV000200* searchForm() const { return searchForm_; }
+    // Runs the export, the import, the backup and the restore in the background.
+    ExchangeTask* exchangeTask() const { return exchange_; }
     QTableView* resultList() const { return list_; }
     // True from the start of a search until its completion has arrived.
     bool isSearching() const;
@@ -75,6 +78,9 @@ private:
     void editCommand();
     void deleteCommand();
     void csvExportCommand();
+    void csvImportCommand();
+    void backupCommand();
+    void restoreCommand();
     void updateRowCommands();
     void showListContextMenu(const QPoint& pos);
 
@@ -95,6 +101,7 @@ private:
     QString lastOpenedFile_;
 
     GV000200* searchForm_ = nullptr;
+    ExchangeTask* exchange_ = nullptr;
     ResultListModel* model_ = nullptr;
     QTableView* list_ = nullptr;
     QLabel* statusLabel_ = nullptr;
@@ -104,6 +111,9 @@ private:
     QMenu* searchMenu_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* csvAction_ = nullptr;
+    QAction* csvImportAction_ = nullptr;
+    QAction* backupAction_ = nullptr;
+    QAction* restoreAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     QAction* searchAction_ = nullptr;
     QAction* sqlAction_ = nullptr;
