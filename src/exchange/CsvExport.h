@@ -8,6 +8,7 @@
 #include <vector>
 
 class DBRecord;
+class WorkerContext;
 
 // Writes result rows as a CSV file in Shift_JIS (code page 932, no byte-order mark): the column
 // names first, then one line per row; every field in double quotes, a double quote inside a
@@ -21,13 +22,17 @@ public:
     // instead of the list's own; an order that is not a permutation of the rows is refused.
     void setRowOrder(std::vector<quint32> order) { order_ = std::move(order); }
 
-    // True when the file is complete; otherwise errorString() says why.
+    // True when the file is complete; otherwise errorString() says why, or cancelled() is set.
+    // With a context (background work) it reports the rows written so far and stops when asked.
     bool write(const QString& path, const QStringList& columnNames, const std::vector<DBRecord>& rows,
-               int columnCount);
+               int columnCount, WorkerContext* context = nullptr);
 
     const QString& errorString() const { return error_; }
+    // True when the last write stopped because the context asked it to.
+    bool cancelled() const { return cancelled_; }
 
 private:
     std::optional<std::vector<quint32>> order_;
     QString error_;
+    bool cancelled_ = false;
 };

@@ -1,16 +1,13 @@
 #include "CsvExport.h"
 #include "CsvShiftJisEncoder.h"
 #include "DBRecord.h"
+#include "FileSizeLimit.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 namespace {
 DBRecord row(const QStringList& values) {
@@ -20,35 +17,6 @@ DBRecord row(const QStringList& values) {
     return r;
 }
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-#ifdef Q_OS_UNIX
-// A device that fills up: files of this process cannot grow beyond the given size, and a write
-// past it fails as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
-private:
-    rlimit saved_{};
-};
-#endif
 } // namespace
 
 class TestCsvExport : public QObject {
@@ -59,6 +27,7 @@ private slots:
     void writesTheExpectedBytes();
     void writesRowsBeyondOnePiece();
     void writesAHeaderOnlyWithoutRows();
+    void writesTheGivenRowOrder();
     void failsWithAReason_data();
     void failsWithAReason();
     void fullDeviceLeavesTheEarlierFile();
@@ -132,6 +101,25 @@ void TestCsvExport::writesRowsBeyondOnePiece() {
     const QByteArray actual = readAll(path);
     QCOMPARE(actual.size(), expected.size());
     QVERIFY(actual == expected);
+}
+
+// The rows in the order the list shows them; an order that does not fit the rows is refused and
+// leaves the earlier file.
+void TestCsvExport::writesTheGivenRowOrder() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    const std::vector<DBRecord> rows = {row({"a"}), row({"b"}), row({"c"})};
+    CsvExport csv;
+    csv.setRowOrder({2, 0, 1});
+    QVERIFY2(csv.write(path, {"ID"}, rows, 1), qPrintable(csv.errorString()));
+    QCOMPARE(readAll(path), QByteArray("\"ID\"\r\n\"c\"\r\n\"a\"\r\n\"b\"\r\n"));
+
+    for (const std::vector<quint32>& wrong : {std::vector<quint32>{0, 1}, std::vector<quint32>{0, 1, 3}}) {
+        csv.setRowOrder(wrong);
+        QVERIFY(!csv.write(path, {"ID"}, rows, 1));
+        QCOMPARE(csv.errorString(), QStringLiteral("出力する行の並び順が行の数と合いません。"));
+        QCOMPARE(readAll(path), QByteArray("\"ID\"\r\n\"c\"\r\n\"a\"\r\n\"b\"\r\n"));
+    }
 }
 
 void TestCsvExport::writesAHeaderOnlyWithoutRows() {

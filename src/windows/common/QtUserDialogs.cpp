@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 Msg::Answer QtUserDialogs::message(QWidget* parent, const MessageRequest& request) {
     QMessageBox box(parent);
@@ -38,6 +39,13 @@ Msg::Answer QtUserDialogs::message(QWidget* parent, const MessageRequest& reques
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
+    const QList<QMessageBox::StandardButton> order = {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No,
+                                                      QMessageBox::Cancel};
+    qsizetype named = 0;
+    for (QMessageBox::StandardButton b : order) {
+        if (named < request.buttonTexts.size() && box.button(b))
+            box.button(b)->setText(request.buttonTexts.at(named++));
+    }
     switch (box.exec()) {
     case QMessageBox::Ok:
         return Msg::Answer::Ok;
@@ -54,6 +62,12 @@ std::optional<QString> QtUserDialogs::fileDialog(QWidget* parent, const FileDial
     QFileDialog::Options options;
     if (!request.confirmOverwrite)
         options |= QFileDialog::DontConfirmOverwrite;
+    if (request.kind == FileDialogRequest::Kind::Folder) {
+        const QString folder = QFileDialog::getExistingDirectory(parent, request.title, request.initialPath);
+        if (folder.isEmpty())
+            return std::nullopt;
+        return folder;
+    }
     const QString path = request.kind == FileDialogRequest::Kind::Open
                              ? QFileDialog::getOpenFileName(parent, request.title, request.initialPath,
                                                             request.filter, nullptr, options)

@@ -10,6 +10,7 @@
 #include <optional>
 
 class DbMNG;
+class ExchangeTask;
 class GV000200;
 class QAction;
 class QLabel;
@@ -42,6 +43,8 @@ public:
     // The store of the last search, or nullptr before the first one.
     const DbMNG* getDbMNG() const { return dbMNG.get(); }
     GV000200* searchForm() const { return searchForm_; }
+    // Runs the export, the import, the backup and the restore in the background.
+    ExchangeTask* exchangeTask() const { return exchange_; }
     QTableView* resultList() const { return list_; }
     ResultSorter* sorter() const { return sorter_; }
     // The order the list shows (or will show once a sort ends): a header's sort when one was
@@ -82,6 +85,9 @@ private:
     void editCommand();
     void deleteCommand();
     void csvExportCommand();
+    void csvImportCommand();
+    void backupCommand();
+    void restoreCommand();
     void updateRowCommands();
     void showListContextMenu(const QPoint& pos);
     // A click on a column's header: that column in ascending order, or the other way round when
@@ -111,6 +117,7 @@ private:
     QString lastOpenedFile_;
 
     GV000200* searchForm_ = nullptr;
+    ExchangeTask* exchange_ = nullptr;
     ResultListModel* model_ = nullptr;
     ResultSorter* sorter_ = nullptr;
     QTableView* list_ = nullptr;
@@ -122,6 +129,9 @@ private:
     QMenu* searchMenu_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* csvAction_ = nullptr;
+    QAction* csvImportAction_ = nullptr;
+    QAction* backupAction_ = nullptr;
+    QAction* restoreAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     QAction* searchAction_ = nullptr;
     QAction* sqlAction_ = nullptr;

@@ -183,6 +183,8 @@ private slots:
         const QString path = s.db.folder() + "/out.csv";
         s.dialogs.answerFileDialogs({path});
         s.w.findChild<QAction*>(QStringLiteral("csvAction"))->trigger();
+        // The export runs in the background and says when it is done.
+        QTRY_VERIFY_WITH_TIMEOUT(!s.dialogs.messages.isEmpty(), 20000);
         QCOMPARE(s.dialogs.lastMessage().text, QStringLiteral("CSV作成完了！"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
