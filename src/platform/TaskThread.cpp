@@ -1,24 +1,25 @@
 #include "TaskThread.h"
 
-#include <condition_variable>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+
 #include <deque>
-#include <exception>
-#include <mutex>
-#include <thread>
 
 struct TaskThread::Queue {
-    std::mutex mutex;
-    std::condition_variable wake;
+    QMutex mutex;
+    QWaitCondition wake;
     std::deque<std::function<void()>> tasks;
     bool ending = false;
-    std::thread thread;
+    QThread* thread = nullptr;
 
     void run() {
         for (;;) {
             std::function<void()> task;
             {
-                std::unique_lock lock(mutex);
-                wake.wait(lock, [this] { return ending || !tasks.empty(); });
+                QMutexLocker lock(&mutex);
+                while (!ending && tasks.empty())
+                    wake.wait(&mutex);
                 if (tasks.empty())
                     return;
                 task = std::move(tasks.front());
@@ -34,25 +35,27 @@ struct TaskThread::Queue {
 };
 
 TaskThread::TaskThread() : queue_(new Queue) {
-    queue_->thread = std::thread([q = queue_] { q->run(); });
+    queue_->thread = QThread::create([q = queue_] { q->run(); });
+    queue_->thread->start();
 }
 
 TaskThread::~TaskThread() {
     {
-        std::lock_guard lock(queue_->mutex);
+        QMutexLocker lock(&queue_->mutex);
         queue_->ending = true;
     }
-    queue_->wake.notify_one();
-    queue_->thread.join();
+    queue_->wake.wakeOne();
+    queue_->thread->wait();
+    delete queue_->thread;
     delete queue_;
 }
 
 void TaskThread::post(std::function<void()> task) {
     {
-        std::lock_guard lock(queue_->mutex);
+        QMutexLocker lock(&queue_->mutex);
         queue_->tasks.push_back(std::move(task));
     }
-    queue_->wake.notify_one();
+    queue_->wake.wakeOne();
 }
 
 // Both are left to the end of the process on purpose: joining them from a static destructor

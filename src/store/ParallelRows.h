@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QThread>
+
 #include <algorithm>
 #include <cstddef>
 #include <exception>
-#include <thread>
+#include <memory>
 #include <vector>
 
 // Work over the rows of a large result, split among a few threads. A result's rows lie all
@@ -16,7 +18,7 @@ constexpr size_t kRowsPerThread = 50000;
 constexpr unsigned kMaxThreads = 4;
 
 inline unsigned threadsFor(size_t rows) {
-    const unsigned machine = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned machine = unsigned(std::max(1, QThread::idealThreadCount()));
     return unsigned(std::clamp<size_t>(rows / kRowsPerThread, 1, std::min(machine, kMaxThreads)));
 }
 
@@ -29,22 +31,24 @@ inline size_t boundary(size_t n, unsigned parts, unsigned p) {
 // first exception thrown by any of them is thrown again here once all have ended.
 template <typename Job> void onThreads(unsigned parts, const Job& job) {
     std::vector<std::exception_ptr> failures(parts);
-    std::vector<std::thread> threads;
-    for (unsigned p = 1; p < parts; ++p)
-        threads.emplace_back([&, p] {
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (unsigned p = 1; p < parts; ++p) {
+        threads.emplace_back(QThread::create([&, p] {
             try {
                 job(p);
             } catch (...) {
                 failures[p] = std::current_exception();
             }
-        });
+        }));
+        threads.back()->start();
+    }
     try {
         job(0);
     } catch (...) {
         failures[0] = std::current_exception();
     }
-    for (std::thread& t : threads)
-        t.join();
+    for (const std::unique_ptr<QThread>& t : threads)
+        t->wait();
     for (const std::exception_ptr& f : failures)
         if (f)
             std::rethrow_exception(f);
