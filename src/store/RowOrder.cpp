@@ -54,25 +54,62 @@ std::vector<Entry> entriesOf(const std::vector<DBRecord>& rows, const CancelChec
     return entries;
 }
 
-// Sorts in `parts` pieces side by side, then merges them pairwise. `less` must be a strict
-// total order (the row index breaks every tie), so the outcome does not depend on the split.
+// Sorts on `parts` threads by splitting the values into as many ranges first: splitters taken
+// from an evenly spread sample cut the values into ranges of about equal size, each thread
+// moves its share of the values to their ranges, then each range is sorted on its own and the
+// ranges follow each other. `less` must be a strict total order (the row index breaks every
+// tie), so the outcome is exactly that of one sort.
 template <typename T, typename Less> void sortOnThreads(std::vector<T>& v, unsigned parts, const Less& less) {
+    const size_t n = v.size();
+    if (parts <= 1 || n < 2 * size_t(parts)) {
+        std::sort(v.begin(), v.end(), less);
+        return;
+    }
+    constexpr size_t kSamplesPerPart = 256;
+    std::vector<T> sample;
+    const size_t samples = std::min(n, kSamplesPerPart * parts);
+    sample.reserve(samples);
+    for (size_t i = 0; i < samples; ++i)
+        sample.push_back(v[i * n / samples]);
+    std::sort(sample.begin(), sample.end(), less);
+    std::vector<T> splitters;
+    for (unsigned p = 1; p < parts; ++p)
+        splitters.push_back(sample[p * samples / parts]);
+
+    // Range of every value, and how many of each range every thread's share holds.
+    const auto rangeOf = [&](const T& value, Less& compare) {
+        return unsigned(std::upper_bound(splitters.begin(), splitters.end(), value, compare) -
+                        splitters.begin());
+    };
+    std::vector<std::vector<size_t>> counts(parts, std::vector<size_t>(parts, 0));
+    std::vector<unsigned char> ranges(n);
     onThreads(parts, [&](unsigned p) {
-        std::sort(v.begin() + boundary(v.size(), parts, p), v.begin() + boundary(v.size(), parts, p + 1),
+        Less compare = less;
+        for (size_t i = boundary(n, parts, p); i < boundary(n, parts, p + 1); ++i)
+            ++counts[p][ranges[i] = (unsigned char)rangeOf(v[i], compare)];
+    });
+    // Where each thread's values of each range go: ranges in order, shares in order within.
+    std::vector<std::vector<size_t>> at(parts, std::vector<size_t>(parts, 0));
+    std::vector<size_t> rangeStart(parts + 1, 0);
+    size_t next = 0;
+    for (unsigned r = 0; r < parts; ++r) {
+        rangeStart[r] = next;
+        for (unsigned p = 0; p < parts; ++p) {
+            at[p][r] = next;
+            next += counts[p][r];
+        }
+    }
+    rangeStart[parts] = n;
+    std::vector<T> moved(n);
+    onThreads(parts, [&](unsigned p) {
+        for (size_t i = boundary(n, parts, p); i < boundary(n, parts, p + 1); ++i)
+            moved[at[p][ranges[i]]++] = v[i];
+    });
+    onThreads(parts, [&](unsigned r) {
+        std::sort(moved.begin() + qsizetype(rangeStart[r]), moved.begin() + qsizetype(rangeStart[r + 1]),
                   less);
     });
-    for (unsigned width = 1; width < parts; width *= 2) {
-        const unsigned merges = (parts + 2 * width - 1) / (2 * width);
-        onThreads(merges, [&](unsigned m) {
-            const unsigned first = m * 2 * width;
-            const unsigned middle = std::min(first + width, parts);
-            const unsigned last = std::min(first + 2 * width, parts);
-            if (middle < last)
-                std::inplace_merge(v.begin() + boundary(v.size(), parts, first),
-                                   v.begin() + boundary(v.size(), parts, middle),
-                                   v.begin() + boundary(v.size(), parts, last), less);
-        });
-    }
+    v = std::move(moved);
 }
 
 // Eight bytes from `from` on, big-endian and padded with zeros, so that integer order is byte
