@@ -5,6 +5,7 @@
 #include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -65,7 +66,11 @@ private:
                 QUrlQuery(QString::fromLatin1(request.rawQuery)).queryItems(QUrl::FullyDecoded);
         }
         owner_.record(request);
-        respond(socket, owner_.answerFor(request.path));
+        const LoopbackAnswer answer = owner_.answerFor(request.path);
+        if (answer.delayMs > 0)
+            QTimer::singleShot(answer.delayMs, socket, [socket, answer] { respond(socket, answer); });
+        else
+            respond(socket, answer);
     }
 
     static void respond(QTcpSocket* socket, const LoopbackAnswer& answer) {

@@ -36,6 +36,7 @@ struct LoopbackAnswer {
     QByteArray body;
     QByteArray location; // sent as the Location header when not empty
     Mode mode = Mode::Complete;
+    int delayMs = 0; // the answer leaves this long after the request has been read
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 with a port of its own, answering on a thread of its own

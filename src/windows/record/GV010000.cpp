@@ -35,6 +35,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kFetchTitle = QStringLiteral("オークション情報取得");
@@ -333,11 +335,24 @@ void GV010000::showEvent(QShowEvent* event) {
 }
 
 void GV010000::done(int result) {
+    if (download_->isRunning() && !confirmStopSave())
+        return;
     // Work still running finishes on its own; its completion finds the window closed. The
     // downloads of a save stop here, so no store save starts for them.
     closed_ = true;
     download_->abort();
     QDialog::done(result);
+}
+
+bool GV010000::confirmStopSave() {
+    stopQuestionOpen_ = true;
+    const bool stop = showMessage(this, QStringLiteral("保存中です。中止しますか？"), kConfirm,
+                                  Msg::Buttons::YesNo, Msg::Icon::Question) == Msg::Answer::Yes;
+    stopQuestionOpen_ = false;
+    std::optional<QString> ended = std::exchange(downloadsEndedMeanwhile_, std::nullopt);
+    if (!stop && ended)
+        imagesDownloaded(*ended);
+    return stop;
 }
 
 void GV010000::setBusy(bool busy) {
@@ -577,6 +592,7 @@ void GV010000::saveFetched() {
     request.title = QStringLiteral("作成するDBの保存先を指定してください");
     request.filter = QStringLiteral("gvb files (*.gvb)");
     request.initialPath = QStringLiteral("Default.gvb");
+    request.startFolder = dbFilePath.isEmpty() ? saveFolder_ : QFileInfo(dbFilePath).absolutePath();
     request.confirmOverwrite = false; // an existing file gets the record added
     const std::optional<QString> chosen = UserDialogs::instance().fileDialog(this, request);
     if (!chosen) {
@@ -638,6 +654,10 @@ void GV010000::saveFetched() {
 void GV010000::imagesDownloaded(const QString& error) {
     if (closed_)
         return;
+    if (stopQuestionOpen_) {
+        downloadsEndedMeanwhile_ = error;
+        return;
+    }
     progressBar_->hide();
     if (!error.isEmpty()) {
         failSave(error);

@@ -47,6 +47,10 @@ public:
     bool isFetchMode() const { return fetchMode_; }
     // True while a fetch or a save (its downloads included) runs.
     bool isBusy() const { return busy_; }
+    // Where the save dialog of a fetch-mode save opens until the window has saved into a file:
+    // the folder of the database the user works in.
+    void setSaveFolder(const QString& folder) { saveFolder_ = folder; }
+    const QString& saveFolder() const { return saveFolder_; }
 
     void done(int result) override;
 
@@ -75,6 +79,8 @@ private:
     void saveEdited();
     void startStoreSave(const Gavelord& record, int insertFlag);
     void abortSave();
+    // Asks whether to stop a save whose images are downloading; true: stop it.
+    bool confirmStopSave();
     void failSave(const QString& error);
     void imagesDownloaded(const QString& error);
     void saveFinished(const WorkResult& result);
@@ -85,10 +91,14 @@ private:
     const bool fetchMode_;
     bool busy_ = false;
     bool closed_ = false;
+    // While the stop question is open, the end of the downloads waits here for the answer.
+    bool stopQuestionOpen_ = false;
+    std::optional<QString> downloadsEndedMeanwhile_;
 
     std::optional<Gavelord> gavelord;
     QString dbFilePath;
     QString auctionID;
+    QString saveFolder_;
     // Per picture box: the address it was given by a fetch, the file name found by the load.
     std::array<OptText, 3> imageAddresses_;
     std::array<OptText, 3> imageNames_;

@@ -61,7 +61,8 @@ private slots:
     void failedImageDownloadFailsSave();
     void storedAuctionIdIsReportedAsError();
     void closedWindowIgnoresLateCompletion();
-    void closingDuringDownloadsSavesNothing();
+    void closingDuringDownloadsAsksFirst_data();
+    void closingDuringDownloadsAsksFirst();
     void descriptionLoadsNothingAndOpensWebLinks();
 
 private:
@@ -506,27 +507,62 @@ void TestRecordFetch::closedWindowIgnoresLateCompletion() {
     QCOMPARE(text(window, "titleEdit"), QString());
 }
 
-void TestRecordFetch::closingDuringDownloadsSavesNothing() {
-    LoopbackAnswer silent;
-    silent.mode = LoopbackAnswer::Mode::NeverAnswer;
-    server->route("/img/slow.jpg", silent);
+void TestRecordFetch::closingDuringDownloadsAsksFirst_data() {
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<bool>("imagesArriveMeanwhile");
+    QTest::newRow("stop") << true << false;
+    QTest::newRow("go on") << false << false;
+    QTest::newRow("stop, images arrived meanwhile") << true << true;
+    QTest::newRow("go on, images arrived meanwhile") << false << true;
+}
+
+void TestRecordFetch::closingDuringDownloadsAsksFirst() {
+    QFETCH(bool, stop);
+    QFETCH(bool, imagesArriveMeanwhile);
+    LoopbackAnswer image{200, "image/png", imageBytes("PNG", {8, 8}, Qt::red)};
+    if (imagesArriveMeanwhile)
+        image.delayMs = 300;
+    else
+        image.mode = LoopbackAnswer::Mode::NeverAnswer;
+    server->route("/img/slow.jpg", image);
     RecordingDialogs dialogs;
     GV010000 window;
     window.show();
     fetchWithImages(window, {"/img/slow.jpg"});
     TempDatabase db;
     QFile::remove(db.path());
+    const QString imageFile = QDir(db.folder()).filePath("register/slow.jpg");
     dialogs.clear();
     dialogs.answerFileDialogs({db.path()});
+    dialogs.answerMessages({Msg::Answer::Yes, stop ? Msg::Answer::Yes : Msg::Answer::No});
+    dialogs.onMessage = [&](const MessageRequest& asked) {
+        // The downloads go on behind the question.
+        if (imagesArriveMeanwhile && asked.text.startsWith(QStringLiteral("保存中")))
+            QTRY_VERIFY(QFile::exists(imageFile));
+    };
     child<QAction>(window, "saveAction")->trigger();
     QTRY_COMPARE(server->requests().last().path, QStringLiteral("/img/slow.jpg"));
     QVERIFY(window.isBusy());
-    QVERIFY(!child<QAction>(window, "saveAction")->isEnabled());
 
     window.close();
-    QCoreApplication::processEvents();
-    QCOMPARE(dialogs.messages.size(), 1); // the question only
-    QVERIFY(!QFile::exists(db.path()));
+    QCOMPARE(dialogs.messages.size(), 2);
+    QCOMPARE(dialogs.messages[1],
+             (MessageRequest{QStringLiteral("保存中です。中止しますか？"), QStringLiteral("確認"),
+                             Msg::Buttons::YesNo, Msg::Icon::Question}));
+    QCOMPARE(window.isVisible(), !stop);
+    if (stop) {
+        QCoreApplication::processEvents();
+        QVERIFY(!QFile::exists(db.path()));
+        QCOMPARE(dialogs.messages.size(), 2);
+    } else if (imagesArriveMeanwhile) {
+        // The save went on where the downloads ended.
+        QTRY_VERIFY(!window.isBusy());
+        QCOMPARE(dialogs.lastMessage().text, kSaved);
+        QVERIFY(db.row("a100"));
+    } else {
+        QVERIFY(window.isBusy());
+        QVERIFY(!QFile::exists(db.path()));
+    }
 }
 
 void TestRecordFetch::descriptionLoadsNothingAndOpensWebLinks() {
@@ -542,7 +578,10 @@ void TestRecordFetch::descriptionLoadsNothingAndOpensWebLinks() {
                         .arg(pictureUrl.toString(), picture);
     serve(*server, auction);
     QList<QUrl> opened;
-    LinkOpener::setHandler([&](const QUrl& url) { opened.append(url); });
+    LinkOpener::setHandler([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
     RecordingDialogs dialogs;
     GV010000 window;
     window.show();
