@@ -1,6 +1,7 @@
 #include "GV000100.h"
 
 #include "BadgeLabel.h"
+#include "BrowserFailure.h"
 #include "DesignScale.h"
 #include "ElidedWrapLabel.h"
 #include "Settings.h"
@@ -86,5 +87,6 @@ void GV000100::openDeveloperPage() {
                       .arg(Settings::developerPageUrl()));
         return;
     }
-    UrlOpener::instance().open(url);
+    if (!UrlOpener::instance().open(url))
+        tellNoBrowser(this, url);
 }

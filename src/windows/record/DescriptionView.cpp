@@ -5,7 +5,8 @@
 DescriptionView::DescriptionView(QWidget* parent) : QTextBrowser(parent) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
-    connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& link) { LinkOpener::open(link); });
+    connect(this, &QTextBrowser::anchorClicked, this,
+            [this](const QUrl& link) { LinkOpener::open(link, this); });
 }
 
 void DescriptionView::setDescription(const std::optional<QString>& html) {

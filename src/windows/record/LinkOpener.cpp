@@ -1,5 +1,7 @@
 #include "LinkOpener.h"
 
+#include "BrowserFailure.h"
+
 #include <QDesktopServices>
 
 namespace {
@@ -11,15 +13,14 @@ LinkOpener::Handler& installed() {
 
 namespace LinkOpener {
 
-void open(const QUrl& address) {
+void open(const QUrl& address, QWidget* parent) {
     // A description comes from the web: a "file:" link would start a local program.
     const QString scheme = address.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return;
-    if (installed())
-        installed()(address);
-    else
-        QDesktopServices::openUrl(address);
+    const bool opened = installed() ? installed()(address) : QDesktopServices::openUrl(address);
+    if (!opened)
+        tellNoBrowser(parent, address);
 }
 
 void setHandler(Handler handler) {

@@ -4,14 +4,18 @@
 
 #include <functional>
 
+class QWidget;
+
 // Where a link clicked in an item description goes: the user's browser, unless a test put a
 // recorder in its place.
 namespace LinkOpener {
 
-using Handler = std::function<void(const QUrl&)>;
+// Opens the address; false when no browser could be started.
+using Handler = std::function<bool(const QUrl&)>;
 
-// Opens an http or https address; other addresses (local files, scripts) are not opened.
-void open(const QUrl& address);
+// Opens an http or https address, and tells the user (over parent) when no browser could be
+// started; other addresses (local files, scripts) are not opened.
+void open(const QUrl& address, QWidget* parent);
 // Replaces the browser (nullptr restores it).
 void setHandler(Handler handler);
 

@@ -1,6 +1,7 @@
 #include "BadgeLabel.h"
 #include "ElidedWrapLabel.h"
 #include "GV000100.h"
+#include "RecordingDialogs.h"
 #include "Settings.h"
 #include "UrlOpener.h"
 
@@ -23,8 +24,12 @@ class RecordingOpener : public UrlOpener {
 public:
     RecordingOpener() { UrlOpener::setInstance(this); }
     ~RecordingOpener() override { UrlOpener::setInstance(nullptr); }
-    void open(const QUrl& url) override { opened << url; }
+    bool open(const QUrl& url) override {
+        opened << url;
+        return browserStarts;
+    }
     QList<QUrl> opened;
+    bool browserStarts = true;
 };
 
 } // namespace
@@ -97,6 +102,7 @@ private slots:
     }
 
     void badgeOpensTheDeveloperPageEachClick() {
+        RecordingDialogs dialogs;
         RecordingOpener opener;
         Settings::setDeveloperPageUrl(QStringLiteral("https://developer.example.jp/start/"));
         GV000100 window;
@@ -110,6 +116,26 @@ private slots:
         QVERIFY(window.isVisible());
         QTest::mouseClick(window.badge(), Qt::RightButton);
         QCOMPARE(opener.opened.size(), 2);
+        QVERIFY(dialogs.messages.isEmpty());
+    }
+
+    void noBrowserIsToldWithTheAddress() {
+        RecordingDialogs dialogs;
+        RecordingOpener opener;
+        opener.browserStarts = false;
+        Settings::setDeveloperPageUrl(QStringLiteral("https://developer.example.jp/start/"));
+        GV000100 window;
+        window.open();
+
+        QTest::mouseClick(window.badge(), Qt::LeftButton);
+
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.lastMessage(),
+                 (MessageRequest{QStringLiteral("ブラウザを起動できませんでした。\n"
+                                                "次のアドレスをブラウザで開いてください。\n"
+                                                "https://developer.example.jp/start/"),
+                                 QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning}));
+        QVERIFY(window.isVisible());
     }
 
     void onlyWebAddressesGoToTheShell_data() {
