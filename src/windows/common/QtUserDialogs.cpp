@@ -1,6 +1,8 @@
 #include "QtUserDialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 Msg::Answer QtUserDialogs::message(QWidget* parent, const MessageRequest& request) {
@@ -50,15 +52,27 @@ Msg::Answer QtUserDialogs::message(QWidget* parent, const MessageRequest& reques
     }
 }
 
+namespace {
+
+// Where the toolkit's dialog opens: the preset file name inside the start folder.
+QString dialogStart(const FileDialogRequest& request) {
+    if (request.startFolder.isEmpty())
+        return request.initialPath;
+    const QString name = QFileInfo(request.initialPath).fileName();
+    return name.isEmpty() ? request.startFolder : QDir(request.startFolder).filePath(name);
+}
+
+} // namespace
+
 std::optional<QString> QtUserDialogs::fileDialog(QWidget* parent, const FileDialogRequest& request) {
     QFileDialog::Options options;
     if (!request.confirmOverwrite)
         options |= QFileDialog::DontConfirmOverwrite;
-    const QString path = request.kind == FileDialogRequest::Kind::Open
-                             ? QFileDialog::getOpenFileName(parent, request.title, request.initialPath,
-                                                            request.filter, nullptr, options)
-                             : QFileDialog::getSaveFileName(parent, request.title, request.initialPath,
-                                                            request.filter, nullptr, options);
+    const QString start = dialogStart(request);
+    const QString path =
+        request.kind == FileDialogRequest::Kind::Open
+            ? QFileDialog::getOpenFileName(parent, request.title, start, request.filter, nullptr, options)
+            : QFileDialog::getSaveFileName(parent, request.title, start, request.filter, nullptr, options);
     if (path.isEmpty())
         return std::nullopt;
     return path;

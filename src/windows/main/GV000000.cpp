@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
@@ -299,6 +300,8 @@ void GV000000::openCommand() {
     request.kind = FileDialogRequest::Kind::Open;
     request.filter = QStringLiteral("gvb files (*.gvb)");
     request.initialPath = lastOpenedFile_;
+    if (dbFilePath)
+        request.startFolder = QFileInfo(*dbFilePath).absolutePath();
     const std::optional<QString> chosen = UserDialogs::instance().fileDialog(this, request);
     if (!chosen)
         return;
@@ -387,10 +390,13 @@ void GV000000::searchCompleted(const WorkResult& result) {
 
 void GV000000::DBSerchFinished() {
     model_->showResult(dbMNG.get());
-    // A rebuild sets every column back to its first width.
+    // A rebuild sets every column back to its first width and shows the list from its start:
+    // the auction ID and the title in sight, also when there is no row.
     QHeaderView* header = list_->horizontalHeader();
     for (int i = 0; i < header->count(); ++i)
         header->resizeSection(i, header->defaultSectionSize());
+    list_->horizontalScrollBar()->setValue(0);
+    list_->verticalScrollBar()->setValue(0);
     emit searchFinished();
 }
 
@@ -436,6 +442,9 @@ void GV000000::csvExportCommand() {
 
 void GV000000::newAuctionCommand() {
     GV010000 w(this);
+    // A new record is saved beside the database open now, unless the user goes elsewhere.
+    if (dbFilePath)
+        w.setSaveFolder(QFileInfo(*dbFilePath).absolutePath());
     w.exec();
 }
 
@@ -484,6 +493,8 @@ void GV000000::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // A search still reading stops at once, so the program can end without waiting for it.
+    abandonRunningSearch();
     event->accept();
     emit closed();
 }

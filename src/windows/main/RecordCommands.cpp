@@ -6,6 +6,8 @@
 #include "UserDialogs.h"
 #include "Work.h"
 
+#include <QFileInfo>
+
 namespace {
 const QString kAuctionIdLine = QStringLiteral("\nオークションID： ");
 
@@ -64,6 +66,7 @@ void exportCsv(QWidget* parent, const std::optional<QString>& dbFilePath, const 
     request.title = QStringLiteral("CSV出力先ファイルを指定してください");
     request.filter = QStringLiteral("CSV ファイル (*.csv)");
     request.initialPath = Work::getFileName(dbFilePath) + QStringLiteral(".csv");
+    request.startFolder = QFileInfo(*dbFilePath).absolutePath();
     const std::optional<QString> path = UserDialogs::instance().fileDialog(parent, request);
     if (!path)
         return;

@@ -1,5 +1,6 @@
 #include "BackgroundWorker.h"
 #include "DbMNG.h"
+#include "DescriptionView.h"
 #include "LinkOpener.h"
 #include "PictureBox.h"
 #include "RecordWindowSupport.h"
@@ -64,6 +65,7 @@ private slots:
     void closingDuringDownloadsAsksFirst_data();
     void closingDuringDownloadsAsksFirst();
     void descriptionLoadsNothingAndOpensWebLinks();
+    void linkWithoutBrowserIsTold();
 
 private:
     // Serves an auction whose images lie at these paths of the server (an empty path leaves a
@@ -285,6 +287,8 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
 
     TempDatabase db("new.gvb");
     QFile::remove(db.path());
+    const QString workFolder = QStringLiteral("/data/auctions");
+    window.setSaveFolder(workFolder); // the main window's open database lies there
     dialogs.clear();
     dialogs.answerFileDialogs({db.path()});
     dialogs.answerMessages({Msg::Answer::Yes});
@@ -296,6 +300,7 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     QCOMPARE(asked.title, QStringLiteral("作成するDBの保存先を指定してください"));
     QCOMPARE(asked.filter, QStringLiteral("gvb files (*.gvb)"));
     QCOMPARE(asked.initialPath, QStringLiteral("Default.gvb"));
+    QCOMPARE(asked.startFolder, workFolder);
     QVERIFY(!asked.confirmOverwrite);
     QCOMPARE(dialogs.messages.size(), 2);
     QCOMPARE(dialogs.messages[0],
@@ -345,6 +350,12 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     QCOMPARE(window.getGavelord()->getImageList()->at(0), OptText("first.png"));
     QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
     QVERIFY(child<QLabel>(window, "savingLabel")->isHidden());
+
+    // The next save starts beside the file saved into.
+    dialogs.answerFileDialogs({std::nullopt});
+    save(window);
+    QCOMPARE(dialogs.fileDialogs.size(), 2);
+    QCOMPARE(dialogs.fileDialogs.last().startFolder, db.folder());
 }
 
 void TestRecordFetch::saveStopsAtImageGap() {
@@ -598,6 +609,21 @@ void TestRecordFetch::descriptionLoadsNothingAndOpensWebLinks() {
     LinkOpener::setHandler(nullptr);
     QCOMPARE(opened, QList<QUrl>{QUrl("https://example.com/item")});
     QVERIFY(view->source().isEmpty()); // the view itself went nowhere
+}
+
+void TestRecordFetch::linkWithoutBrowserIsTold() {
+    LinkOpener::setHandler([](const QUrl&) { return false; });
+    RecordingDialogs dialogs;
+    DescriptionView view;
+    emit view.anchorClicked(QUrl("https://example.com/item?id=1"));
+    emit view.anchorClicked(QUrl("file:///bin/sh")); // never opened, so nothing to tell
+    LinkOpener::setHandler(nullptr);
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.lastMessage(),
+             (MessageRequest{QStringLiteral("ブラウザを起動できませんでした。\n"
+                                            "次のアドレスをブラウザで開いてください。\n"
+                                            "https://example.com/item?id=1"),
+                             QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning}));
 }
 
 QTEST_MAIN(TestRecordFetch)
