@@ -3,6 +3,9 @@
 #include "SqliteHandle.h"
 #include "Trace.h"
 
+#include <mutex>
+#include <optional>
+
 const QString DbMNG::SQL_GAVELO = QStringLiteral("GAVELO");
 const QString DbMNG::SQL_AUCTIONID = QStringLiteral("AUCTIONID");
 const QString DbMNG::SQL_TITLE = QStringLiteral("TITLE");
@@ -90,6 +93,11 @@ struct DbMNG::State {
     std::vector<DBRecord> list;
     QStringList colList;
     int colNum = 0;
+
+    // The connection of the running background query, so that a cancel can also break off a
+    // step that takes long by itself (sorting a large table before its first row).
+    std::mutex queryLock;
+    sqlite3* queryConnection = nullptr;
 };
 
 namespace {
@@ -98,11 +106,36 @@ enum class QueryEnd { Done, Cancelled, Failed };
 
 // Runs the command and fills the state's result; on failure errorText holds the error text.
 // Without a context (the caller's thread) there is no progress and no cancellation.
+// Makes the connection interruptible by a cancel for as long as it lives.
+class InterruptibleQuery {
+public:
+    InterruptibleQuery(DbMNG::State& s, sqlite3* db) : s_(s) {
+        std::lock_guard guard(s_.queryLock);
+        s_.queryConnection = db;
+    }
+    ~InterruptibleQuery() {
+        std::lock_guard guard(s_.queryLock);
+        s_.queryConnection = nullptr;
+    }
+    InterruptibleQuery(const InterruptibleQuery&) = delete;
+    InterruptibleQuery& operator=(const InterruptibleQuery&) = delete;
+
+private:
+    DbMNG::State& s_;
+};
+
 QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
     SqliteConnection db(*s.dbFilePath);
     if (!db.opened()) {
         errorText = db.errorText();
         return QueryEnd::Failed;
+    }
+    std::optional<InterruptibleQuery> interruptible;
+    if (ctx) {
+        interruptible.emplace(s, db.get());
+        // A cancel that came before the connection could be interrupted is seen here.
+        if (ctx->cancellationPending())
+            return QueryEnd::Cancelled;
     }
     SqliteStatement stmt(db, s.command->statement);
     if (!stmt.prepared()) {
@@ -139,6 +172,8 @@ QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
         }
         s.list.push_back(DBRecord::fromUtf8(columns, texts.data(), lengths.data()));
     }
+    if (rc == SQLITE_INTERRUPT && ctx && ctx->cancellationPending())
+        return QueryEnd::Cancelled;
     if (rc != SQLITE_DONE) {
         // A failing step is a failure, not the end of the rows.
         errorText = db.errorText();
@@ -218,7 +253,10 @@ DbMNG::DbMNG()
           return WorkResult::error(error);
       }) {}
 
-DbMNG::~DbMNG() = default;
+DbMNG::~DbMNG() {
+    // A query still running is abandoned with its store: it stops at once.
+    ImportCancel2();
+}
 
 void DbMNG::setDbFilePath(const QString& path) {
     state_->dbFilePath = path;
@@ -257,7 +295,13 @@ void DbMNG::Import2() {
     backgroundWorker2.runWorkerAsync();
 }
 void DbMNG::ImportCancel2() {
+    if (!backgroundWorker2.isBusy())
+        return;
     backgroundWorker2.cancelAsync();
+    // The worker stops before its next row; a step in progress ends now.
+    std::lock_guard guard(state_->queryLock);
+    if (state_->queryConnection)
+        sqlite3_interrupt(state_->queryConnection);
 }
 bool DbMNG::isQueryRunning() const {
     return backgroundWorker2.isBusy();
