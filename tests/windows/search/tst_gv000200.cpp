@@ -1,8 +1,10 @@
 #include "DbMNG.h"
 #include "GV000200.h"
+#include "ProgramLook.h"
 #include "RecordingDialogs.h"
 #include "TempDatabase.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -90,7 +92,11 @@ QStringList foundIds(const TempDatabase& db, const Command& command) {
 class TestSearchForm : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        // As in the program: every command below is composed under the Japanese locale.
+        ProgramLook::useJapaneseLocale();
+    }
 
     void startState() {
         GV000200 form;
@@ -326,7 +332,81 @@ private slots:
         QVERIFY(form.getCommand());
         QCOMPARE(foundIds(db, *form.getCommand()), ids);
     }
+
+    void typedDigitsSetTheClickedSection_data();
+    void typedDigitsSetTheClickedSection();
+    void dropDownButtonOpensTheCalendar_data();
+    void dropDownButtonOpensTheCalendar();
 };
+
+void TestSearchForm::typedDigitsSetTheClickedSection_data() {
+    QTest::addColumn<int>("at"); // the character of "2026/12/20" clicked on
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("year") << 2 << "2015" << QDate(2015, 12, 20);
+    QTest::newRow("month, one digit") << 6 << "3" << QDate(2026, 3, 20);
+    QTest::newRow("month, two digits") << 5 << "11" << QDate(2026, 11, 20);
+    QTest::newRow("day") << 9 << "05" << QDate(2026, 12, 5);
+}
+
+void TestSearchForm::typedDigitsSetTheClickedSection() {
+    QFETCH(int, at);
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    GV000200 form;
+    child<QCheckBox>(form, "endDateBox")->setChecked(true);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* picker = child<QDateEdit>(form, "toDate");
+    picker->setDate(QDate(2026, 12, 20));
+    auto* text = picker->findChild<QLineEdit*>();
+    QCOMPARE(text->text(), QStringLiteral("2026/12/20"));
+    text->setCursorPosition(0);
+    const int textLeft = text->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    const QFontMetrics metrics(text->font());
+    const int x = textLeft + metrics.horizontalAdvance(text->text().left(at)) +
+                  metrics.horizontalAdvance(text->text().at(at)) / 2;
+
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, text->height() / 2));
+    QCoreApplication::processEvents();
+    QTest::keyClicks(picker, typed);
+
+    QCOMPARE(picker->date(), date);
+}
+
+// Wherever the drop-down button is pressed, and however long, it opens the calendar, which is
+// Japanese; no value steps.
+void TestSearchForm::dropDownButtonOpensTheCalendar_data() {
+    QTest::addColumn<int>("fromRight"); // pixels from the picker's right edge
+    QTest::addColumn<double>("down");   // the height, as a share of the picker's
+    QTest::newRow("middle of the arrow") << 10 << 0.5;
+    QTest::newRow("right edge") << 0 << 0.5;
+    QTest::newRow("top right corner") << 1 << 0.1;
+    QTest::newRow("bottom right corner") << 1 << 0.9;
+}
+
+void TestSearchForm::dropDownButtonOpensTheCalendar() {
+    QFETCH(int, fromRight);
+    QFETCH(double, down);
+    GV000200 form;
+    child<QCheckBox>(form, "endDateBox")->setChecked(true);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* picker = child<QDateEdit>(form, "fromDate");
+    picker->setDate(QDate(2021, 1, 15));
+    const QPoint where(picker->width() - 1 - fromRight, int(picker->height() * down));
+
+    QTest::mousePress(picker, Qt::LeftButton, {}, where);
+    QTest::qWait(800); // long enough for a held step button to repeat
+    QTest::mouseRelease(picker, Qt::LeftButton, {}, where);
+
+    QCOMPARE(picker->date(), QDate(2021, 1, 15));
+    QCalendarWidget* calendar = picker->calendarWidget();
+    QVERIFY(calendar->isVisible());
+    QCOMPARE(calendar->firstDayOfWeek(), Qt::Sunday);
+    QCOMPARE(calendar->locale().standaloneMonthName(1), QStringLiteral("1月"));
+    calendar->window()->close();
+}
 
 QTEST_MAIN(TestSearchForm)
 #include "tst_gv000200.moc"
