@@ -347,6 +347,7 @@ void TestSearchForm::typedDigitsSetTheClickedSection_data() {
     QTest::newRow("month, one digit") << 6 << "3" << QDate(2026, 3, 20);
     QTest::newRow("month, two digits") << 5 << "11" << QDate(2026, 11, 20);
     QTest::newRow("day") << 9 << "05" << QDate(2026, 12, 5);
+    QTest::newRow("day, one digit") << 8 << "3" << QDate(2026, 12, 3);
 }
 
 void TestSearchForm::typedDigitsSetTheClickedSection() {
@@ -370,6 +371,8 @@ void TestSearchForm::typedDigitsSetTheClickedSection() {
     QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, text->height() / 2));
     QCoreApplication::processEvents();
     QTest::keyClicks(picker, typed);
+    // On to the next box, as the user does before "決定".
+    child<QLineEdit>(form, "sellerEdit")->setFocus();
 
     QCOMPARE(picker->date(), date);
 }
