@@ -46,7 +46,7 @@ void loadToolkitTexts(QApplication& app) {
         delete texts;
 }
 
-void useProgramStyle(QApplication&) {
+void useProgramStyle() {
     // The proxy wraps the style the platform chose; the application owns it.
     QApplication::setStyle(new ProgramStyle);
 }

@@ -14,6 +14,6 @@ void useJapaneseLocale();
 void loadToolkitTexts(QApplication& app);
 // The program's style over the platform's: read-only text boxes show the window's background,
 // so the user sees at a glance what can be typed.
-void useProgramStyle(QApplication& app);
+void useProgramStyle();
 
 } // namespace ProgramLook

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     // Japanese like the rest of the program, whatever the system's language.
     ProgramLook::useJapaneseLocale();
     ProgramLook::loadToolkitTexts(app);
-    ProgramLook::useProgramStyle(app);
+    ProgramLook::useProgramStyle();
 
     {
         // The first argument after the program's own name is the database file to open.

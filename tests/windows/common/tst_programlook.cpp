@@ -24,7 +24,7 @@ private slots:
         // The tests run under LANG=C.UTF-8, as a program started on a non-Japanese system.
         QCOMPARE(QLocale::system().language(), QLocale::C);
         ProgramLook::useJapaneseLocale();
-        ProgramLook::useProgramStyle(*qApp);
+        ProgramLook::useProgramStyle();
     }
 
     void calendarsAreJapanese() {
