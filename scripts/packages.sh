@@ -7,8 +7,8 @@ GAVELO_BUILD_PACKAGES=(
 )
 # Tools only the tests and the benchmark use.
 # The Win32 registry check cross-builds with MinGW and runs under wine; the MIME database tools
-# let the desktop association tests check what the desktop reads.
-GAVELO_TEST_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 shared-mime-info)
+# and the desktop entry checker let the desktop association tests check what the desktop reads.
+GAVELO_TEST_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 shared-mime-info desktop-file-utils)
 # What a person at the program needs besides the build: a Japanese font and Qt's own Japanese
 # texts (message box buttons, file dialogs).
 GAVELO_RUN_PACKAGES=(fonts-noto-cjk qt6-translations-l10n)

@@ -2,6 +2,8 @@
 
 #include "Trace.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -147,20 +149,28 @@ QString XdgAssociation::mimeAppsListPath() const {
 }
 
 QString XdgAssociation::execArgument(const QString& programPath) {
-    // Quoted as one argument: inside the quotes '"', '`', '$' and '\' take a backslash, and a
-    // literal '%' is doubled; then the string value of the file escapes its own backslashes.
-    QString quoted = QStringLiteral("\"");
+    // A path without any of the command line's reserved characters stands bare: launchers that
+    // take the first word as it is (quotes and all) then still find the program. Otherwise it is
+    // quoted as one argument: inside the quotes '"', '`', '$' and '\' take a backslash. A literal
+    // '%' is doubled either way; then the string value of the file escapes its own backslashes.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    const bool quote = std::any_of(programPath.begin(), programPath.end(), [](QChar c) {
+        return reserved.contains(c) || c.category() == QChar::Other_Control;
+    });
+    QString argument = quote ? QStringLiteral("\"") : QString();
     for (const QChar c : programPath) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        quoted += c;
+        if (quote && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+                      c == QLatin1Char('\\')))
+            argument += QLatin1Char('\\');
+        argument += c;
         if (c == QLatin1Char('%'))
-            quoted += QLatin1Char('%');
+            argument += QLatin1Char('%');
     }
-    quoted += QLatin1Char('"');
+    if (quote)
+        argument += QLatin1Char('"');
 
     QString value;
-    for (const QChar c : quoted) {
+    for (const QChar c : argument) {
         if (c == QLatin1Char('\\'))
             value += QStringLiteral("\\\\");
         else if (c == QLatin1Char('\n'))

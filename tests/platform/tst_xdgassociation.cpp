@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,8 +36,18 @@ private slots:
                                                 dir_->filePath(QStringLiteral("config")));
     }
 
+    void installWritesTheThreeFiles_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("execLine");
+        QTest::newRow("plain path stands bare") << "/usr/bin/gavelo"
+                                                << "Exec=/usr/bin/gavelo %f";
+        QTest::newRow("path with a blank is quoted") << "/opt/My Tools/gavelo"
+                                                     << R"(Exec="/opt/My Tools/gavelo" %f)";
+    }
     void installWritesTheThreeFiles() {
-        QVERIFY(xdg_->install(QStringLiteral("/opt/My Tools/gavelo")));
+        QFETCH(QString, program);
+        QFETCH(QString, execLine);
+        QVERIFY(xdg_->install(program));
 
         const QString package = readText(xdg_->mimePackagePath());
         QVERIFY(package.contains(R"(<mime-type type="application/x-gavelo-db">)"));
@@ -44,9 +55,19 @@ private slots:
 
         const QStringList entry = readText(xdg_->desktopEntryPath()).split('\n');
         QCOMPARE(entry.first(), QStringLiteral("[Desktop Entry]"));
-        QVERIFY(entry.contains(R"(Exec="/opt/My Tools/gavelo" %f)"));
+        QVERIFY2(entry.contains(execLine), qPrintable(entry.join('\n')));
         QVERIFY(entry.contains("MimeType=application/x-gavelo-db;"));
         QVERIFY(entry.contains("Type=Application"));
+
+        // Where the desktop's checker is installed, the entry must pass it.
+        const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+        if (!validator.isEmpty()) {
+            QProcess check;
+            check.start(validator, {xdg_->desktopEntryPath()});
+            QVERIFY(check.waitForFinished());
+            const QByteArray said = check.readAllStandardOutput() + check.readAllStandardError();
+            QVERIFY2(check.exitCode() == 0 && said.isEmpty(), said.constData());
+        }
 
         QCOMPARE(readText(xdg_->mimeAppsListPath()),
                  QStringLiteral("[Default Applications]\napplication/x-gavelo-db=gavelo.desktop;\n"));
@@ -61,15 +82,28 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("argument");
         QTest::newRow("plain") << "/usr/bin/gavelo"
-                               << R"("/usr/bin/gavelo")";
+                               << "/usr/bin/gavelo";
+        QTest::newRow("other characters outside the reserved set")
+            << QStringLiteral("/opt/gavelo-1.0_x+y,z@host:日本/gavelo")
+            << QStringLiteral("/opt/gavelo-1.0_x+y,z@host:日本/gavelo");
         QTest::newRow("blank") << "/opt/a b/gavelo"
                                << R"("/opt/a b/gavelo")";
         QTest::newRow("quote and dollar") << R"(/opt/"x"$HOME/gavelo)"
                                           << R"("/opt/\\"x\\"\\$HOME/gavelo")";
         QTest::newRow("backslash and backquote") << R"(/opt/a\b`c/gavelo)"
                                                  << R"("/opt/a\\\\b\\`c/gavelo")";
-        QTest::newRow("percent") << "/opt/100%/gavelo"
-                                 << R"("/opt/100%%/gavelo")";
+        QTest::newRow("percent alone stays bare") << "/opt/100%/gavelo"
+                                                  << "/opt/100%%/gavelo";
+        QTest::newRow("percent in a quoted path") << "/opt/100% sure/gavelo"
+                                                  << R"("/opt/100%% sure/gavelo")";
+        QTest::newRow("tilde") << "/opt/~user/gavelo"
+                               << R"("/opt/~user/gavelo")";
+        QTest::newRow("apostrophe") << "/opt/it's/gavelo"
+                                    << "\"/opt/it's/gavelo\"";
+        QTest::newRow("shell characters") << "/opt/a;b|c&d/gavelo"
+                                          << R"("/opt/a;b|c&d/gavelo")";
+        QTest::newRow("tab") << "/opt/a\tb/gavelo"
+                             << R"("/opt/a\tb/gavelo")";
     }
     void execArgument() {
         QFETCH(QString, program);

@@ -19,7 +19,10 @@
 
 namespace {
 
-const Command kWholeTable{QStringLiteral("SELECT * FROM GAVELO ORDER BY ENDTIME DESC"), {}};
+// The search form's whole-table query: every row with its rowid.
+const Command kWholeTable{QStringLiteral("SELECT rowid,* FROM GAVELO ORDER BY ENDTIME DESC"), {}};
+// The floor reads the same rows without the rowid: the 22 texts alone.
+const QString kFloorStatement = QStringLiteral("SELECT * FROM GAVELO ORDER BY ENDTIME DESC");
 
 size_t heapInUse() {
 #if defined(__GLIBC__)
@@ -37,7 +40,7 @@ double floorMilliseconds(const QString& path, size_t& textBytes) {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     sqlite3_stmt* stmt = nullptr;
-    const QByteArray sql = kWholeTable.statement.toUtf8();
+    const QByteArray sql = kFloorStatement.toUtf8();
     sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
     std::vector<std::string> rows;
     const int columns = sqlite3_column_count(stmt);

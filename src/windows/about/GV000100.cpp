@@ -1,12 +1,11 @@
 #include "GV000100.h"
 
 #include "BadgeLabel.h"
-#include "BrowserFailure.h"
+#include "Browser.h"
 #include "DesignScale.h"
 #include "ElidedWrapLabel.h"
 #include "Settings.h"
 #include "Trace.h"
-#include "UrlOpener.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -87,6 +86,5 @@ void GV000100::openDeveloperPage() {
                       .arg(Settings::developerPageUrl()));
         return;
     }
-    if (!UrlOpener::instance().open(url))
-        tellNoBrowser(this, url);
+    Browser::open(this, url);
 }

@@ -90,6 +90,9 @@ void GV000000::buildActions() {
     refreshAction_ = makeAction(this, QStringLiteral("検索結果更新"), QString(), icon("refresh"));
     newAuctionAction_ = makeAction(this, QStringLiteral("オークション情報取得"),
                                    QStringLiteral("新規にオークション情報を取得します"), icon("net"));
+    manualEntryAction_ = makeAction(
+        this, QStringLiteral("手入力で登録(&M)"),
+        QStringLiteral("Webサービスを使わずにオークション情報を入力して登録します"), icon("manual"));
     registerTypeAction_ = makeAction(this, QStringLiteral(".gvb拡張子の関連付け"),
                                      QStringLiteral("設定をレジストリに書き込みます"));
     removeTypeAction_ = makeAction(this, QStringLiteral(".gvb拡張子の関連付け解除"),
@@ -107,12 +110,16 @@ void GV000000::buildActions() {
         makeAction(this, QStringLiteral("DB検索結果更新"), QStringLiteral("DB検索結果更新"), icon("refresh"));
     newAuctionButton_ = makeAction(this, QStringLiteral("オークション情報取得"),
                                    QStringLiteral("オークション情報取得"), icon("net"));
+    manualEntryButton_ =
+        makeAction(this, QStringLiteral("手入力で登録"), QStringLiteral("手入力で登録"), icon("manual"));
 
     fitColumnsAction_ =
         makeAction(this, QStringLiteral("カラム幅調整"), QStringLiteral("カラム幅を自動調整します"));
     editAction_ =
         makeAction(this, QStringLiteral("編集"), QStringLiteral("選択された行のデータを編集します"));
     deleteAction_ = makeAction(this, QStringLiteral("削除"), QStringLiteral("選択された行を削除します"));
+    itemPageAction_ = makeAction(this, QStringLiteral("オークションページを開く"),
+                                 QStringLiteral("選択された行のオークションのページをブラウザで開きます"));
 
     const QList<std::pair<QAction*, QString>> names = {
         {openAction_, "openAction"},
@@ -122,6 +129,7 @@ void GV000000::buildActions() {
         {sqlAction_, "sqlAction"},
         {refreshAction_, "refreshAction"},
         {newAuctionAction_, "newAuctionAction"},
+        {manualEntryAction_, "manualEntryAction"},
         {registerTypeAction_, "registerTypeAction"},
         {removeTypeAction_, "removeTypeAction"},
         {aboutAction_, "aboutAction"},
@@ -131,9 +139,11 @@ void GV000000::buildActions() {
         {sqlButton_, "sqlButton"},
         {refreshButton_, "refreshButton"},
         {newAuctionButton_, "newAuctionButton"},
+        {manualEntryButton_, "manualEntryButton"},
         {fitColumnsAction_, "fitColumnsAction"},
         {editAction_, "editAction"},
         {deleteAction_, "deleteAction"},
+        {itemPageAction_, "itemPageAction"},
     };
     for (const auto& [action, name] : names)
         action->setObjectName(name);
@@ -152,6 +162,8 @@ void GV000000::buildActions() {
         connect(a, &QAction::triggered, this, &GV000000::refreshCommand);
     for (QAction* a : {newAuctionAction_, newAuctionButton_})
         connect(a, &QAction::triggered, this, &GV000000::newAuctionCommand);
+    for (QAction* a : {manualEntryAction_, manualEntryButton_})
+        connect(a, &QAction::triggered, this, &GV000000::manualEntryCommand);
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);
     connect(registerTypeAction_, &QAction::triggered, this, [this] { registerFileTypeCommand(this); });
     connect(removeTypeAction_, &QAction::triggered, this, [this] { removeFileTypeCommand(this); });
@@ -159,6 +171,7 @@ void GV000000::buildActions() {
     connect(fitColumnsAction_, &QAction::triggered, this, &GV000000::fitColumns);
     connect(editAction_, &QAction::triggered, this, &GV000000::editCommand);
     connect(deleteAction_, &QAction::triggered, this, &GV000000::deleteCommand);
+    connect(itemPageAction_, &QAction::triggered, this, &GV000000::itemPageCommand);
 }
 
 void GV000000::buildMenus() {
@@ -178,6 +191,7 @@ void GV000000::buildMenus() {
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
     tools->addAction(newAuctionAction_);
+    tools->addAction(manualEntryAction_);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
     help->addAction(registerTypeAction_);
@@ -205,6 +219,7 @@ void GV000000::buildToolBar() {
     bar->addAction(refreshButton_);
     bar->addSeparator();
     bar->addAction(newAuctionButton_);
+    bar->addAction(manualEntryButton_);
     for (QAction* a : bar->actions())
         if (QWidget* button = bar->widgetForAction(a); button && !a->isSeparator())
             button->setFixedSize(23, 22);
@@ -442,10 +457,26 @@ void GV000000::csvExportCommand() {
 
 void GV000000::newAuctionCommand() {
     GV010000 w(this);
+    showNewRecordWindow(w);
+}
+
+void GV000000::manualEntryCommand() {
+    GV010000 w(GV010000::NewRecord::Manual, this);
+    showNewRecordWindow(w);
+}
+
+void GV000000::showNewRecordWindow(GV010000& w) {
     // A new record is saved beside the database open now, unless the user goes elsewhere.
     if (dbFilePath)
         w.setSaveFolder(QFileInfo(*dbFilePath).absolutePath());
     w.exec();
+}
+
+void GV000000::itemPageCommand() {
+    const int row = selectedRow();
+    if (row < 0 || !dbMNG || !storeReadable())
+        return;
+    RecordCommands::openItemPage(this, *dbMNG, row);
 }
 
 void GV000000::aboutCommand() {
@@ -457,6 +488,7 @@ void GV000000::updateRowCommands() {
     const bool selected = list_->selectionModel()->hasSelection();
     editAction_->setEnabled(selected);
     deleteAction_->setEnabled(selected);
+    itemPageAction_->setEnabled(selected);
 }
 
 void GV000000::showListContextMenu(const QPoint& pos) {
@@ -467,6 +499,7 @@ void GV000000::showListContextMenu(const QPoint& pos) {
     menu.addAction(fitColumnsAction_);
     menu.addSeparator();
     menu.addAction(editAction_);
+    menu.addAction(itemPageAction_);
     menu.addSeparator();
     menu.addAction(deleteAction_);
     menu.exec(list_->viewport()->mapToGlobal(pos));

@@ -10,6 +10,7 @@
 
 class DbMNG;
 class GV000200;
+class GV010000;
 class QAction;
 class QLabel;
 class QMenu;
@@ -68,6 +69,9 @@ private:
     void searchCommand();
     void refreshCommand();
     void newAuctionCommand();
+    void manualEntryCommand();
+    void showNewRecordWindow(GV010000& w);
+    void itemPageCommand();
     void aboutCommand();
     void fitColumns();
     void editCommand();
@@ -107,6 +111,7 @@ private:
     QAction* sqlAction_ = nullptr;
     QAction* refreshAction_ = nullptr;
     QAction* newAuctionAction_ = nullptr;
+    QAction* manualEntryAction_ = nullptr;
     QAction* registerTypeAction_ = nullptr;
     QAction* removeTypeAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
@@ -116,7 +121,9 @@ private:
     QAction* sqlButton_ = nullptr;
     QAction* refreshButton_ = nullptr;
     QAction* newAuctionButton_ = nullptr;
+    QAction* manualEntryButton_ = nullptr;
     QAction* fitColumnsAction_ = nullptr;
     QAction* editAction_ = nullptr;
     QAction* deleteAction_ = nullptr;
+    QAction* itemPageAction_ = nullptr;
 };

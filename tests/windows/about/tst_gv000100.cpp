@@ -2,8 +2,8 @@
 #include "ElidedWrapLabel.h"
 #include "GV000100.h"
 #include "RecordingDialogs.h"
+#include "RecordingOpener.h"
 #include "Settings.h"
-#include "UrlOpener.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -19,18 +19,6 @@ namespace {
 const QString kDisclaimer =
     QStringLiteral("このソフトウェアのご利用における全ての事象について（損害・賠償含む）、作成者は一切"
                    "の責任を負いません。使用者自らの責任にてご利用ください");
-
-class RecordingOpener : public UrlOpener {
-public:
-    RecordingOpener() { UrlOpener::setInstance(this); }
-    ~RecordingOpener() override { UrlOpener::setInstance(nullptr); }
-    bool open(const QUrl& url) override {
-        opened << url;
-        return browserStarts;
-    }
-    QList<QUrl> opened;
-    bool browserStarts = true;
-};
 
 } // namespace
 
@@ -122,7 +110,7 @@ private slots:
     void noBrowserIsToldWithTheAddress() {
         RecordingDialogs dialogs;
         RecordingOpener opener;
-        opener.browserStarts = false;
+        opener.starts = false;
         Settings::setDeveloperPageUrl(QStringLiteral("https://developer.example.jp/start/"));
         GV000100 window;
         window.open();
@@ -132,7 +120,6 @@ private slots:
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.lastMessage(),
                  (MessageRequest{QStringLiteral("ブラウザを起動できませんでした。\n"
-                                                "次のアドレスをブラウザで開いてください。\n"
                                                 "https://developer.example.jp/start/"),
                                  QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning}));
         QVERIFY(window.isVisible());

@@ -184,15 +184,17 @@ private slots:
         QCOMPARE(dialogs.fileDialogs.last().kind, FileDialogRequest::Kind::Save);
         QCOMPARE(dialogs.fileDialogs.last().startFolder, first.folder());
 
-        QString saveFolder;
-        QTimer::singleShot(0, &w, [&] {
-            auto* record = qobject_cast<GV010000*>(QApplication::activeModalWidget());
-            QVERIFY(record);
-            saveFolder = record->saveFolder();
-            record->close();
-        });
-        action(w, "newAuctionAction")->trigger();
-        QCOMPARE(saveFolder, first.folder());
+        for (const char* command : {"newAuctionAction", "manualEntryAction"}) {
+            QString saveFolder;
+            QTimer::singleShot(0, &w, [&] {
+                auto* record = qobject_cast<GV010000*>(QApplication::activeModalWidget());
+                QVERIFY(record);
+                saveFolder = record->saveFolder();
+                record->close();
+            });
+            action(w, command)->trigger();
+            QCOMPARE(saveFolder, first.folder());
+        }
     }
 
     // A rebuilt list shows its first columns and rows, whatever was scrolled before.

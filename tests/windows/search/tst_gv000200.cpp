@@ -56,7 +56,7 @@ void clickDecide(GV000200& form) {
     QTest::mouseClick(child<QPushButton>(form, "decideButton"), Qt::LeftButton);
 }
 
-const QString kSelect = QStringLiteral("SELECT * FROM GAVELO");
+const QString kSelect = QStringLiteral("SELECT rowid,* FROM GAVELO");
 const QString kOrder = QStringLiteral(" ORDER BY ENDTIME DESC");
 
 // A register of a few items whose titles, end times and locations tell the criteria apart.

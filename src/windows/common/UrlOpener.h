@@ -7,7 +7,7 @@ class QUrl;
 class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
-    // False when no browser could be started for it.
+    // False when no browser could be started for the address.
     virtual bool open(const QUrl& url) = 0;
 
     // The opener the windows use: the desktop's, unless a test installed its own.
