@@ -52,6 +52,15 @@ void fill(GV000200& form, const FormInput& in) {
         child<QComboBox>(form, "locationCombo")->setEditText(*in.location);
 }
 
+// Turns the end date criterion on, shows the form and sets one of its pickers.
+QDateEdit* showPicker(GV000200& form, const char* name, QDate date) {
+    child<QCheckBox>(form, "endDateBox")->setChecked(true);
+    form.show();
+    auto* picker = child<QDateEdit>(form, name);
+    picker->setDate(date);
+    return picker;
+}
+
 void clickDecide(GV000200& form) {
     QTest::mouseClick(child<QPushButton>(form, "decideButton"), Qt::LeftButton);
 }
@@ -355,11 +364,8 @@ void TestSearchForm::typedDigitsSetTheClickedSection() {
     QFETCH(QString, typed);
     QFETCH(QDate, date);
     GV000200 form;
-    child<QCheckBox>(form, "endDateBox")->setChecked(true);
-    form.show();
+    QDateEdit* picker = showPicker(form, "toDate", QDate(2026, 12, 20));
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto* picker = child<QDateEdit>(form, "toDate");
-    picker->setDate(QDate(2026, 12, 20));
     auto* text = picker->findChild<QLineEdit*>();
     QCOMPARE(text->text(), QStringLiteral("2026/12/20"));
     text->setCursorPosition(0);
@@ -392,11 +398,8 @@ void TestSearchForm::dropDownButtonOpensTheCalendar() {
     QFETCH(int, fromRight);
     QFETCH(double, down);
     GV000200 form;
-    child<QCheckBox>(form, "endDateBox")->setChecked(true);
-    form.show();
+    QDateEdit* picker = showPicker(form, "fromDate", QDate(2021, 1, 15));
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto* picker = child<QDateEdit>(form, "fromDate");
-    picker->setDate(QDate(2021, 1, 15));
     const QPoint where(picker->width() - 1 - fromRight, int(picker->height() * down));
 
     QTest::mousePress(picker, Qt::LeftButton, {}, where);
