@@ -10,7 +10,7 @@ build_gavelo
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" = "" ]; then
     cat >&2 <<'MSG'
 No display is available. To run the program under a virtual display:
-    apt-get install -y xvfb && xvfb-run -a ./run.sh [file.gvb]
+    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y xvfb xauth && xvfb-run -a ./run.sh [file.gvb]
 MSG
     exit 1
 fi

@@ -45,15 +45,6 @@ const char* const kCreateIndexes[] = {
     "create index ID_idx on GAVELO(ID)",
 };
 
-QString saveStatement(bool replace) {
-    QStringList marks;
-    for (int i = 0; i < DbMNG::CULUM_MAX_NUM; ++i)
-        marks << QStringLiteral("?");
-    return (replace ? QStringLiteral("REPLACE INTO ") : QStringLiteral("INSERT INTO ")) + DbMNG::SQL_GAVELO +
-           QLatin1Char('(') + DbMNG::columnNames().join(QLatin1Char(',')) + QStringLiteral(") VALUES(") +
-           marks.join(QLatin1Char(',')) + QLatin1Char(')');
-}
-
 QString deleteStatement(const QString& condition) {
     return QStringLiteral("DELETE FROM ") + DbMNG::SQL_GAVELO + QStringLiteral(" WHERE ") + condition;
 }
@@ -210,10 +201,7 @@ WorkResult runSave(DbMNG::State& s) {
 
     const bool replace = s.insertFlag == DbMNG::INSERT_FLAG_REPLACE;
     if (!replace && !s.replacedRowId) {
-        // Each commits by itself; they fail as a rule because the file has them already.
-        db.exec(kCreateTable);
-        for (const char* sql : kCreateIndexes)
-            db.exec(sql);
+        DbMNG::createRecordTable(db);
     }
 
     const std::vector<OptText> values = valuesInTableOrder(*s.gavelord);
@@ -233,7 +221,7 @@ WorkResult runSave(DbMNG::State& s) {
         }
     }
     if (failure.isEmpty()) {
-        SqliteStatement stmt(db, saveStatement(replace));
+        SqliteStatement stmt(db, DbMNG::saveStatement(replace));
         if (!stmt.prepared()) {
             failure = db.errorText();
         } else {
@@ -266,6 +254,23 @@ const QStringList& DbMNG::columnNames() {
         SQL_ORG_POSTNUM,    SQL_ORG_ADDRES, SQL_ORG_NAME, SQL_ORG_TEL, SQL_ORG_OTHER, SQL_LOCATION,
         SQL_DESCRIPTION,    SQL_IMAGE1,     SQL_IMAGE2,   SQL_IMAGE3};
     return names;
+}
+
+QString DbMNG::saveStatement(bool replace) {
+    QStringList marks;
+    for (int i = 0; i < CULUM_MAX_NUM; ++i)
+        marks << QStringLiteral("?");
+    return (replace ? QStringLiteral("REPLACE INTO ") : QStringLiteral("INSERT INTO ")) + SQL_GAVELO +
+           QLatin1Char('(') + columnNames().join(QLatin1Char(',')) + QStringLiteral(") VALUES(") +
+           marks.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+void DbMNG::createRecordTable(const SqliteConnection& db) {
+    // Each commits by itself outside a transaction; they fail as a rule because the file has
+    // them already.
+    db.exec(kCreateTable);
+    for (const char* sql : kCreateIndexes)
+        db.exec(sql);
 }
 
 DbMNG::DbMNG()

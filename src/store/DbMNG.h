@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class SqliteConnection;
 class SqliteStatement;
 
 // The store object bound to one database file: one save or one query per object; a delete may
@@ -56,6 +57,11 @@ public:
 
     // The 22 column names in table order.
     static const QStringList& columnNames();
+    // The statement that writes one whole row, its 22 values bound in table order: an insert,
+    // or with replace a statement that replaces a row of the same auction ID.
+    static QString saveStatement(bool replace);
+    // Makes the record table and its indexes where the file lacks them.
+    static void createRecordTable(const SqliteConnection& db);
 
     using ProgressHandler = std::function<void(int rowsRead)>;
     using CompletedHandler = std::function<void(const WorkResult&)>;

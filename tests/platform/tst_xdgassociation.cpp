@@ -21,6 +21,11 @@ void writeText(const QString& path, const QString& text) {
     file.write(text.toUtf8());
 }
 
+void writeProgram(const QString& path) {
+    writeText(path, "#!/bin/sh\n");
+    QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 } // namespace
 
 class TestXdgAssociation : public QObject {
@@ -28,6 +33,32 @@ class TestXdgAssociation : public QObject {
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<XdgAssociation> xdg_;
+    QByteArray path_ = qgetenv("PATH");
+
+    // Programs in bin/ (the only folder on PATH), build/ and opt/My Tools/, and a link to
+    // bin/gavelo in link/; an installation's desktop entry with that Exec line ("{dir}" standing
+    // for the temporary folder) in installedIn/ (system/ for all users, share/ for the user's
+    // own); the association reads system/ as the data folder of installations for all users.
+    std::unique_ptr<XdgAssociation> withInstallation(const QString& installedIn, const QString& exec) const {
+        for (const char* name : {"bin/gavelo", "bin/gavelo-other", "build/gavelo", "opt/My Tools/gavelo"})
+            writeProgram(dir_->filePath(QString::fromUtf8(name)));
+        QDir().mkpath(dir_->filePath(QStringLiteral("link")));
+        QFile::link(dir_->filePath(QStringLiteral("bin/gavelo")),
+                    dir_->filePath(QStringLiteral("link/gavelo")));
+        qputenv("PATH", dir_->filePath(QStringLiteral("bin")).toLocal8Bit());
+        writeText(
+            installedEntryPath(installedIn),
+            "[Desktop Action New]\nExec=gavelo-other\n\n[Desktop Entry]\nType=Application\nName=Gavelo\n"
+            "Exec=" +
+                QString(exec).replace(QStringLiteral("{dir}"), dir_->path()) + "\n");
+        return std::make_unique<XdgAssociation>(
+            dir_->filePath(QStringLiteral("share")), dir_->filePath(QStringLiteral("config")),
+            QStringList{dir_->filePath(QStringLiteral("empty")), dir_->filePath(QStringLiteral("system"))});
+    }
+    QString installedEntryPath(const QString& installedIn) const {
+        return dir_->filePath(installedIn + QStringLiteral("/applications/") +
+                              XdgAssociation::INSTALLED_DESKTOP_ID);
+    }
 
 private slots:
     void init() {
@@ -35,6 +66,7 @@ private slots:
         xdg_ = std::make_unique<XdgAssociation>(dir_->filePath(QStringLiteral("share")),
                                                 dir_->filePath(QStringLiteral("config")));
     }
+    void cleanup() { qputenv("PATH", path_); }
 
     void installWritesTheThreeFiles_data() {
         QTest::addColumn<QString>("program");
@@ -160,6 +192,79 @@ private slots:
     void removeWithNothingInstalledChangesNothing() {
         QVERIFY(xdg_->remove());
         QVERIFY(QDir(dir_->path()).isEmpty());
+    }
+
+    // An installation in system/ (or in the user's share/), whose desktop entry starts the
+    // program on the path in bin/ (PATH is set to bin/ alone).
+    void installedEntryIsUsedForTheInstalledProgramOnly_data() {
+        QTest::addColumn<QString>("installedIn");
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("desktopId");
+        const QString installed = XdgAssociation::INSTALLED_DESKTOP_ID;
+        const QString own = XdgAssociation::DESKTOP_ID;
+        QTest::newRow("by name on the path") << "system"
+                                             << "gavelo %f"
+                                             << "bin/gavelo" << installed;
+        QTest::newRow("by full path, quoted") << "system"
+                                              << R"("{dir}/opt/My\sTools/gavelo" %f)"
+                                              << "opt/My Tools/gavelo" << installed;
+        QTest::newRow("through a link to it") << "system"
+                                              << "gavelo %f"
+                                              << "link/gavelo" << installed;
+        QTest::newRow("in the user's folders") << "share"
+                                               << "{dir}/bin/gavelo %f"
+                                               << "bin/gavelo" << installed;
+        QTest::newRow("a copy elsewhere") << "system"
+                                          << "gavelo %f"
+                                          << "build/gavelo" << own;
+        QTest::newRow("entry starts another program") << "system"
+                                                      << "gavelo-other %f"
+                                                      << "bin/gavelo" << own;
+        QTest::newRow("program gone") << "system"
+                                      << "missing %f"
+                                      << "bin/gavelo" << own;
+    }
+    void installedEntryIsUsedForTheInstalledProgramOnly() {
+        QFETCH(QString, installedIn);
+        QFETCH(QString, exec);
+        QFETCH(QString, program);
+        QFETCH(QString, desktopId);
+        const auto xdg = withInstallation(installedIn, exec);
+
+        QVERIFY(xdg->install(dir_->filePath(program)));
+
+        QCOMPARE(readText(xdg->mimeAppsListPath()),
+                 QStringLiteral("[Default Applications]\napplication/x-gavelo-db=%1;\n").arg(desktopId));
+        // The installation brings the type and the entry; the user's copies would list it twice.
+        const bool ownFiles = desktopId == XdgAssociation::DESKTOP_ID;
+        QCOMPARE(QFile::exists(xdg->desktopEntryPath()), ownFiles);
+        QCOMPARE(QFile::exists(xdg->mimePackagePath()), ownFiles);
+
+        QVERIFY(xdg->remove());
+        QVERIFY(!QFile::exists(xdg->mimeAppsListPath()));
+        QVERIFY(!QFile::exists(xdg->desktopEntryPath()));
+        // The installation's own entry is none of the association's business.
+        QVERIFY(QFile::exists(installedEntryPath(installedIn)));
+    }
+
+    void associationOfACopyGivesWayToTheInstalledProgram() {
+        const auto xdg = withInstallation(QStringLiteral("system"), QStringLiteral("gavelo %f"));
+        writeText(xdg->mimeAppsListPath(),
+                  "[Default Applications]\napplication/x-gavelo-db=viewer.desktop;\n");
+
+        QVERIFY(xdg->install(dir_->filePath(QStringLiteral("build/gavelo"))));
+        QVERIFY(QFile::exists(xdg->desktopEntryPath()));
+        QVERIFY(xdg->install(dir_->filePath(QStringLiteral("bin/gavelo"))));
+
+        QVERIFY(!QFile::exists(xdg->desktopEntryPath()));
+        QVERIFY(!QFile::exists(xdg->mimePackagePath()));
+        QCOMPARE(readText(xdg->mimeAppsListPath()),
+                 QStringLiteral("[Default Applications]\napplication/x-gavelo-db=%1;viewer.desktop;\n")
+                     .arg(XdgAssociation::INSTALLED_DESKTOP_ID));
+        QVERIFY(xdg->remove());
+        QCOMPARE(readText(xdg->mimeAppsListPath()),
+                 QStringLiteral("[Default Applications]\napplication/x-gavelo-db=viewer.desktop;\n"));
     }
 
     void unwritableFolderFailsInstall() {

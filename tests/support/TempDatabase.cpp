@@ -163,6 +163,32 @@ Gavelord sampleRecord(const QString& auctionID) {
     return g;
 }
 
+StoredRows storedRows(const QString& dbPath) {
+    StoredRows rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "select * from GAVELO order by AUCTIONID", -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QList<std::optional<QByteArray>> row;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
+                    row.append(std::nullopt);
+                else
+                    row.append(QByteArray(reinterpret_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                                          sqlite3_column_bytes(stmt, i)));
+            }
+            rows.append(row);
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
 WorkResult saveAndWait(const QString& path, const std::optional<Gavelord>& record, int insertFlag) {
     DbMNG store;
     store.setDbFilePath(path);

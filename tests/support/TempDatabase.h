@@ -44,6 +44,11 @@ private:
     QString path_;
 };
 
+// Every row of a database file's record table in auction ID order, each value as its stored
+// bytes (NULL as none); empty when the file cannot be read.
+using StoredRows = QList<QList<std::optional<QByteArray>>>;
+StoredRows storedRows(const QString& dbPath);
+
 // A record with every field filled from the auction ID, for save round trips.
 Gavelord sampleRecord(const QString& auctionID);
 

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 Msg::Answer QtUserDialogs::message(QWidget* parent, const MessageRequest& request) {
     QMessageBox box(parent);
@@ -40,6 +41,13 @@ Msg::Answer QtUserDialogs::message(QWidget* parent, const MessageRequest& reques
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
+    const QList<QMessageBox::StandardButton> order = {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No,
+                                                      QMessageBox::Cancel};
+    qsizetype named = 0;
+    for (QMessageBox::StandardButton b : order) {
+        if (named < request.buttonTexts.size() && box.button(b))
+            box.button(b)->setText(request.buttonTexts.at(named++));
+    }
     switch (box.exec()) {
     case QMessageBox::Ok:
         return Msg::Answer::Ok;
@@ -68,6 +76,13 @@ std::optional<QString> QtUserDialogs::fileDialog(QWidget* parent, const FileDial
     QFileDialog::Options options;
     if (!request.confirmOverwrite)
         options |= QFileDialog::DontConfirmOverwrite;
+    if (request.kind == FileDialogRequest::Kind::Folder) {
+        const QString start = request.startFolder.isEmpty() ? request.initialPath : request.startFolder;
+        const QString folder = QFileDialog::getExistingDirectory(parent, request.title, start);
+        if (folder.isEmpty())
+            return std::nullopt;
+        return folder;
+    }
     const QString start = dialogStart(request);
     const QString path =
         request.kind == FileDialogRequest::Kind::Open

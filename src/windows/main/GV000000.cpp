@@ -2,6 +2,8 @@
 
 #include "DbMNG.h"
 #include "DesignScale.h"
+#include "ExchangeCommands.h"
+#include "ExchangeTask.h"
 #include "FileTypeCommands.h"
 #include "GV000100.h"
 #include "GV000200.h"
@@ -64,6 +66,7 @@ GV000000::GV000000(const QStringList& arguments, QWidget* parent) : QMainWindow(
         move(screen->availableGeometry().center() - rect().center());
 
     searchForm_ = new GV000200(this);
+    exchange_ = new ExchangeTask(this);
     // Esc is looked at before the focused control gets it.
     qApp->installEventFilter(this);
 
@@ -82,6 +85,13 @@ void GV000000::buildActions() {
     openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     csvAction_ = makeAction(this, QStringLiteral("CSV出力"),
                             QStringLiteral("表示しているリストをCSVに出力します"), icon("csv"));
+    csvImportAction_ = makeAction(this, QStringLiteral("CSV取り込み…"),
+                                  QStringLiteral("CSVファイルの行を開いているDBに取り込みます"));
+    backupAction_ = makeAction(this, QStringLiteral("バックアップ作成…"),
+                               QStringLiteral("開いているDBと画像フォルダーをZIPファイルに保存します"));
+    restoreAction_ =
+        makeAction(this, QStringLiteral("バックアップから復元…"),
+                   QStringLiteral("バックアップのZIPファイルからDBと画像フォルダーを復元します"));
     exitAction_ = makeAction(this, QStringLiteral("終了(&F)"), QStringLiteral("Gaveloを終了します"));
     searchAction_ = makeAction(this, QStringLiteral("検索フォーム"),
                                QStringLiteral("DB検索フォームを開きます"), icon("search"));
@@ -124,6 +134,9 @@ void GV000000::buildActions() {
     const QList<std::pair<QAction*, QString>> names = {
         {openAction_, "openAction"},
         {csvAction_, "csvAction"},
+        {csvImportAction_, "csvImportAction"},
+        {backupAction_, "backupAction"},
+        {restoreAction_, "restoreAction"},
         {exitAction_, "exitAction"},
         {searchAction_, "searchAction"},
         {sqlAction_, "sqlAction"},
@@ -148,8 +161,8 @@ void GV000000::buildActions() {
     for (const auto& [action, name] : names)
         action->setObjectName(name);
 
-    for (QAction* a : {csvAction_, searchAction_, sqlAction_, refreshAction_, csvButton_, searchButton_,
-                       sqlButton_, refreshButton_})
+    for (QAction* a : {csvAction_, csvImportAction_, backupAction_, searchAction_, sqlAction_, refreshAction_,
+                       csvButton_, searchButton_, sqlButton_, refreshButton_})
         a->setEnabled(false);
 
     for (QAction* a : {openAction_, openButton_})
@@ -164,6 +177,9 @@ void GV000000::buildActions() {
         connect(a, &QAction::triggered, this, &GV000000::newAuctionCommand);
     for (QAction* a : {manualEntryAction_, manualEntryButton_})
         connect(a, &QAction::triggered, this, &GV000000::manualEntryCommand);
+    connect(csvImportAction_, &QAction::triggered, this, &GV000000::csvImportCommand);
+    connect(backupAction_, &QAction::triggered, this, &GV000000::backupCommand);
+    connect(restoreAction_, &QAction::triggered, this, &GV000000::restoreCommand);
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);
     connect(registerTypeAction_, &QAction::triggered, this, [this] { registerFileTypeCommand(this); });
     connect(removeTypeAction_, &QAction::triggered, this, [this] { removeFileTypeCommand(this); });
@@ -179,6 +195,10 @@ void GV000000::buildMenus() {
     file->addAction(openAction_);
     file->addSeparator();
     file->addAction(csvAction_);
+    file->addAction(csvImportAction_);
+    file->addSeparator();
+    file->addAction(backupAction_);
+    file->addAction(restoreAction_);
     file->addSeparator();
     file->addAction(exitAction_);
 
@@ -305,7 +325,8 @@ void GV000000::openWindow(const QString& path) {
 }
 
 void GV000000::enableFileCommands() {
-    for (QAction* a : {csvAction_, searchAction_, refreshAction_, csvButton_, searchButton_, refreshButton_})
+    for (QAction* a : {csvAction_, csvImportAction_, backupAction_, searchAction_, refreshAction_, csvButton_,
+                       searchButton_, refreshButton_})
         a->setEnabled(true);
     searchMenu_->setEnabled(true);
 }
@@ -452,7 +473,19 @@ void GV000000::deleteCommand() {
 void GV000000::csvExportCommand() {
     if (!storeReadable())
         return;
-    RecordCommands::exportCsv(this, dbFilePath, dbMNG.get());
+    RecordCommands::exportCsv(this, *exchange_, dbFilePath, dbMNG.get());
+}
+
+void GV000000::csvImportCommand() {
+    ExchangeCommands::importCsv(this, *exchange_, dbFilePath);
+}
+
+void GV000000::backupCommand() {
+    ExchangeCommands::backup(this, *exchange_, dbFilePath);
+}
+
+void GV000000::restoreCommand() {
+    ExchangeCommands::restore(this, *exchange_, [this](const QString& path) { openWindow(path); });
 }
 
 void GV000000::newAuctionCommand() {
@@ -526,7 +559,9 @@ void GV000000::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // A search still reading stops at once, so the program can end without waiting for it.
+    // Work still running is stopped first: an import is rolled back, a backup leaves no archive,
+    // and a search still reading stops at once, so the program can end without waiting for it.
+    exchange_->cancelAndWait();
     abandonRunningSearch();
     event->accept();
     emit closed();

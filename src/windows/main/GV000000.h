@@ -9,6 +9,7 @@
 #include <optional>
 
 class DbMNG;
+class ExchangeTask;
 class GV000200;
 class GV010000;
 class QAction;
@@ -41,6 +42,8 @@ public:
     // The store of the last search, or nullptr before the first one.
     const DbMNG* getDbMNG() const { return dbMNG.get(); }
     GV000200* searchForm() const { return searchForm_; }
+    // Runs the export, the import, the backup and the restore in the background.
+    ExchangeTask* exchangeTask() const { return exchange_; }
     QTableView* resultList() const { return list_; }
     // True from the start of a search until its completion has arrived.
     bool isSearching() const;
@@ -77,6 +80,9 @@ private:
     void editCommand();
     void deleteCommand();
     void csvExportCommand();
+    void csvImportCommand();
+    void backupCommand();
+    void restoreCommand();
     void updateRowCommands();
     void showListContextMenu(const QPoint& pos);
 
@@ -97,6 +103,7 @@ private:
     QString lastOpenedFile_;
 
     GV000200* searchForm_ = nullptr;
+    ExchangeTask* exchange_ = nullptr;
     ResultListModel* model_ = nullptr;
     QTableView* list_ = nullptr;
     QLabel* statusLabel_ = nullptr;
@@ -106,6 +113,9 @@ private:
     QMenu* searchMenu_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* csvAction_ = nullptr;
+    QAction* csvImportAction_ = nullptr;
+    QAction* backupAction_ = nullptr;
+    QAction* restoreAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     QAction* searchAction_ = nullptr;
     QAction* sqlAction_ = nullptr;

@@ -2,12 +2,15 @@
 
 #include "CsvExport.h"
 #include "DbMNG.h"
+#include "ExchangeTask.h"
 #include "GV010000.h"
 #include "ItemPage.h"
 #include "UserDialogs.h"
 #include "Work.h"
 
 #include <QFileInfo>
+
+#include <memory>
 
 namespace {
 const QString kAuctionIdLine = QStringLiteral("\nオークションID： ");
@@ -76,8 +79,9 @@ void remove(QWidget* parent, DbMNG& store, int row) {
                     Msg::Buttons::Ok, Msg::Icon::None);
 }
 
-void exportCsv(QWidget* parent, const std::optional<QString>& dbFilePath, const DbMNG* store) {
-    if (!dbFilePath)
+void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath,
+               const DbMNG* store) {
+    if (!dbFilePath || task.refuseWhileBusy())
         return;
     if (!store) {
         showMessage(parent, QStringLiteral("出力するデータがありません。"), QString(), Msg::Buttons::Ok,
@@ -102,15 +106,37 @@ void exportCsv(QWidget* parent, const std::optional<QString>& dbFilePath, const 
     if (!path)
         return;
 
-    CsvExport csv;
-    if (!csv.write(*path, store->getColList(), store->getList(), store->getColNum())) {
-        showMessage(parent,
-                    QStringLiteral("CSVファイルを出力できませんでした。\n") + *path + QLatin1Char('\n') +
-                        csv.errorString(),
-                    QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error);
-        return;
-    }
-    showMessage(parent, QStringLiteral("CSV作成完了！"), QString(), Msg::Buttons::Ok, Msg::Icon::None);
+    // The rows are the export's own: a search started meanwhile replaces the store, not them.
+    struct Rows {
+        QStringList names;
+        std::vector<DBRecord> rows;
+        int columnCount;
+    };
+    auto rows = std::make_shared<const Rows>(Rows{store->getColList(), store->getList(), store->getColNum()});
+    const int total = int(rows->rows.size());
+    const QString target = *path;
+    task.start(
+        QStringLiteral("CSV出力"), total,
+        [total](int written) { return QStringLiteral("%1 / %2 件を書き出しました").arg(written).arg(total); },
+        [rows, target](WorkerContext& ctx) {
+            CsvExport csv;
+            if (csv.write(target, rows->names, rows->rows, rows->columnCount, &ctx))
+                return WorkResult::done();
+            return csv.cancelled() ? WorkResult::cancelled() : WorkResult::error(csv.errorString());
+        },
+        [parent, target](const WorkResult& result) {
+            if (result.isCancelled())
+                return;
+            if (result.isError()) {
+                showMessage(parent,
+                            QStringLiteral("CSVファイルを出力できませんでした。\n") + target +
+                                QLatin1Char('\n') + result.message,
+                            QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error);
+                return;
+            }
+            showMessage(parent, QStringLiteral("CSV作成完了！"), QString(), Msg::Buttons::Ok,
+                        Msg::Icon::None);
+        });
 }
 
 } // namespace RecordCommands

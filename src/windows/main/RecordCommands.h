@@ -5,6 +5,7 @@
 #include <optional>
 
 class DbMNG;
+class ExchangeTask;
 class QWidget;
 
 // The commands on the rows of the last search: edit, delete, the item page and CSV export. They read the
@@ -18,7 +19,8 @@ void edit(QWidget* parent, const QString& dbFilePath, const DbMNG& store, int ro
 void remove(QWidget* parent, DbMNG& store, int row);
 // Opens the item page of that row's auction in the browser; row < 0: nothing happens.
 void openItemPage(QWidget* parent, const DbMNG& store, int row);
-// Writes every row of the last search to a CSV file the user chooses (Shift_JIS).
-// store is nullptr when no search has been started yet.
-void exportCsv(QWidget* parent, const std::optional<QString>& dbFilePath, const DbMNG* store);
+// Writes every row of the last search to a CSV file the user chooses (Shift_JIS), in the
+// background on task. store is nullptr when no search has been started yet.
+void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath,
+               const DbMNG* store);
 } // namespace RecordCommands

@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Gavelo"));
     QApplication::setApplicationName(QStringLiteral("Gavelo"));
     QApplication::setWindowIcon(programIcon());
+    // Lets the desktop match the windows to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(GAVELO_APP_ID));
 
     // Japanese like the rest of the program, whatever the system's language.
     ProgramLook::useJapaneseLocale();

@@ -116,9 +116,10 @@ private slots:
         QCOMPARE(status(w),
                  opened ? QStringLiteral("検索を始めてください") : QStringLiteral("DBを開いてください"));
         QCOMPARE(w.resultList()->isHidden(), !opened);
-        for (const char* name :
-             {"csvAction", "searchAction", "refreshAction", "csvButton", "searchButton", "refreshButton"})
+        for (const char* name : {"csvAction", "csvImportAction", "backupAction", "searchAction",
+                                 "refreshAction", "csvButton", "searchButton", "refreshButton"})
             QVERIFY2(action(w, name)->isEnabled() == opened, name);
+        QVERIFY(action(w, "restoreAction")->isEnabled());
         QCOMPARE(child<QMenu>(w, "searchMenu")->isEnabled(), opened);
         QVERIFY(!action(w, "sqlAction")->isEnabled());
         QVERIFY(!action(w, "sqlButton")->isEnabled());

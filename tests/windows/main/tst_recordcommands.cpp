@@ -1,6 +1,7 @@
 #include "RecordCommands.h"
 
 #include "DbMNG.h"
+#include "ExchangeTask.h"
 #include "GV000000.h"
 #include "GV010000.h"
 #include "RecordingDialogs.h"
@@ -39,6 +40,13 @@ QByteArray fullHeader() {
     for (const QString& name : DbMNG::columnNames())
         line += (line.isEmpty() ? "\"" : ",\"") + name.toUtf8() + '"';
     return line + "\r\n";
+}
+
+// Runs the export on a task of its own and waits until it has ended and told its end.
+void exportAndWait(const std::optional<QString>& dbFilePath, const DbMNG* store) {
+    ExchangeTask task(nullptr);
+    RecordCommands::exportCsv(nullptr, task, dbFilePath, store);
+    QVERIFY(QTest::qWaitFor([&] { return !task.isBusy(); }, 30000));
 }
 
 // A register of three records and the store of a search over all of them.
@@ -447,7 +455,7 @@ void TestRecordCommands::exportProposesTheFileName() {
     QFETCH(QString, proposed);
     DbMNG store;
     RecordingDialogs dialogs; // the dialog is not confirmed: nothing is written or told
-    RecordCommands::exportCsv(nullptr, dbFilePath, &store);
+    exportAndWait(dbFilePath, &store);
     QCOMPARE(dialogs.fileDialogs.size(), 1);
     const FileDialogRequest& request = dialogs.fileDialogs.at(0);
     QCOMPARE(request.initialPath, proposed);
@@ -460,11 +468,11 @@ void TestRecordCommands::exportProposesTheFileName() {
 void TestRecordCommands::exportWithoutSearchOrFile() {
     RecordingDialogs dialogs;
     DbMNG store;
-    RecordCommands::exportCsv(nullptr, std::nullopt, &store);
+    exportAndWait(std::nullopt, &store);
     QVERIFY(dialogs.messages.isEmpty());
     QVERIFY(dialogs.fileDialogs.isEmpty());
 
-    RecordCommands::exportCsv(nullptr, QStringLiteral("/data/shop.gvb"), nullptr);
+    exportAndWait(QStringLiteral("/data/shop.gvb"), nullptr);
     QVERIFY(dialogs.fileDialogs.isEmpty());
     QCOMPARE(dialogs.messages.size(), 1);
     QCOMPARE(dialogs.lastMessage().text, QStringLiteral("出力するデータがありません。"));
@@ -499,7 +507,7 @@ void TestRecordCommands::exportAfterSearch() {
     const QString path = QDir(reg.db.folder()).filePath(QStringLiteral("out.csv"));
     RecordingDialogs dialogs;
     dialogs.answerFileDialogs({path});
-    RecordCommands::exportCsv(nullptr, reg.db.path(), &store);
+    exportAndWait(reg.db.path(), &store);
     QCOMPARE(readAll(path), expected);
     QCOMPARE(dialogs.messages.size(), 1);
     QCOMPARE(dialogs.lastMessage(),
@@ -522,7 +530,7 @@ void TestRecordCommands::exportAfterCancelledSearch() {
     const QString path = QDir(db.folder()).filePath(QStringLiteral("out.csv"));
     RecordingDialogs dialogs;
     dialogs.answerFileDialogs({path});
-    RecordCommands::exportCsv(nullptr, db.path(), &store);
+    exportAndWait(db.path(), &store);
     QCOMPARE(dialogs.lastMessage().text, QStringLiteral("CSV作成完了！"));
     const QByteArray csv = readAll(path);
     QVERIFY(csv.startsWith(fullHeader()));
@@ -535,7 +543,7 @@ void TestRecordCommands::exportFailureIsReported() {
     const QString path = QDir(reg.db.folder()).filePath(QStringLiteral("missing/out.csv"));
     RecordingDialogs dialogs;
     dialogs.answerFileDialogs({path});
-    RecordCommands::exportCsv(nullptr, reg.db.path(), &reg.store);
+    exportAndWait(reg.db.path(), &reg.store);
     QCOMPARE(dialogs.messages.size(), 1);
     const MessageRequest& told = dialogs.lastMessage();
     QVERIFY2(told.text.startsWith(QStringLiteral("CSVファイルを出力できませんでした。\n") + path + '\n'),
@@ -561,7 +569,7 @@ void TestRecordCommands::commandsWaitForARunningSearch() {
     QVERIFY(store.isQueryRunning());
 
     RecordingDialogs dialogs;
-    RecordCommands::exportCsv(nullptr, db.path(), &store);
+    exportAndWait(db.path(), &store);
     QVERIFY(dialogs.fileDialogs.isEmpty());
     QCOMPARE(dialogs.messages.size(), 1);
     QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Warning);
