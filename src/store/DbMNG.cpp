@@ -4,6 +4,9 @@
 #include "TaskThread.h"
 #include "Trace.h"
 
+#include <mutex>
+#include <optional>
+
 const QString DbMNG::SQL_GAVELO = QStringLiteral("GAVELO");
 const QString DbMNG::SQL_AUCTIONID = QStringLiteral("AUCTIONID");
 const QString DbMNG::SQL_TITLE = QStringLiteral("TITLE");
@@ -90,6 +93,11 @@ struct DbMNG::State {
     int colNum = 0;
     Permutation order;
     std::optional<AmountSum> totalPrice;
+
+    // The connection of the running background query, so that a cancel can also break off a
+    // step that takes long by itself (sorting a large table before its first row).
+    std::mutex queryLock;
+    sqlite3* queryConnection = nullptr;
 };
 
 namespace {
@@ -131,11 +139,36 @@ bool leadsWithRowId(sqlite3_stmt* stmt) {
 
 // Runs the command and fills the state's result; on failure errorText holds the error text.
 // Without a context (the caller's thread) there is no progress and no cancellation.
+// Makes the connection interruptible by a cancel for as long as it lives.
+class InterruptibleQuery {
+public:
+    InterruptibleQuery(DbMNG::State& s, sqlite3* db) : s_(s) {
+        std::lock_guard guard(s_.queryLock);
+        s_.queryConnection = db;
+    }
+    ~InterruptibleQuery() {
+        std::lock_guard guard(s_.queryLock);
+        s_.queryConnection = nullptr;
+    }
+    InterruptibleQuery(const InterruptibleQuery&) = delete;
+    InterruptibleQuery& operator=(const InterruptibleQuery&) = delete;
+
+private:
+    DbMNG::State& s_;
+};
+
 QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
     SqliteConnection db(*s.dbFilePath);
     if (!db.opened()) {
         errorText = db.errorText();
         return QueryEnd::Failed;
+    }
+    std::optional<InterruptibleQuery> interruptible;
+    if (ctx) {
+        interruptible.emplace(s, db.get());
+        // A cancel that came before the connection could be interrupted is seen here.
+        if (ctx->cancellationPending())
+            return QueryEnd::Cancelled;
     }
     SqliteStatement stmt(db, s.command->statement);
     if (!stmt.prepared()) {
@@ -184,6 +217,8 @@ QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
         if (orderColumn >= 0)
             orderNulls.push_back(texts[size_t(orderColumn)] == nullptr);
     }
+    if (rc == SQLITE_INTERRUPT && ctx && ctx->cancellationPending())
+        return QueryEnd::Cancelled;
     if (rc != SQLITE_DONE) {
         // A failing step is a failure, not the end of the rows.
         errorText = db.errorText();
@@ -305,6 +340,8 @@ DbMNG::DbMNG()
 }
 
 DbMNG::~DbMNG() {
+    // A query still running is abandoned with its store: it stops at once.
+    ImportCancel2();
     // Freeing a large result takes a while; the query thread does it after any query of this
     // store, so the caller goes on at once and the next query's rows reuse the space.
     TaskThread::storeThread().post([s = std::move(state_)]() mutable { s.reset(); });
@@ -350,7 +387,13 @@ void DbMNG::Import2() {
     backgroundWorker2.runWorkerAsync();
 }
 void DbMNG::ImportCancel2() {
+    if (!backgroundWorker2.isBusy())
+        return;
     backgroundWorker2.cancelAsync();
+    // The worker stops before its next row; a step in progress ends now.
+    std::lock_guard guard(state_->queryLock);
+    if (state_->queryConnection)
+        sqlite3_interrupt(state_->queryConnection);
 }
 bool DbMNG::isQueryRunning() const {
     return backgroundWorker2.isBusy();

@@ -10,8 +10,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #if defined(__GLIBC__)
+#include <algorithm>
+#include <chrono>
 #include <malloc.h>
 #endif
 #include <algorithm>
@@ -202,6 +205,38 @@ template <typename Work> double bestOf(int rounds, const Work& work) {
     return best;
 }
 
+// A statement with an ORDER BY of its own (run as given) sorts the whole table before its first
+// row. Milliseconds until its first progress report (200 rows), and from a cancel during the
+// sort until its work has ended.
+void sortedSearchMilliseconds(const QString& path, double& firstRowsMs, double& stopMs) {
+    const Command sorted{QStringLiteral("SELECT * FROM GAVELO ORDER BY ENDTIME DESC"), {}};
+    {
+        DbMNG store;
+        store.setDbFilePath(path);
+        store.setCommand(sorted);
+        bool reported = false;
+        QElapsedTimer timer;
+        store.setImportProgressChanged2([&](int) { reported = true; });
+        timer.start();
+        store.Import2();
+        while (!reported)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        firstRowsMs = timer.nsecsElapsed() / 1e6;
+    }
+    BackgroundWorker::waitForRunningWork(std::chrono::minutes(5));
+
+    DbMNG store;
+    store.setDbFilePath(path);
+    store.setCommand(sorted);
+    store.Import2();
+    QThread::msleep(std::max(1, int(firstRowsMs / 4))); // inside the sort
+    QElapsedTimer timer;
+    timer.start();
+    store.ImportCancel2();
+    BackgroundWorker::waitForRunningWork(std::chrono::minutes(5));
+    stopMs = timer.nsecsElapsed() / 1e6;
+}
+
 } // namespace
 
 void runStoreBenchmark(const QString& path, int rowCount) {
@@ -311,4 +346,8 @@ void runStoreBenchmark(const QString& path, int rowCount) {
     printFigure("totals_time", totalsMs, "ms");
     printFigure("totals_unreadable", double(sum.unreadable), "count");
     printFigure("summary_data_time", summaryMs, "ms");
+    double firstRowsMs = 0, stopMs = 0;
+    sortedSearchMilliseconds(path, firstRowsMs, stopMs);
+    printFigure("sorted_search_first_rows_time", firstRowsMs, "ms");
+    printFigure("sorted_search_stop_time", stopMs, "ms");
 }

@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
@@ -364,6 +365,8 @@ void GV000000::openCommand() {
     request.kind = FileDialogRequest::Kind::Open;
     request.filter = QStringLiteral("gvb files (*.gvb)");
     request.initialPath = lastOpenedFile_;
+    if (dbFilePath)
+        request.startFolder = QFileInfo(*dbFilePath).absolutePath();
     const std::optional<QString> chosen = UserDialogs::instance().fileDialog(this, request);
     if (!chosen)
         return;
@@ -461,10 +464,13 @@ void GV000000::searchCompleted(const WorkResult& result) {
 
 void GV000000::DBSerchFinished() {
     model_->showResult(dbMNG.get());
-    // A rebuild sets every column back to its first width.
+    // A rebuild sets every column back to its first width and shows the list from its start:
+    // the auction ID and the title in sight, also when there is no row.
     QHeaderView* header = list_->horizontalHeader();
     for (int i = 0; i < header->count(); ++i)
         header->resizeSection(i, header->defaultSectionSize());
+    list_->horizontalScrollBar()->setValue(0);
+    list_->verticalScrollBar()->setValue(0);
     showSortIndicator();
     emit searchFinished();
 }
@@ -558,11 +564,18 @@ void GV000000::restoreCommand() {
 
 void GV000000::newAuctionCommand() {
     GV010000 w(this);
-    w.exec();
+    showNewRecordWindow(w);
 }
 
 void GV000000::manualEntryCommand() {
     GV010000 w(GV010000::NewRecord::Manual, this);
+    showNewRecordWindow(w);
+}
+
+void GV000000::showNewRecordWindow(GV010000& w) {
+    // A new record is saved beside the database open now, unless the user goes elsewhere.
+    if (dbFilePath)
+        w.setSaveFolder(QFileInfo(*dbFilePath).absolutePath());
     w.exec();
 }
 
@@ -629,8 +642,10 @@ void GV000000::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // Work still running is stopped first: an import is rolled back, a backup leaves no archive.
+    // Work still running is stopped first: an import is rolled back, a backup leaves no archive,
+    // and a search still reading stops at once, so the program can end without waiting for it.
     exchange_->cancelAndWait();
+    abandonRunningSearch();
     event->accept();
     emit closed();
 }

@@ -12,6 +12,7 @@
 class DbMNG;
 class ExchangeTask;
 class GV000200;
+class GV010000;
 class QAction;
 class QLabel;
 class QMenu;
@@ -78,6 +79,7 @@ private:
     void refreshCommand();
     void newAuctionCommand();
     void manualEntryCommand();
+    void showNewRecordWindow(GV010000& w);
     void itemPageCommand();
     void aboutCommand();
     void summaryCommand();

@@ -8,6 +8,8 @@
 #include "UserDialogs.h"
 #include "Work.h"
 
+#include <QFileInfo>
+
 #include <memory>
 
 namespace {
@@ -99,6 +101,7 @@ void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
     request.title = QStringLiteral("CSV出力先ファイルを指定してください");
     request.filter = QStringLiteral("CSV ファイル (*.csv)");
     request.initialPath = Work::getFileName(dbFilePath) + QStringLiteral(".csv");
+    request.startFolder = QFileInfo(*dbFilePath).absolutePath();
     const std::optional<QString> path = UserDialogs::instance().fileDialog(parent, request);
     if (!path)
         return;
