@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -121,6 +122,41 @@ private slots:
         QCOMPARE(dialogs.lastMessage().text, QStringLiteral("CSV作成完了！"));
         QVERIFY(!shown.isEmpty() && shown.last() == 30000);
         QCOMPARE(readAll(csv).count("\r\n"), 30001);
+    }
+
+    // A search started while the export writes replaces the listed rows at once; the export
+    // still writes the rows, and their order, that the list showed when it began.
+    void searchDuringExportLeavesItsRows() {
+        TempDatabase db;
+        db.createTable();
+        db.insertSyntheticRows(30000);
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        searchAll(w);
+        const QAbstractItemModel* list = w.resultList()->model();
+        QByteArrayList shownIds;
+        for (int r = 0; r < list->rowCount(); ++r)
+            shownIds << '"' + list->index(r, 0).data().toString().toLatin1() + '"';
+        QCOMPARE(shownIds.size(), 30000);
+        QVERIFY(shownIds.first() != "\"id0\""); // the list is not in the file's order
+
+        db.exec(QStringLiteral("delete from GAVELO where rowid % 2 = 0"));
+        const QString csv = db.folder() + "/out.csv";
+        dialogs.answerFileDialogs({csv});
+        QSignalSpy searched(&w, &GV000000::searchFinished);
+        action(w, "csvAction")->trigger();
+        QVERIFY(w.exchangeTask()->isBusy());
+        action(w, "refreshAction")->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return searched.count() > 0; }, 60000));
+        QVERIFY(waitIdle(w));
+
+        QCOMPARE(list->rowCount(), 15000);
+        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("CSV作成完了！"));
+        QByteArrayList writtenIds;
+        for (const QByteArray& line : readAll(csv).split('\n').mid(1))
+            if (!line.isEmpty())
+                writtenIds << line.left(line.indexOf(','));
+        QCOMPARE(writtenIds, shownIds);
     }
 
     void importAsksAboutDuplicates_data() {
