@@ -689,7 +689,7 @@ void GV010000::saveFetched() {
         pendingImages_[n] = *name;
     }
     if (items.isEmpty()) {
-        imagesDownloaded(QString());
+        storeFetched({});
         return;
     }
     const std::optional<QString> folder = ImageFiles::folderOf(dbFilePath);
@@ -710,7 +710,14 @@ void GV010000::imagesDownloaded(const QString& error) {
         failSave(error);
         return;
     }
+    storeFetched(download_->createdFiles());
+}
+
+void GV010000::storeFetched(const QStringList& createdFiles) {
     gavelord->setImageList(pendingImages_);
+    // The files the downloads created go again if the store refuses the row; a file that was
+    // there before (of the row already stored, say) stays.
+    saveFiles_ = {createdFiles, {}, false};
     startStoreSave(*gavelord, 0);
 }
 

@@ -115,6 +115,9 @@ private:
     void abortSave();
     void failSave(const QString& error);
     void imagesDownloaded(const QString& error);
+    // The fetched record with its downloaded image names to the store; createdFiles: the image
+    // files this save created.
+    void storeFetched(const QStringList& createdFiles);
     void saveFinished(const WorkResult& result);
     void showImages();
     void priceChanged(const QString& text);

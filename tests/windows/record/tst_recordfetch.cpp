@@ -4,6 +4,7 @@
 #include "PictureBox.h"
 #include "RecordWindowSupport.h"
 #include "TempDatabase.h"
+#include "TestFiles.h"
 #include "TransferLimits.h"
 
 #include <QDirIterator>
@@ -87,6 +88,7 @@ private slots:
     void failedImageDownloadFailsSave_data();
     void failedImageDownloadFailsSave();
     void storedAuctionIdIsReportedAsError();
+    void refusedSaveRemovesOnlyFilesItCreated();
     void closedWindowIgnoresLateCompletion();
     void closingDuringDownloadsSavesNothing();
     void closingCancelsRunningFetch_data();
@@ -544,9 +546,10 @@ void TestRecordFetch::failedImageDownloadFailsSave() {
 }
 
 void TestRecordFetch::storedAuctionIdIsReportedAsError() {
+    server->route("/img/a.png", 200, "image/png", imageBytes("PNG", {8, 8}, Qt::red));
     RecordingDialogs dialogs;
     GV010000 window;
-    fetchWithImages(window, {});
+    fetchWithImages(window, {"/img/a.png"});
     TempDatabase db;
     dialogs.answerFileDialogs({db.path(), db.path()});
     save(window);
@@ -558,6 +561,31 @@ void TestRecordFetch::storedAuctionIdIsReportedAsError() {
     QVERIFY(dialogs.lastMessage().text.size() > kSaveFailed.size()); // the store's error text
     QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Error);
     QCOMPARE(db.row("a100")->at(15), std::nullopt); // the first save's row stays
+    // and so does the picture it stored, which the refused save downloaded again
+    QCOMPARE(filesUnder(QDir(db.folder()).filePath("register")), QStringList({"a.png"}));
+}
+
+void TestRecordFetch::refusedSaveRemovesOnlyFilesItCreated() {
+    // The stored row names one picture the fetched auction has too, under the same name.
+    TempDatabase db;
+    db.createTable();
+    db.insertRow(storedRow("a100", {"kept.png"}));
+    const QString folder = QDir(db.folder()).filePath("register");
+    writeFile(QDir(folder).filePath("kept.png"), imageBytes("JPG", {4, 4}, Qt::white));
+    writeFile(QDir(folder).filePath("other.jpg"), imageBytes("JPG", {4, 4}, Qt::black));
+    server->route("/img/kept.png", 200, "image/png", imageBytes("PNG", {8, 8}, Qt::red));
+    server->route("/img/new.png", 200, "image/png", imageBytes("PNG", {8, 8}, Qt::blue));
+    RecordingDialogs dialogs;
+    GV010000 window;
+    fetchWithImages(window, {"/img/kept.png", "/img/new.png"});
+    dialogs.clear();
+    dialogs.answerFileDialogs({db.path()});
+    save(window);
+
+    QVERIFY2(dialogs.lastMessage().text.startsWith(kSaveFailed), qPrintable(dialogs.lastMessage().text));
+    QCOMPARE(filesUnder(folder), QStringList({"kept.png", "other.jpg"}));
+    QCOMPARE(db.row("a100")->at(19), std::optional<QString>("kept.png"));
+    QCOMPARE(db.rowCount(), 1);
 }
 
 void TestRecordFetch::closedWindowIgnoresLateCompletion() {
