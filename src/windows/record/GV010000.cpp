@@ -563,6 +563,7 @@ void GV010000::dbSave() {
     if (busy_)
         return;
     setBusy(true);
+    recordBeforeSave_ = gavelord;
     mode_->save(*this);
 }
 
@@ -747,8 +748,11 @@ void GV010000::settleSaveFiles(bool committed) {
     const SaveFiles files = std::exchange(saveFiles_, {});
     if (!committed) {
         LocalImages::removeFiles(files.newFiles);
+        // The record handed to the store names those files: the window keeps the one it had.
+        gavelord = std::exchange(recordBeforeSave_, std::nullopt);
         return;
     }
+    recordBeforeSave_.reset();
     if (const std::optional<QString> folder = ImageFiles::folderOf(dbFilePath))
         LocalImages::removeUnused(dbFilePath, *folder, files.dropped);
     if (files.adoptNames && gavelord && gavelord->getImageList()) {

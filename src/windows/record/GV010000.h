@@ -128,6 +128,8 @@ private:
     bool closed_ = false;
 
     std::optional<Gavelord> gavelord;
+    // gavelord as it was when the running save began, for a save the store refuses.
+    std::optional<Gavelord> recordBeforeSave_;
     QString dbFilePath;
     QString auctionID;
     // The rowid of the row without an auction ID that an edit-mode save replaces; none once saved
