@@ -4,8 +4,11 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+
+class TaskThread;
 
 // How one piece of background work ended.
 struct WorkResult {
@@ -46,11 +49,20 @@ public:
     explicit BackgroundWorker(Work work, QObject* parent = nullptr);
     ~BackgroundWorker() override;
 
+    // Runs every later start on that long-lived thread (not owned) instead of a thread of its
+    // own; nullptr: a new thread for each run.
+    void setThread(TaskThread* thread) { thread_ = thread; }
+
     // Starts the work; false (and nothing started) while an earlier run is still busy.
     bool runWorkerAsync();
     void cancelAsync();
     bool isBusy() const { return busy_; }
     bool cancellationPending() const;
+
+    // Waits until every piece of work of every worker has returned, at most for the timeout;
+    // false when some is still running. For the end of the program, after the work was asked
+    // to stop, so that none runs on while the program tears down.
+    static bool waitForRunningWork(std::chrono::milliseconds timeout);
 
 signals:
     void progressChanged(int value);
@@ -61,5 +73,6 @@ private:
 
     Work work_;
     std::shared_ptr<Shared> shared_;
+    TaskThread* thread_ = nullptr;
     bool busy_ = false;
 };

@@ -1,7 +1,11 @@
 #include "DbMNG.h"
 
 #include "SqliteHandle.h"
+#include "TaskThread.h"
 #include "Trace.h"
+
+#include <mutex>
+#include <optional>
 
 const QString DbMNG::SQL_GAVELO = QStringLiteral("GAVELO");
 const QString DbMNG::SQL_AUCTIONID = QStringLiteral("AUCTIONID");
@@ -87,11 +91,46 @@ struct DbMNG::State {
     std::vector<DBRecord> list;
     QStringList colList;
     int colNum = 0;
+    Permutation order;
+    std::optional<AmountSum> totalPrice;
+
+    // The connection of the running background query, so that a cancel can also break off a
+    // step that takes long by itself (sorting a large table before its first row).
+    std::mutex queryLock;
+    sqlite3* queryConnection = nullptr;
 };
 
 namespace {
 
 enum class QueryEnd { Done, Cancelled, Failed };
+
+// The result column of that name (as the database matches names: in any case), or -1.
+int columnIndex(const QStringList& columns, const QString& name) {
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// What the result needs besides its rows: their order and the sum of the totals.
+QueryEnd finishResult(DbMNG::State& s, WorkerContext* ctx, int orderColumn, const std::vector<bool>& nulls) {
+    if (orderColumn >= 0) {
+        const RowOrder& order = *s.command->order;
+        std::optional<Permutation> ordered =
+            orderRows(s.list, orderColumn, order.compare, order.descending,
+                      ctx ? std::function<bool()>([ctx] { return ctx->cancellationPending(); })
+                          : std::function<bool()>(),
+                      &nulls);
+        if (!ordered)
+            return QueryEnd::Cancelled;
+        s.order = std::move(*ordered);
+    } else {
+        s.order = identityOrder(qsizetype(s.list.size()));
+    }
+    if (const int total = columnIndex(s.colList, DbMNG::SQL_ORG_TOTALPRICE); total >= 0)
+        s.totalPrice = sumAmounts(s.list, total);
+    return QueryEnd::Done;
+}
 
 bool leadsWithRowId(sqlite3_stmt* stmt) {
     return sqlite3_column_count(stmt) > 0 &&
@@ -100,11 +139,36 @@ bool leadsWithRowId(sqlite3_stmt* stmt) {
 
 // Runs the command and fills the state's result; on failure errorText holds the error text.
 // Without a context (the caller's thread) there is no progress and no cancellation.
+// Makes the connection interruptible by a cancel for as long as it lives.
+class InterruptibleQuery {
+public:
+    InterruptibleQuery(DbMNG::State& s, sqlite3* db) : s_(s) {
+        std::lock_guard guard(s_.queryLock);
+        s_.queryConnection = db;
+    }
+    ~InterruptibleQuery() {
+        std::lock_guard guard(s_.queryLock);
+        s_.queryConnection = nullptr;
+    }
+    InterruptibleQuery(const InterruptibleQuery&) = delete;
+    InterruptibleQuery& operator=(const InterruptibleQuery&) = delete;
+
+private:
+    DbMNG::State& s_;
+};
+
 QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
     SqliteConnection db(*s.dbFilePath);
     if (!db.opened()) {
         errorText = db.errorText();
         return QueryEnd::Failed;
+    }
+    std::optional<InterruptibleQuery> interruptible;
+    if (ctx) {
+        interruptible.emplace(s, db.get());
+        // A cancel that came before the connection could be interrupted is seen here.
+        if (ctx->cancellationPending())
+            return QueryEnd::Cancelled;
     }
     SqliteStatement stmt(db, s.command->statement);
     if (!stmt.prepared()) {
@@ -128,6 +192,11 @@ QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
         s.colList << QString::fromUtf16(
             static_cast<const char16_t*>(sqlite3_column_name16(stmt.get(), first + i)));
 
+    const std::optional<RowOrder>& order = s.command->order;
+    const int orderColumn = order ? columnIndex(s.colList, order->column) : -1;
+    // NULL sorts before an empty text; the rows keep only the text.
+    std::vector<bool> orderNulls;
+
     std::vector<const char*> texts(static_cast<size_t>(columns));
     std::vector<int> lengths(static_cast<size_t>(columns));
     int rows = 0;
@@ -145,13 +214,17 @@ QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
         s.list.push_back(DBRecord::fromUtf8(
             columns, texts.data(), lengths.data(),
             first ? std::optional<std::int64_t>(sqlite3_column_int64(stmt.get(), 0)) : std::nullopt));
+        if (orderColumn >= 0)
+            orderNulls.push_back(texts[size_t(orderColumn)] == nullptr);
     }
+    if (rc == SQLITE_INTERRUPT && ctx && ctx->cancellationPending())
+        return QueryEnd::Cancelled;
     if (rc != SQLITE_DONE) {
         // A failing step is a failure, not the end of the rows.
         errorText = db.errorText();
         return QueryEnd::Failed;
     }
-    return QueryEnd::Done;
+    return finishResult(s, ctx, orderColumn, orderNulls);
 }
 
 WorkResult runSave(DbMNG::State& s) {
@@ -239,10 +312,18 @@ void DbMNG::createRecordTable(const SqliteConnection& db) {
         db.exec(sql);
 }
 
+// The workers hold the state weakly: a run locks it for its length, and the store itself keeps
+// the only other hold, which it hands to the query thread when it goes.
 DbMNG::DbMNG()
     : state_(std::make_shared<State>()),
-      backgroundWorker1([s = state_](WorkerContext&) { return runSave(*s); }),
-      backgroundWorker2([s = state_](WorkerContext& ctx) {
+      backgroundWorker1([w = std::weak_ptr<State>(state_)](WorkerContext&) {
+          const std::shared_ptr<State> s = w.lock();
+          return s ? runSave(*s) : WorkResult::cancelled();
+      }),
+      backgroundWorker2([w = std::weak_ptr<State>(state_)](WorkerContext& ctx) {
+          const std::shared_ptr<State> s = w.lock();
+          if (!s)
+              return WorkResult::cancelled();
           if (!s->dbFilePath || !s->command)
               return WorkResult::done();
           QString error;
@@ -255,9 +336,17 @@ DbMNG::DbMNG()
               break;
           }
           return WorkResult::error(error);
-      }) {}
+      }) {
+    backgroundWorker2.setThread(&TaskThread::storeThread());
+}
 
-DbMNG::~DbMNG() = default;
+DbMNG::~DbMNG() {
+    // A query still running is abandoned with its store: it stops at once.
+    ImportCancel2();
+    // Freeing a large result takes a while; the query thread does it after any query of this
+    // store, so the caller goes on at once and the next query's rows reuse the space.
+    TaskThread::storeThread().post([s = std::move(state_)]() mutable { s.reset(); });
+}
 
 void DbMNG::setDbFilePath(const QString& path) {
     state_->dbFilePath = path;
@@ -299,7 +388,13 @@ void DbMNG::Import2() {
     backgroundWorker2.runWorkerAsync();
 }
 void DbMNG::ImportCancel2() {
+    if (!backgroundWorker2.isBusy())
+        return;
     backgroundWorker2.cancelAsync();
+    // The worker stops before its next row; a step in progress ends now.
+    std::lock_guard guard(state_->queryLock);
+    if (state_->queryConnection)
+        sqlite3_interrupt(state_->queryConnection);
 }
 bool DbMNG::isQueryRunning() const {
     return backgroundWorker2.isBusy();
@@ -358,6 +453,15 @@ int DbMNG::getDeletedCount() const {
 
 const std::vector<DBRecord>& DbMNG::getList() const {
     return state_->list;
+}
+std::shared_ptr<const std::vector<DBRecord>> DbMNG::sharedList() const {
+    return {state_, &state_->list};
+}
+const Permutation& DbMNG::getOrder() const {
+    return state_->order;
+}
+const std::optional<AmountSum>& DbMNG::getTotalPrice() const {
+    return state_->totalPrice;
 }
 const QStringList& DbMNG::getColList() const {
     return state_->colList;

@@ -51,6 +51,7 @@ private slots:
     void progressReports_data();
     void progressReports();
     void cancelKeepsRowsReadBefore();
+    void cancelBreaksOffALongStep();
     void queryFailures_data();
     void queryFailures();
     void failingStepMidQueryIsAnError();
@@ -292,6 +293,27 @@ void TestDbMNG::cancelKeepsRowsReadBefore() {
     for (size_t i = 0; i < list.size(); i += 997)
         QCOMPARE(list[i].getItem(0), QStringLiteral("id%1").arg(i));
     QCOMPARE(list.back().getItem(0), QStringLiteral("id%1").arg(list.size() - 1));
+}
+
+// A statement may work long before its first row (sorting a large table): a cancel stops it
+// there too, and it ends as cancelled, not as a failure.
+void TestDbMNG::cancelBreaksOffALongStep() {
+    TempDatabase db;
+    db.createTable();
+    DbMNG store;
+    store.setDbFilePath(db.path());
+    store.setCommand({QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                     "WHERE x < 1000000000000) SELECT count(*) FROM n"),
+                      {}});
+    std::optional<WorkResult> result;
+    store.setImportRunWorkerCompleted2([&](const WorkResult& r) { result = r; });
+    store.Import2();
+    QTest::qWait(200);
+    QVERIFY(!result);
+    store.ImportCancel2();
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
+    QVERIFY2(result->isCancelled(), qPrintable(result->message));
+    QVERIFY(store.getList().empty());
 }
 
 void TestDbMNG::queryFailures_data() {

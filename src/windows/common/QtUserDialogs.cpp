@@ -1,6 +1,8 @@
 #include "QtUserDialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -58,21 +60,34 @@ Msg::Answer QtUserDialogs::message(QWidget* parent, const MessageRequest& reques
     }
 }
 
+namespace {
+
+// Where the toolkit's dialog opens: the preset file name inside the start folder.
+QString dialogStart(const FileDialogRequest& request) {
+    if (request.startFolder.isEmpty())
+        return request.initialPath;
+    const QString name = QFileInfo(request.initialPath).fileName();
+    return name.isEmpty() ? request.startFolder : QDir(request.startFolder).filePath(name);
+}
+
+} // namespace
+
 std::optional<QString> QtUserDialogs::fileDialog(QWidget* parent, const FileDialogRequest& request) {
     QFileDialog::Options options;
     if (!request.confirmOverwrite)
         options |= QFileDialog::DontConfirmOverwrite;
     if (request.kind == FileDialogRequest::Kind::Folder) {
-        const QString folder = QFileDialog::getExistingDirectory(parent, request.title, request.initialPath);
+        const QString start = request.startFolder.isEmpty() ? request.initialPath : request.startFolder;
+        const QString folder = QFileDialog::getExistingDirectory(parent, request.title, start);
         if (folder.isEmpty())
             return std::nullopt;
         return folder;
     }
-    const QString path = request.kind == FileDialogRequest::Kind::Open
-                             ? QFileDialog::getOpenFileName(parent, request.title, request.initialPath,
-                                                            request.filter, nullptr, options)
-                             : QFileDialog::getSaveFileName(parent, request.title, request.initialPath,
-                                                            request.filter, nullptr, options);
+    const QString start = dialogStart(request);
+    const QString path =
+        request.kind == FileDialogRequest::Kind::Open
+            ? QFileDialog::getOpenFileName(parent, request.title, start, request.filter, nullptr, options)
+            : QFileDialog::getSaveFileName(parent, request.title, start, request.filter, nullptr, options);
     if (path.isEmpty())
         return std::nullopt;
     return path;

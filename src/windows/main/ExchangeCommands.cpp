@@ -26,12 +26,14 @@ QString listed(const QStringList& lines) {
 }
 
 std::optional<QString> chooseFile(QWidget* parent, FileDialogRequest::Kind kind, const QString& title,
-                                  const QString& filter, const QString& initialPath = {}) {
+                                  const QString& filter, const QString& initialPath = {},
+                                  const QString& startFolder = {}) {
     FileDialogRequest request;
     request.kind = kind;
     request.title = title;
     request.filter = filter;
     request.initialPath = initialPath;
+    request.startFolder = startFolder;
     return UserDialogs::instance().fileDialog(parent, request);
 }
 
@@ -125,9 +127,11 @@ namespace ExchangeCommands {
 void importCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath) {
     if (!dbFilePath || task.refuseWhileBusy())
         return;
+    // A CSV file to take in is looked for beside the database, where the exports go.
     const std::optional<QString> chosen = chooseFile(
         parent, FileDialogRequest::Kind::Open, QStringLiteral("取り込むCSVファイルを選択してください"),
-        QStringLiteral("CSV ファイル (*.csv);;すべてのファイル (*)"));
+        QStringLiteral("CSV ファイル (*.csv);;すべてのファイル (*)"), {},
+        QFileInfo(*dbFilePath).absolutePath());
     if (!chosen)
         return;
     const QString csvPath = *chosen;

@@ -38,6 +38,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kWarning = QStringLiteral("警告");
@@ -364,6 +366,8 @@ void GV010000::showEvent(QShowEvent* event) {
 }
 
 void GV010000::done(int result) {
+    if (download_->isRunning() && !confirmStopSave())
+        return;
     // A running fetch is cancelled and its transfer stops; its completion finds the window
     // closed. The downloads of a save stop here, so no store save starts for them. A store save
     // already started finishes on its own.
@@ -372,6 +376,17 @@ void GV010000::done(int result) {
         fetchWorker_->cancelAsync();
     download_->abort();
     QDialog::done(result);
+}
+
+bool GV010000::confirmStopSave() {
+    stopQuestionOpen_ = true;
+    const bool stop = showMessage(this, QStringLiteral("保存中です。中止しますか？"), kConfirm,
+                                  Msg::Buttons::YesNo, Msg::Icon::Question) == Msg::Answer::Yes;
+    stopQuestionOpen_ = false;
+    std::optional<QString> ended = std::exchange(downloadsEndedMeanwhile_, std::nullopt);
+    if (!stop && ended)
+        imagesDownloaded(*ended);
+    return stop;
 }
 
 void GV010000::setBusy(bool busy) {
@@ -637,6 +652,7 @@ bool GV010000::chooseDatabaseFile() {
     request.title = QStringLiteral("作成するDBの保存先を指定してください");
     request.filter = QStringLiteral("gvb files (*.gvb)");
     request.initialPath = QStringLiteral("Default.gvb");
+    request.startFolder = dbFilePath.isEmpty() ? saveFolder_ : QFileInfo(dbFilePath).absolutePath();
     request.confirmOverwrite = false; // an existing file gets the record added
     const std::optional<QString> chosen = UserDialogs::instance().fileDialog(this, request);
     if (!chosen)
@@ -706,6 +722,10 @@ void GV010000::saveFetched() {
 void GV010000::imagesDownloaded(const QString& error) {
     if (closed_)
         return;
+    if (stopQuestionOpen_) {
+        downloadsEndedMeanwhile_ = error;
+        return;
+    }
     progressBar_->hide();
     if (!error.isEmpty()) {
         failSave(error);

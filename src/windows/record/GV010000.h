@@ -61,6 +61,10 @@ public:
     bool isFetchMode() const;
     // True while a fetch or a save (its downloads included) runs.
     bool isBusy() const { return busy_; }
+    // Where the save dialog of a fetch-mode save opens until the window has saved into a file:
+    // the folder of the database the user works in.
+    void setSaveFolder(const QString& folder) { saveFolder_ = folder; }
+    const QString& saveFolder() const { return saveFolder_; }
 
     void done(int result) override;
 
@@ -113,6 +117,8 @@ private:
     void settleSaveFiles(bool committed);
     void openItemPage();
     void abortSave();
+    // Asks whether to stop a save whose images are downloading; true: stop it.
+    bool confirmStopSave();
     void failSave(const QString& error);
     void imagesDownloaded(const QString& error);
     // The fetched record with its downloaded image names to the store; createdFiles: the image
@@ -126,12 +132,16 @@ private:
     const std::unique_ptr<RecordMode> mode_;
     bool busy_ = false;
     bool closed_ = false;
+    // While the stop question is open, the end of the downloads waits here for the answer.
+    bool stopQuestionOpen_ = false;
+    std::optional<QString> downloadsEndedMeanwhile_;
 
     std::optional<Gavelord> gavelord;
     // gavelord as it was when the running save began, for a save the store refuses.
     std::optional<Gavelord> recordBeforeSave_;
     QString dbFilePath;
     QString auctionID;
+    QString saveFolder_;
     // The rowid of the row without an auction ID that an edit-mode save replaces; none once saved
     // (the row then has its auction ID) and for a row opened by its auction ID.
     std::optional<std::int64_t> rowId_;

@@ -1,6 +1,7 @@
 #include "BadgeLabel.h"
 #include "ElidedWrapLabel.h"
 #include "GV000100.h"
+#include "RecordingDialogs.h"
 #include "RecordingOpener.h"
 #include "Settings.h"
 
@@ -89,6 +90,7 @@ private slots:
     }
 
     void badgeOpensTheDeveloperPageEachClick() {
+        RecordingDialogs dialogs;
         RecordingOpener opener;
         Settings::setDeveloperPageUrl(QStringLiteral("https://developer.example.jp/start/"));
         GV000100 window;
@@ -102,6 +104,25 @@ private slots:
         QVERIFY(window.isVisible());
         QTest::mouseClick(window.badge(), Qt::RightButton);
         QCOMPARE(opener.opened.size(), 2);
+        QVERIFY(dialogs.messages.isEmpty());
+    }
+
+    void noBrowserIsToldWithTheAddress() {
+        RecordingDialogs dialogs;
+        RecordingOpener opener;
+        opener.starts = false;
+        Settings::setDeveloperPageUrl(QStringLiteral("https://developer.example.jp/start/"));
+        GV000100 window;
+        window.open();
+
+        QTest::mouseClick(window.badge(), Qt::LeftButton);
+
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.lastMessage(),
+                 (MessageRequest{QStringLiteral("ブラウザを起動できませんでした。\n"
+                                                "https://developer.example.jp/start/"),
+                                 QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning}));
+        QVERIFY(window.isVisible());
     }
 
     void onlyWebAddressesGoToTheShell_data() {

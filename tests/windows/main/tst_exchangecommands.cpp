@@ -148,6 +148,7 @@ private slots:
 
         QCOMPARE(dialogs.fileDialogs.at(0).kind, FileDialogRequest::Kind::Open);
         QCOMPARE(dialogs.fileDialogs.at(0).title, QStringLiteral("取り込むCSVファイルを選択してください"));
+        QCOMPARE(dialogs.fileDialogs.at(0).startFolder, db.folder());
         QCOMPARE(dialogs.messages.at(0),
                  (MessageRequest{
                      QStringLiteral(

@@ -1,8 +1,9 @@
 #include "BackgroundWorker.h"
 #include "DbMNG.h"
-#include "LinkOpener.h"
+#include "DescriptionView.h"
 #include "PictureBox.h"
 #include "RecordWindowSupport.h"
+#include "RecordingOpener.h"
 #include "TempDatabase.h"
 #include "TestFiles.h"
 #include "TransferLimits.h"
@@ -90,12 +91,14 @@ private slots:
     void storedAuctionIdIsReportedAsError();
     void refusedSaveRemovesOnlyFilesItCreated();
     void closedWindowIgnoresLateCompletion();
-    void closingDuringDownloadsSavesNothing();
+    void closingDuringDownloadsAsksFirst_data();
+    void closingDuringDownloadsAsksFirst();
     void closingCancelsRunningFetch_data();
     void closingCancelsRunningFetch();
     void pictureBoxStopsAtImageLimits_data();
     void pictureBoxStopsAtImageLimits();
     void descriptionLoadsNothingAndOpensWebLinks();
+    void linkWithoutBrowserIsTold();
 
 private:
     // Serves an auction whose images lie at these paths of the server (an empty path leaves a
@@ -338,6 +341,8 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
 
     TempDatabase db("new.gvb");
     QFile::remove(db.path());
+    const QString workFolder = QStringLiteral("/data/auctions");
+    window.setSaveFolder(workFolder); // the main window's open database lies there
     dialogs.clear();
     dialogs.answerFileDialogs({db.path()});
     dialogs.answerMessages({Msg::Answer::Yes});
@@ -349,6 +354,7 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     QCOMPARE(asked.title, QStringLiteral("作成するDBの保存先を指定してください"));
     QCOMPARE(asked.filter, QStringLiteral("gvb files (*.gvb)"));
     QCOMPARE(asked.initialPath, QStringLiteral("Default.gvb"));
+    QCOMPARE(asked.startFolder, workFolder);
     QVERIFY(!asked.confirmOverwrite);
     QCOMPARE(dialogs.messages.size(), 2);
     QCOMPARE(dialogs.messages[0],
@@ -398,6 +404,12 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     QCOMPARE(window.getGavelord()->getImageList()->at(0), OptText("first.png"));
     QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
     QVERIFY(child<QLabel>(window, "savingLabel")->isHidden());
+
+    // The next save starts beside the file saved into.
+    dialogs.answerFileDialogs({std::nullopt});
+    save(window);
+    QCOMPARE(dialogs.fileDialogs.size(), 2);
+    QCOMPARE(dialogs.fileDialogs.last().startFolder, db.folder());
 }
 
 void TestRecordFetch::saveStopsAtImageGap() {
@@ -604,27 +616,63 @@ void TestRecordFetch::closedWindowIgnoresLateCompletion() {
     QCOMPARE(text(window, "titleEdit"), QString());
 }
 
-void TestRecordFetch::closingDuringDownloadsSavesNothing() {
-    LoopbackAnswer silent;
-    silent.mode = LoopbackAnswer::Mode::NeverAnswer;
-    server->route("/img/slow.jpg", silent);
+void TestRecordFetch::closingDuringDownloadsAsksFirst_data() {
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<bool>("imagesArriveMeanwhile");
+    QTest::newRow("stop") << true << false;
+    QTest::newRow("go on") << false << false;
+    QTest::newRow("stop, images arrived meanwhile") << true << true;
+    QTest::newRow("go on, images arrived meanwhile") << false << true;
+}
+
+void TestRecordFetch::closingDuringDownloadsAsksFirst() {
+    QFETCH(bool, stop);
+    QFETCH(bool, imagesArriveMeanwhile);
+    LoopbackAnswer image{200, "image/png", imageBytes("PNG", {8, 8}, Qt::red)};
+    // The whole picture in one step, a moment after the request; or never.
+    image.mode = imagesArriveMeanwhile ? LoopbackAnswer::Mode::Trickle : LoopbackAnswer::Mode::NeverAnswer;
+    image.trickleBytes = int(image.body.size());
+    image.trickleIntervalMs = 300;
+    server->route("/img/slow.jpg", image);
     RecordingDialogs dialogs;
     GV010000 window;
     window.show();
     fetchWithImages(window, {"/img/slow.jpg"});
     TempDatabase db;
     QFile::remove(db.path());
+    const QString imageFile = QDir(db.folder()).filePath("register/slow.jpg");
     dialogs.clear();
     dialogs.answerFileDialogs({db.path()});
+    dialogs.answerMessages({Msg::Answer::Yes, stop ? Msg::Answer::Yes : Msg::Answer::No});
+    dialogs.onMessage = [&](const MessageRequest& asked) {
+        // The downloads go on behind the question.
+        if (imagesArriveMeanwhile && asked.text.startsWith(QStringLiteral("保存中")))
+            QTRY_VERIFY(QFile::exists(imageFile));
+    };
     child<QAction>(window, "saveAction")->trigger();
     QTRY_COMPARE(server->requests().last().path, QStringLiteral("/img/slow.jpg"));
     QVERIFY(window.isBusy());
     QVERIFY(!child<QAction>(window, "saveAction")->isEnabled());
 
     window.close();
-    QCoreApplication::processEvents();
-    QCOMPARE(dialogs.messages.size(), 1); // the question only
-    QVERIFY(!QFile::exists(db.path()));
+    QCOMPARE(dialogs.messages.size(), 2);
+    QCOMPARE(dialogs.messages[1],
+             (MessageRequest{QStringLiteral("保存中です。中止しますか？"), QStringLiteral("確認"),
+                             Msg::Buttons::YesNo, Msg::Icon::Question}));
+    QCOMPARE(window.isVisible(), !stop);
+    if (stop) {
+        QCoreApplication::processEvents();
+        QVERIFY(!QFile::exists(db.path()));
+        QCOMPARE(dialogs.messages.size(), 2);
+    } else if (imagesArriveMeanwhile) {
+        // The save went on where the downloads ended.
+        QTRY_VERIFY(!window.isBusy());
+        QCOMPARE(dialogs.lastMessage().text, kSaved);
+        QVERIFY(db.row("a100"));
+    } else {
+        QVERIFY(window.isBusy());
+        QVERIFY(!QFile::exists(db.path()));
+    }
 }
 
 void TestRecordFetch::closingCancelsRunningFetch_data() {
@@ -703,8 +751,7 @@ void TestRecordFetch::descriptionLoadsNothingAndOpensWebLinks() {
             value = QStringLiteral("<img src=\"%1\"><img src=\"%2\"><a href=\"x\">x</a>")
                         .arg(pictureUrl.toString(), picture);
     serve(*server, auction);
-    QList<QUrl> opened;
-    LinkOpener::setHandler([&](const QUrl& url) { opened.append(url); });
+    RecordingOpener browser;
     RecordingDialogs dialogs;
     GV010000 window;
     window.show();
@@ -716,11 +763,26 @@ void TestRecordFetch::descriptionLoadsNothingAndOpensWebLinks() {
     QVERIFY(view->loadResource(QTextDocument::ImageResource, pictureUrl).isNull());
     QVERIFY(view->loadResource(QTextDocument::ImageResource, QUrl(picture)).isNull());
 
+    dialogs.clear();
     emit view->anchorClicked(QUrl("https://example.com/item"));
     emit view->anchorClicked(QUrl("file:///bin/sh"));
-    LinkOpener::setHandler(nullptr);
-    QCOMPARE(opened, QList<QUrl>{QUrl("https://example.com/item")});
+    QCOMPARE(browser.opened, QList<QUrl>{QUrl("https://example.com/item")});
+    QVERIFY(dialogs.messages.isEmpty());
     QVERIFY(view->source().isEmpty()); // the view itself went nowhere
+}
+
+void TestRecordFetch::linkWithoutBrowserIsTold() {
+    RecordingOpener browser;
+    browser.starts = false;
+    RecordingDialogs dialogs;
+    DescriptionView view;
+    emit view.anchorClicked(QUrl("https://example.com/item?id=1"));
+    emit view.anchorClicked(QUrl("file:///bin/sh")); // never opened, so nothing to tell
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.lastMessage(),
+             (MessageRequest{QStringLiteral("ブラウザを起動できませんでした。\n"
+                                            "https://example.com/item?id=1"),
+                             QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning}));
 }
 
 QTEST_MAIN(TestRecordFetch)
