@@ -651,8 +651,13 @@ bool GV010000::chooseDatabaseFile() {
     request.kind = FileDialogRequest::Kind::Save;
     request.title = QStringLiteral("作成するDBの保存先を指定してください");
     request.filter = QStringLiteral("gvb files (*.gvb)");
-    request.initialPath = QStringLiteral("Default.gvb");
-    request.startFolder = dbFilePath.isEmpty() ? saveFolder_ : QFileInfo(dbFilePath).absolutePath();
+    const QString proposed = dbFilePath.isEmpty() ? openDatabase_ : dbFilePath;
+    if (proposed.isEmpty()) {
+        request.initialPath = QStringLiteral("Default.gvb");
+    } else {
+        request.initialPath = QFileInfo(proposed).fileName();
+        request.startFolder = QFileInfo(proposed).absolutePath();
+    }
     request.confirmOverwrite = false; // an existing file gets the record added
     const std::optional<QString> chosen = UserDialogs::instance().fileDialog(this, request);
     if (!chosen)

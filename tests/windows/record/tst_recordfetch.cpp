@@ -342,7 +342,7 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     TempDatabase db("new.gvb");
     QFile::remove(db.path());
     const QString workFolder = QStringLiteral("/data/auctions");
-    window.setSaveFolder(workFolder); // the main window's open database lies there
+    window.setOpenDatabase(workFolder + "/2015.gvb"); // the main window's open database
     dialogs.clear();
     dialogs.answerFileDialogs({db.path()});
     dialogs.answerMessages({Msg::Answer::Yes});
@@ -353,7 +353,7 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     QCOMPARE(asked.kind, FileDialogRequest::Kind::Save);
     QCOMPARE(asked.title, QStringLiteral("作成するDBの保存先を指定してください"));
     QCOMPARE(asked.filter, QStringLiteral("gvb files (*.gvb)"));
-    QCOMPARE(asked.initialPath, QStringLiteral("Default.gvb"));
+    QCOMPARE(asked.initialPath, QStringLiteral("2015.gvb"));
     QCOMPARE(asked.startFolder, workFolder);
     QVERIFY(!asked.confirmOverwrite);
     QCOMPARE(dialogs.messages.size(), 2);
@@ -405,11 +405,12 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
     QVERIFY(child<QLabel>(window, "savingLabel")->isHidden());
 
-    // The next save starts beside the file saved into.
+    // The next save proposes the file saved into.
     dialogs.answerFileDialogs({std::nullopt});
     save(window);
     QCOMPARE(dialogs.fileDialogs.size(), 2);
     QCOMPARE(dialogs.fileDialogs.last().startFolder, db.folder());
+    QCOMPARE(dialogs.fileDialogs.last().initialPath, QFileInfo(db.path()).fileName());
 }
 
 void TestRecordFetch::saveStopsAtImageGap() {
@@ -628,7 +629,7 @@ void TestRecordFetch::closingDuringDownloadsAsksFirst_data() {
 void TestRecordFetch::closingDuringDownloadsAsksFirst() {
     QFETCH(bool, stop);
     QFETCH(bool, imagesArriveMeanwhile);
-    LoopbackAnswer image{200, "image/png", imageBytes("PNG", {8, 8}, Qt::red)};
+    LoopbackAnswer image{200, "image/png", imageBytes("PNG", {8, 8}, Qt::red), {}};
     // The whole picture in one step, a moment after the request; or never.
     image.mode = imagesArriveMeanwhile ? LoopbackAnswer::Mode::Trickle : LoopbackAnswer::Mode::NeverAnswer;
     image.trickleBytes = int(image.body.size());
