@@ -282,7 +282,8 @@ WorkResult runSave(DbMNG::State& s) {
 } // namespace
 
 QString DbMNG::rowWithoutAuctionIdCondition() {
-    return SQL_ROWID + QStringLiteral(" = ? AND ") + SQL_AUCTIONID + QStringLiteral(" IS NULL");
+    // An empty text, as another program may write it, is no auction ID either: it lists the same.
+    return SQL_ROWID + QStringLiteral(" = ? AND IFNULL(") + SQL_AUCTIONID + QStringLiteral(", '') = ''");
 }
 
 const QStringList& DbMNG::columnNames() {

@@ -55,7 +55,8 @@ public:
     // with each row (DBRecord::rowId) and not among the row's columns.
     static const QString SQL_ROWID;
     // The condition that finds the row of a rowid (its one "?") while that row is still stored
-    // without an auction ID: a rowid left free by a deleted row may have gone to another row.
+    // without an auction ID (NULL or an empty text): a rowid left free by a deleted row may have
+    // gone to another row.
     static QString rowWithoutAuctionIdCondition();
 
     static constexpr int CULUM_MAX_NUM = 22;

@@ -573,9 +573,9 @@ void GV000000::manualEntryCommand() {
 }
 
 void GV000000::showNewRecordWindow(GV010000& w) {
-    // A new record is saved beside the database open now, unless the user goes elsewhere.
+    // A new record is saved into the database open now, unless the user goes elsewhere.
     if (dbFilePath)
-        w.setSaveFolder(QFileInfo(*dbFilePath).absolutePath());
+        w.setOpenDatabase(*dbFilePath);
     w.exec();
 }
 

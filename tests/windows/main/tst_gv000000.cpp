@@ -187,15 +187,15 @@ private slots:
         QCOMPARE(dialogs.fileDialogs.last().startFolder, first.folder());
 
         for (const char* command : {"newAuctionAction", "manualEntryAction"}) {
-            QString saveFolder;
+            QString proposed;
             QTimer::singleShot(0, &w, [&] {
                 auto* record = qobject_cast<GV010000*>(QApplication::activeModalWidget());
                 QVERIFY(record);
-                saveFolder = record->saveFolder();
+                proposed = record->openDatabase();
                 record->close();
             });
             action(w, command)->trigger();
-            QCOMPARE(saveFolder, first.folder());
+            QCOMPARE(proposed, first.path());
         }
     }
 
