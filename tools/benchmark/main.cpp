@@ -1,5 +1,6 @@
 // Prints the program's performance figures, one per line as "name = value unit".
-// Usage: gavelo_benchmark [N] [store|list|csv|export|exchange ...]   (N rows, default 100000; all parts by default)
+// Usage: gavelo_benchmark [N] [store|list|csv|export|exchange ...]
+//        (N rows, default 100000; all parts by default)
 
 #include "exchange_benchmark.h"
 #include "store_benchmark.h"

@@ -50,22 +50,27 @@ void importFile(GV000000& w, RecordingDialogs& dialogs, const QByteArray& bytes,
     QVERIFY(waitIdle(w));
 }
 
-// A window whose backup of a register has just started.
-struct BackupUnderWay {
+// The main window over a register of that many synthetic rows.
+struct RegisterWindow {
     TempDatabase db;
     RecordingDialogs dialogs;
     GV000000 w;
 
-    BackupUnderWay() : w(QStringList{fill(db)}) {
+    explicit RegisterWindow(int rows) : w(QStringList{fill(db, rows)}) {}
+    static QString fill(const TempDatabase& db, int rows) {
+        db.createTable();
+        db.insertSyntheticRows(rows);
+        return db.path();
+    }
+};
+
+// A window whose backup of a register has just started.
+struct BackupUnderWay : RegisterWindow {
+    BackupUnderWay() : RegisterWindow(20000) {
         dialogs.answerFileDialogs({db.folder() + "/a.zip"});
         action(w, "backupAction")->trigger();
         if (!w.exchangeTask()->isBusy())
             qFatal("the backup did not start");
-    }
-    static QString fill(const TempDatabase& db) {
-        db.createTable();
-        db.insertSyntheticRows(20000);
-        return db.path();
     }
 };
 
@@ -90,11 +95,10 @@ private slots:
     // The window goes on while the export writes; the dialog counts the rows of all, and a
     // cancel leaves the earlier file as it was and tells nothing.
     void exportRunsInTheBackground() {
-        TempDatabase db;
-        db.createTable();
-        db.insertSyntheticRows(30000);
-        RecordingDialogs dialogs;
-        GV000000 w({db.path()});
+        RegisterWindow r(30000);
+        const TempDatabase& db = r.db;
+        RecordingDialogs& dialogs = r.dialogs;
+        GV000000& w = r.w;
         searchAll(w);
         const QString csv = db.folder() + "/out.csv";
         writeFile(csv, "earlier");
@@ -127,11 +131,10 @@ private slots:
     // A search started while the export writes replaces the listed rows at once; the export
     // still writes the rows, and their order, that the list showed when it began.
     void searchDuringExportLeavesItsRows() {
-        TempDatabase db;
-        db.createTable();
-        db.insertSyntheticRows(30000);
-        RecordingDialogs dialogs;
-        GV000000 w({db.path()});
+        RegisterWindow r(30000);
+        const TempDatabase& db = r.db;
+        RecordingDialogs& dialogs = r.dialogs;
+        GV000000& w = r.w;
         searchAll(w);
         const QAbstractItemModel* list = w.resultList()->model();
         QByteArrayList shownIds;
