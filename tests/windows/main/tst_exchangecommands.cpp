@@ -96,9 +96,7 @@ private slots:
     // cancel leaves the earlier file as it was and tells nothing.
     void exportRunsInTheBackground() {
         RegisterWindow r(30000);
-        const TempDatabase& db = r.db;
-        RecordingDialogs& dialogs = r.dialogs;
-        GV000000& w = r.w;
+        auto& [db, dialogs, w] = r;
         searchAll(w);
         const QString csv = db.folder() + "/out.csv";
         writeFile(csv, "earlier");
@@ -132,9 +130,7 @@ private slots:
     // still writes the rows, and their order, that the list showed when it began.
     void searchDuringExportLeavesItsRows() {
         RegisterWindow r(30000);
-        const TempDatabase& db = r.db;
-        RecordingDialogs& dialogs = r.dialogs;
-        GV000000& w = r.w;
+        auto& [db, dialogs, w] = r;
         searchAll(w);
         const QAbstractItemModel* list = w.resultList()->model();
         QByteArrayList shownIds;
