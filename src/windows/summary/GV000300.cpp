@@ -1,15 +1,10 @@
 #include "GV000300.h"
 
 #include "DesignScale.h"
+#include "MonthlyChart.h"
 #include "Totals.h"
 #include "UserDialogs.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
-#include <QCursor>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,15 +14,9 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QToolTip>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 namespace {
-
-// At most this many bars are named (evenly spread, none at the very edge where a name would
-// reach past the plot), so that the names stay readable side by side.
-constexpr int kNamedMonths = 6;
 
 QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment) {
     auto* item = new QTableWidgetItem(text);
@@ -99,7 +88,7 @@ GV000300::GV000300(const QStringList& columnNames, const std::vector<DBRecord>& 
 QWidget* GV000300::buildFigures() {
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setChildrenCollapsible(false);
-    chartView_ = buildChart();
+    chartView_ = createMonthlyChart(summary_.months, this);
     splitter->addWidget(chartView_);
 
     tables_ = new QTabWidget(this);
@@ -114,67 +103,6 @@ QWidget* GV000300::buildFigures() {
     const DesignScale s(font());
     splitter->setSizes({s.x(540), s.x(340)});
     return splitter;
-}
-
-QChartView* GV000300::buildChart() {
-    auto* bars = new QBarSet(QStringLiteral("支出"));
-    QStringList names;
-    const int every = int(summary_.months.size()) <= kNamedMonths
-                          ? 1
-                          : int(summary_.months.size() + kNamedMonths - 1) / kNamedMonths;
-    for (size_t i = 0; i < summary_.months.size(); ++i) {
-        const SpendingSummary::Bucket& m = summary_.months[i];
-        bars->append(double(m.total));
-        // A category needs a name of its own; the unnamed ones get distinct invisible names.
-        names << (i % size_t(every) == size_t(every / 2) ? m.label
-                                                         : QString(qsizetype(i + 1), QChar(0x200B)));
-    }
-    bars->setColor(QColor(0x2d, 0x5a, 0xa8));
-    connect(bars, &QBarSet::hovered, this, [this](bool entered, int index) {
-        if (!entered || index < 0 || size_t(index) >= summary_.months.size()) {
-            QToolTip::hideText();
-            return;
-        }
-        const SpendingSummary::Bucket& m = summary_.months[size_t(index)];
-        QToolTip::showText(QCursor::pos(),
-                           QStringLiteral("%1　%2件　%3")
-                               .arg(m.label, Totals::groupedDigits(m.count), Totals::yen(m.total)));
-    });
-
-    auto* series = new QBarSeries;
-    series->append(bars);
-    series->setBarWidth(0.8);
-
-    auto* chart = new QChart;
-    chart->setTitle(QStringLiteral("月別の支出"));
-    chart->addSeries(series);
-    chart->legend()->hide();
-    chart->setAnimationOptions(QChart::NoAnimation);
-
-    auto* months = new QBarCategoryAxis;
-    months->append(names);
-    months->setTruncateLabels(false);
-    chart->addAxis(months, Qt::AlignBottom);
-    series->attachAxis(months);
-
-    auto* amounts = new QValueAxis;
-    amounts->setLabelFormat(QStringLiteral("%.0f"));
-    amounts->setTitleText(QStringLiteral("円"));
-    qint64 top = 0, bottom = 0;
-    for (const SpendingSummary::Bucket& m : summary_.months) {
-        top = std::max(top, m.total);
-        bottom = std::min(bottom, m.total);
-    }
-    amounts->setRange(double(bottom), double(std::max<qint64>(top, 1)));
-    amounts->applyNiceNumbers();
-    chart->addAxis(amounts, Qt::AlignLeft);
-    series->attachAxis(amounts);
-
-    auto* view = new QChartView(chart, this);
-    view->setObjectName(QStringLiteral("chartView"));
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(DesignScale(font()).size(360, 260));
-    return view;
 }
 
 QTableWidget* GV000300::buildTable(const QString& firstCaption,

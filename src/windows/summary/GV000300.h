@@ -8,7 +8,6 @@
 #include <vector>
 
 class DBRecord;
-class QChartView;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -23,18 +22,17 @@ public:
     GV000300(const QStringList& columnNames, const std::vector<DBRecord>& rows, QWidget* parent = nullptr);
 
     const SpendingSummary& summary() const { return summary_; }
-    QChartView* chartView() const { return chartView_; }
+    QWidget* chartView() const { return chartView_; }
 
 private:
     QWidget* buildFigures();
-    QChartView* buildChart();
     QTableWidget* buildTable(const QString& firstCaption, const std::vector<SpendingSummary::Bucket>& buckets,
                              const char* name);
     void saveImage();
 
     SpendingSummary summary_;
     QLabel* overview_ = nullptr;
-    QChartView* chartView_ = nullptr;
+    QWidget* chartView_ = nullptr;
     QTabWidget* tables_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;

@@ -3,7 +3,6 @@
 #include "RecordingDialogs.h"
 #include "TempDatabase.h"
 
-#include <QChartView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -82,7 +81,7 @@ private slots:
         QVERIFY(store.searchDB());
         GV000300 w(store.getColList(), store.getList());
         QCOMPARE(child<QLabel>(w, "emptyLabel")->text(), QStringLiteral("集計する検索結果がありません。"));
-        QVERIFY(!w.findChild<QChartView*>());
+        QVERIFY(!w.findChild<QWidget*>(QStringLiteral("chartView")));
         QVERIFY(!child<QPushButton>(w, "saveImageButton")->isEnabled());
     }
 

@@ -1,0 +1,81 @@
+#include "MonthlyChart.h"
+
+#include "DesignScale.h"
+#include "PaintedMonthlyChart.h"
+#include "Totals.h"
+
+#if GAVELO_HAS_QT_CHARTS
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCursor>
+#include <QToolTip>
+#include <QValueAxis>
+
+#include <algorithm>
+
+QWidget* createMonthlyChart(const std::vector<SpendingSummary::Bucket>& months, QWidget* parent) {
+    auto* bars = new QBarSet(QStringLiteral("支出"));
+    QStringList names;
+    for (size_t i = 0; i < months.size(); ++i) {
+        bars->append(double(months[i].total));
+        // A category needs a name of its own; the unnamed ones get distinct invisible names.
+        names << (MonthlyChart::isNamed(int(i), int(months.size()))
+                      ? months[i].label
+                      : QString(qsizetype(i + 1), QChar(0x200B)));
+    }
+    bars->setColor(QColor(0x2d, 0x5a, 0xa8));
+
+    auto* series = new QBarSeries;
+    series->append(bars);
+    series->setBarWidth(0.8);
+
+    auto* chart = new QChart;
+    chart->setTitle(QString::fromUtf8(MonthlyChart::kTitle));
+    chart->addSeries(series);
+    chart->legend()->hide();
+    chart->setAnimationOptions(QChart::NoAnimation);
+
+    auto* axisMonths = new QBarCategoryAxis;
+    axisMonths->append(names);
+    axisMonths->setTruncateLabels(false);
+    chart->addAxis(axisMonths, Qt::AlignBottom);
+    series->attachAxis(axisMonths);
+
+    auto* amounts = new QValueAxis;
+    amounts->setLabelFormat(QStringLiteral("%.0f"));
+    amounts->setTitleText(QStringLiteral("円"));
+    qint64 top = 0, bottom = 0;
+    for (const SpendingSummary::Bucket& m : months) {
+        top = std::max(top, m.total);
+        bottom = std::min(bottom, m.total);
+    }
+    amounts->setRange(double(bottom), double(std::max<qint64>(top, 1)));
+    amounts->applyNiceNumbers();
+    chart->addAxis(amounts, Qt::AlignLeft);
+    series->attachAxis(amounts);
+
+    auto* view = new QChartView(chart, parent);
+    view->setObjectName(QStringLiteral("chartView"));
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumSize(DesignScale(view->font()).size(360, 260));
+
+    QObject::connect(bars, &QBarSet::hovered, view, [months](bool entered, int index) {
+        if (!entered || index < 0 || size_t(index) >= months.size()) {
+            QToolTip::hideText();
+            return;
+        }
+        const SpendingSummary::Bucket& m = months[size_t(index)];
+        QToolTip::showText(QCursor::pos(),
+                           QStringLiteral("%1　%2件　%3")
+                               .arg(m.label, Totals::groupedDigits(m.count), Totals::yen(m.total)));
+    });
+    return view;
+}
+#else
+QWidget* createMonthlyChart(const std::vector<SpendingSummary::Bucket>& months, QWidget* parent) {
+    return new PaintedMonthlyChart(months, parent);
+}
+#endif
