@@ -2,7 +2,7 @@
 
 GAVELO_BUILD_PACKAGES=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-5compat-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev
     libsqlite3-dev sqlite3
 )
 # Tools only the tests and the benchmark use.

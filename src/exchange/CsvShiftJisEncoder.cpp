@@ -1,17 +1,12 @@
 #include "CsvShiftJisEncoder.h"
 
-#include <QTextCodec>
-#include <QTextEncoder>
+#include "CodePage932Table.h"
 
 #include <cstring>
 
 namespace {
-// Windows' own name of code page 932. The plain "Shift_JIS" tables lack the NEC and IBM rows
-// and map "～" elsewhere, which Excel on a Japanese Windows then shows wrongly.
-constexpr const char* kCodePageName = "windows-31j";
-
 // Code page 932 leaves 0x00-0x7F as they are in ASCII (backslash and tilde included), so
-// ASCII runs, which make up most of the HTML descriptions, need no conversion.
+// ASCII runs, which make up most of the HTML descriptions, are copied as they are.
 qsizetype asciiPrefix(const char* p, qsizetype n) {
     qsizetype i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -25,38 +20,13 @@ qsizetype asciiPrefix(const char* p, qsizetype n) {
     return i;
 }
 
-// Characters of the JIS table whose code page 932 form has another code point: text from
-// sources that use the JIS mapping (plain Shift_JIS, EUC-JP, many non-Windows systems) holds the
-// left one where Windows has the right one. Both name the same cell, so it is written with the
-// cell's bytes instead of a "?".
-char16_t codePage932Form(char16_t u) {
-    switch (u) {
-    case u'\u301C': // wave dash -> fullwidth tilde, 81 60
-        return u'\uFF5E';
-    case u'\u2016': // double vertical line -> parallel to, 81 61
-        return u'\u2225';
-    case u'\u2212': // minus sign -> fullwidth hyphen-minus, 81 7C
-        return u'\uFF0D';
-    case u'\u00A2': // cent sign -> fullwidth cent sign, 81 91
-        return u'\uFFE0';
-    case u'\u00A3': // pound sign -> fullwidth pound sign, 81 92
-        return u'\uFFE1';
-    case u'\u00AC': // not sign -> fullwidth not sign, 81 CA
-        return u'\uFFE2';
-    case u'\u2014': // em dash -> horizontal bar, 81 5C
-        return u'\u2015';
-    default:
-        return u;
-    }
-}
-
-qsizetype nonAsciiRun(const char* p, qsizetype n) {
-    // A run ends only where a character ends: UTF-8 continuation bytes are never ASCII.
-    qsizetype i = 0;
+// The length of the stretch starting at a non-ASCII byte that is decoded in one go. Short ASCII
+// gaps between Japanese words go with it (the table writes them as they are); 64 ASCII bytes in
+// a row end it. It ends only where a character ends: UTF-8 continuation bytes are never ASCII.
+qsizetype mixedRun(const char* p, qsizetype n) {
     int asciiSeen = 0;
-    for (; i < n; ++i) {
+    for (qsizetype i = 0; i < n; ++i) {
         if (static_cast<unsigned char>(p[i]) < 0x80) {
-            // Short ASCII gaps between Japanese words go with the run: one call costs more.
             if (++asciiSeen == 64)
                 return i - 63;
         } else {
@@ -67,15 +37,10 @@ qsizetype nonAsciiRun(const char* p, qsizetype n) {
 }
 } // namespace
 
-CsvShiftJisEncoder::CsvShiftJisEncoder() {
-    if (QTextCodec* codec = QTextCodec::codecForName(kCodePageName))
-        encoder_ = std::make_unique<QTextEncoder>(codec);
-}
-
-CsvShiftJisEncoder::~CsvShiftJisEncoder() = default;
+CsvShiftJisEncoder::CsvShiftJisEncoder() : table_(CodePage932Table::instance()) {}
 
 void CsvShiftJisEncoder::encode(QByteArrayView utf8, QByteArray& out) {
-    Q_ASSERT(encoder_);
+    Q_ASSERT(table_);
     const char* p = utf8.data();
     qsizetype left = utf8.size();
     while (left > 0) {
@@ -85,12 +50,16 @@ void CsvShiftJisEncoder::encode(QByteArrayView utf8, QByteArray& out) {
         left -= ascii;
         if (left == 0)
             break;
-        const qsizetype run = nonAsciiRun(p, left);
-        utf16_.resize(decoder_.requiredSpace(run));
-        QChar* end = decoder_.appendToBuffer(utf16_.data(), QByteArrayView(p, run));
-        for (QChar* c = utf16_.data(); c != end; ++c)
-            *c = QChar(codePage932Form(c->unicode()));
-        out.append(encoder_->fromUnicode(utf16_.constData(), int(end - utf16_.constData())));
+        const qsizetype run = mixedRun(p, left);
+        utf16_.resize(size_t(decoder_.requiredSpace(run)));
+        QChar* const units = reinterpret_cast<QChar*>(utf16_.data());
+        const QChar* const unitsEnd = decoder_.appendToBuffer(units, QByteArrayView(p, run));
+        // At most two bytes per UTF-16 code unit.
+        const qsizetype at = out.size();
+        out.resize(at + 2 * (unitsEnd - units));
+        char* const written =
+            table_->encode(utf16_.data(), reinterpret_cast<const char16_t*>(unitsEnd), out.data() + at);
+        out.resize(written - out.constData());
         p += run;
         left -= run;
     }
