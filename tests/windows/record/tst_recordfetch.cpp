@@ -3,6 +3,7 @@
 #include "LinkOpener.h"
 #include "PictureBox.h"
 #include "RecordWindowSupport.h"
+#include "ServiceTime.h"
 #include "TempDatabase.h"
 
 #include <QDirIterator>
@@ -37,7 +38,8 @@ class TestRecordFetch : public QObject {
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
-        qputenv("TZ", "Asia/Tokyo");
+        // Times are shown in Japan's zone (no daylight saving time), whatever the machine's.
+        ServiceTime::setDisplayZone(QTimeZone(9 * 3600));
     }
     void init() {
         server = std::make_unique<LoopbackHttpServer>();
