@@ -87,15 +87,21 @@ CodePage932Table::CodePage932Table(CodePage932Converter& converter) {
     }
 }
 
-char* CodePage932Table::encodeBeyondBmp(const char16_t*& c, const char16_t* end, char* out) {
-    if (c + 1 == end || !isLowSurrogate(c[1])) {
+char* CodePage932Table::putBeyondBmp(char32_t character, char* out) {
+    if (!isDefaultIgnorable(character))
         *out++ = '?';
-        return out;
+    return out;
+}
+
+char* CodePage932Table::encode(const char16_t* begin, const char16_t* end, char* out) const {
+    for (const char16_t* c = begin; c != end; ++c) {
+        if (isHighSurrogate(*c) && c + 1 != end && isLowSurrogate(c[1])) {
+            out = putBeyondBmp(0x10000 + ((char32_t(c[0]) - 0xD800) << 10) + (char32_t(c[1]) - 0xDC00), out);
+            ++c;
+        } else {
+            out = put(*c, out);
+        }
     }
-    const char32_t u = 0x10000 + ((char32_t(c[0]) - 0xD800) << 10) + (char32_t(c[1]) - 0xDC00);
-    ++c;
-    if (!isDefaultIgnorable(u))
-        *out++ = '?';
     return out;
 }
 

@@ -23,31 +23,34 @@ public:
     // The table of this system's converter, made on first use; null when there is none.
     static const CodePage932Table* instance();
 
-    // Writes the bytes of [begin, end) to out, which must have room for two bytes per code
-    // unit; returns the end of what it wrote.
-    char* encode(const char16_t* begin, const char16_t* end, char* out) const {
-        for (const char16_t* c = begin; c != end; ++c) {
-            const quint16 bytes = table_[*c];
-            if (bytes < 0x100) {
-                *out++ = char(bytes);
-            } else if (bytes == kHighSurrogate) {
-                out = encodeBeyondBmp(c, end, out);
-            } else if (bytes != kNothing) {
-                *out++ = char(bytes >> 8);
-                *out++ = char(bytes & 0xFF);
-            }
+    // Writes the bytes of one character of the Basic Multilingual Plane (not a surrogate) to
+    // out, which must have room for two; returns the end of what it wrote.
+    char* put(char16_t character, char* out) const {
+        const quint16 bytes = table_[character];
+        if (bytes < 0x100) {
+            *out++ = char(bytes);
+        } else if (bytes < kHighSurrogate) {
+            *out++ = char(bytes >> 8);
+            *out++ = char(bytes & 0xFF);
+        } else if (bytes == kHighSurrogate) {
+            *out++ = '?';
         }
         return out;
     }
 
+    // Writes the bytes of a character beyond the Basic Multilingual Plane: code page 932 has
+    // none. Returns the end of what it wrote.
+    static char* putBeyondBmp(char32_t character, char* out);
+
+    // Writes the bytes of the UTF-16 text [begin, end) to out, which must have room for two
+    // bytes per code unit; returns the end of what it wrote.
+    char* encode(const char16_t* begin, const char16_t* end, char* out) const;
+
 private:
     // One byte b is stored as b, two bytes as lead << 8 | trail (every lead byte is above 0x80).
-    static constexpr quint16 kNothing = 0xFFFF;
+    // A high surrogate is written by encode() together with the low one after it.
     static constexpr quint16 kHighSurrogate = 0xFFFE;
-
-    // A character beyond the Basic Multilingual Plane starting at c: code page 932 has none.
-    // Moves c to its last code unit.
-    static char* encodeBeyondBmp(const char16_t*& c, const char16_t* end, char* out);
+    static constexpr quint16 kNothing = 0xFFFF;
 
     std::array<quint16, 0x10000> table_{};
 };

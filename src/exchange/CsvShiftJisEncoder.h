@@ -24,7 +24,9 @@ public:
     void encode(QByteArrayView utf8, QByteArray& out);
 
 private:
+    char* encodeMalformed(QByteArrayView utf8, char* out);
+
     const CodePage932Table* table_;
     QStringDecoder decoder_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
-    std::vector<char16_t> utf16_; // reused between pieces
+    std::vector<char16_t> utf16_; // reused between malformed stretches
 };

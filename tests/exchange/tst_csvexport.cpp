@@ -93,6 +93,10 @@ void TestCsvExport::encodesCodePage932_data() {
     QTest::newRow("invisible characters")
         << QByteArray("a\u00AD\u200Bb❤\uFE0F葛\U000E0100") << QByteArray("ab?\x8A\x8B");
     // One "?" per character, for a surrogate pair too; never the FC FC of the default substitute.
+    // Broken UTF-8: a cut sequence, bytes that never start one, an encoded surrogate.
+    QTest::newRow("broken UTF-8") << QByteArray("\xE3\x81"
+                                                "A\xFF\xC0\xAFあ\xED\xA0\x80x")
+                                  << QByteArray("??A???\x82\xA0???x");
     QTest::newRow("no mapping") << QByteArray("한😀€") << QByteArray("???");
     // Long ASCII stretches between Japanese text take the path that skips conversion.
     QTest::newRow("mixed runs") << QByteArray("あ" + QByteArray(100, 'x') + "い<b>う</b>")
