@@ -9,6 +9,12 @@ GAVELO_BUILD_PACKAGES=(
 # The Win32 registry check cross-builds with MinGW and runs under wine; the MIME database tools
 # let the desktop association tests check what the desktop reads.
 GAVELO_TEST_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 shared-mime-info)
+# The Windows build and its tests under wine (scripts/windows/): the source packages are
+# unpacked with dpkg-source, SQLite's build needs tclsh, the windows show on a virtual display
+# with a window manager, and the start check finds and closes them there. Qt's Japanese texts go
+# into the portable package.
+GAVELO_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev tcl xvfb openbox xdotool wmctrl x11-utils
+    unzip qt6-translations-l10n)
 # What a person at the program needs besides the build: a Japanese font and Qt's own Japanese
 # texts (message box buttons, file dialogs).
 GAVELO_RUN_PACKAGES=(fonts-noto-cjk qt6-translations-l10n)
@@ -33,6 +39,11 @@ ensure_packages() {
 
 # Configures and builds into build/.
 build_gavelo() {
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     cmake --build build
+}
+
+# True when this machine can make the Windows build and run it.
+have_windows_tools() {
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null
 }
