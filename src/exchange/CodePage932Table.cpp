@@ -71,13 +71,15 @@ CodePage932Table::CodePage932Table(CodePage932Converter& converter) {
             continue;
         const char16_t form = codePage932Form(char16_t(u));
         const QByteArray bytes = converter.fromUnicode(form);
-        // Only a form that reads back as the same character, and never an ASCII byte for a
-        // character beyond ASCII: a one-way mapping (such as the yen sign to the backslash byte)
-        // would change the text, and a stray quote byte would break the CSV field around it.
-        const bool roundTrip = (bytes.size() == 1 || bytes.size() == 2) &&
-                               static_cast<uchar>(bytes[0]) >= 0x80 &&
-                               converter.toUnicode(bytes) == QStringView(&form, 1);
-        if (!roundTrip) {
+        // Only a form that reads back as the same character: a one-way mapping (such as the yen
+        // sign to the backslash byte) would change the text, and a stray quote byte would break
+        // the CSV field around it. One byte beyond ASCII is a half-width katakana (A1-DF); the
+        // single bytes 80, A0 and FD-FF that Windows' own table also gives (to U+0080 and a few
+        // private-use characters) are no characters of code page 932 elsewhere.
+        const uchar first = bytes.isEmpty() ? 0 : uchar(bytes[0]);
+        const bool wellFormed =
+            bytes.size() == 1 ? first >= 0xA1 && first <= 0xDF : bytes.size() == 2 && first >= 0x81;
+        if (!wellFormed || converter.toUnicode(bytes) != QStringView(&form, 1)) {
             if (isDefaultIgnorable(u))
                 entry = kNothing;
             continue;

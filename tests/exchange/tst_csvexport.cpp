@@ -86,8 +86,10 @@ void TestCsvExport::encodesCodePage932_data() {
             << QByteArray("あ" + QByteArray(before, 'x') + "\x7F\x1Cい")
             << QByteArray("\x82\xA0" + QByteArray(before, 'x') + "\x7F\x1C\x82\xA2");
     }
-    // Never a look-alike: the yen sign and the overline are not the backslash and tilde bytes.
-    QTest::newRow("no best fit") << QByteArray("¥‾") << QByteArray("??");
+    // Never a look-alike: the yen sign and the overline are not the backslash and tilde bytes;
+    // U+0080 has no byte of its own (Windows' table gives it 80).
+    QTest::newRow("no best fit") << QByteArray("¥‾\u0080") << QByteArray("???");
+    QTest::newRow("half-width katakana") << QByteArray("ｱｰﾟ") << QByteArray("\xB1\xB0\xDF");
     // Invisible characters without a form are left out: soft hyphen, zero-width space, the
     // variation selectors of an emoji and of an ideograph.
     QTest::newRow("invisible characters")
