@@ -4,15 +4,21 @@ GAVELO_BUILD_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsqlite3-dev sqlite3
+    # The zip library for the backup archive. Its CMake package names the three command-line
+    # tools too and refuses to load without them.
+    libzip-dev zipcmp zipmerge ziptool
 )
 # Tools only the tests and the benchmark use.
 # The Win32 registry check cross-builds with MinGW and runs under wine; the MIME database tools
-# let the desktop association tests check what the desktop reads.
-GAVELO_TEST_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 shared-mime-info)
+# and the desktop entry checker let the desktop association tests check what the desktop reads;
+# the catalogue entry checker, Debian's package tools and lintian check the installation and the
+# Debian package.
+GAVELO_TEST_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 shared-mime-info desktop-file-utils
+    appstream dpkg-dev file lintian)
 # The Windows build and its tests under wine (scripts/windows/): the source packages are
 # unpacked with dpkg-source, SQLite's build needs tclsh, the windows show on a virtual display
-# with a window manager, and the start check finds and closes them there. Qt's Japanese texts go
-# into the portable package.
+# with a window manager, and the start check unpacks the portable package and finds and closes
+# its window there. Qt's Japanese texts go into the package.
 GAVELO_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev tcl xvfb openbox xdotool wmctrl x11-utils
     unzip qt6-translations-l10n)
 # What a person at the program needs besides the build: a Japanese font and Qt's own Japanese
@@ -34,7 +40,8 @@ ensure_packages() {
         sudo=(sudo)
     fi
     "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # No questions: through env, since sudo does not pass the caller's variables on.
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 # Configures and builds into build/.

@@ -1,5 +1,6 @@
 #include "CsvExport.h"
 
+#include "BackgroundWorker.h"
 #include "CsvShiftJisEncoder.h"
 #include "DBRecord.h"
 
@@ -11,6 +12,8 @@ namespace {
 // Lines are gathered as UTF-8 and converted in pieces of about this size: large enough that
 // conversion and writing run in long stretches, small enough to stay out of the way in memory.
 constexpr qsizetype kPieceBytes = 1 << 20;
+// Rows between two progress reports (and looks at a cancel request) of a background export.
+constexpr int kRowsPerReport = 1000;
 
 void appendField(QByteArray& line, const char* text, qsizetype size) {
     line.append('"');
@@ -31,8 +34,9 @@ void appendField(QByteArray& line, const QByteArray& text) {
 } // namespace
 
 bool CsvExport::write(const QString& path, const QStringList& columnNames, const std::vector<DBRecord>& rows,
-                      int columnCount) {
+                      int columnCount, WorkerContext* context) {
     error_.clear();
+    cancelled_ = false;
     CsvShiftJisEncoder encoder;
     if (!encoder.isValid()) {
         error_ = QStringLiteral("この環境にはShift_JIS（コードページ932）への変換機能がありません。");
@@ -64,7 +68,17 @@ bool CsvExport::write(const QString& path, const QStringList& columnNames, const
     lines.append("\r\n");
 
     bool written = true;
+    int rowsDone = 0;
     for (const DBRecord& row : rows) {
+        if (context && rowsDone % kRowsPerReport == 0) {
+            if (context->cancellationPending()) {
+                cancelled_ = true;
+                file.cancelWriting();
+                return false;
+            }
+            context->reportProgress(rowsDone);
+        }
+        ++rowsDone;
         for (int i = 0; i < columnCount; ++i) {
             if (i > 0)
                 lines.append(',');
@@ -76,6 +90,8 @@ bool CsvExport::write(const QString& path, const QStringList& columnNames, const
     }
     if (written)
         written = flush();
+    if (context && written)
+        context->reportProgress(rowsDone);
     if (!written) {
         error_ = QStringLiteral("ファイルに書き込めません（%1）。").arg(file.errorString());
         file.cancelWriting();

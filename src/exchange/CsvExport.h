@@ -6,6 +6,7 @@
 #include <vector>
 
 class DBRecord;
+class WorkerContext;
 
 // Writes result rows as a CSV file in Shift_JIS (code page 932, no byte-order mark): the column
 // names first, then one line per row; every field in double quotes, a double quote inside a
@@ -15,12 +16,16 @@ class DBRecord;
 // target only once it is complete, so a failed export leaves any earlier file as it was.
 class CsvExport {
 public:
-    // True when the file is complete; otherwise errorString() says why.
+    // True when the file is complete; otherwise errorString() says why, or cancelled() is set.
+    // With a context (background work) it reports the rows written so far and stops when asked.
     bool write(const QString& path, const QStringList& columnNames, const std::vector<DBRecord>& rows,
-               int columnCount);
+               int columnCount, WorkerContext* context = nullptr);
 
     const QString& errorString() const { return error_; }
+    // True when the last write stopped because the context asked it to.
+    bool cancelled() const { return cancelled_; }
 
 private:
     QString error_;
+    bool cancelled_ = false;
 };

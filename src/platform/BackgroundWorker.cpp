@@ -3,7 +3,26 @@
 #include <QPointer>
 #include <QThread>
 
+#include <condition_variable>
 #include <exception>
+#include <mutex>
+
+namespace {
+
+// How many pieces of work are running on their threads. Never destroyed: a thread still
+// running at the program's end may count itself out after the statics are gone.
+struct RunningWork {
+    std::mutex lock;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+RunningWork& runningWork() {
+    static RunningWork* running = new RunningWork;
+    return *running;
+}
+
+} // namespace
 
 // Lives on the starting thread for the length of one run; the work posts to it, so the
 // posts stay valid even after the BackgroundWorker itself is gone.
@@ -56,6 +75,10 @@ bool BackgroundWorker::runWorkerAsync() {
     shared->relay->owner = this;
     shared_ = shared;
 
+    {
+        std::lock_guard guard(runningWork().lock);
+        ++runningWork().count;
+    }
     QThread* thread = QThread::create([shared, work = work_] {
         WorkResult result;
         try {
@@ -76,10 +99,20 @@ bool BackgroundWorker::runWorkerAsync() {
                 r->deleteLater();
             },
             Qt::QueuedConnection);
+        RunningWork& running = runningWork();
+        std::lock_guard guard(running.lock);
+        --running.count;
+        running.ended.notify_all();
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
     return true;
+}
+
+bool BackgroundWorker::waitForRunningWork(std::chrono::milliseconds timeout) {
+    RunningWork& running = runningWork();
+    std::unique_lock guard(running.lock);
+    return running.ended.wait_for(guard, timeout, [&] { return running.count == 0; });
 }
 
 #include "BackgroundWorker.moc"

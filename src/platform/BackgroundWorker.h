@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -51,6 +52,11 @@ public:
     void cancelAsync();
     bool isBusy() const { return busy_; }
     bool cancellationPending() const;
+
+    // Waits until every piece of work of every worker has returned, at most for the timeout;
+    // false when some is still running. For the end of the program, after the work was asked
+    // to stop, so that none runs on while the program tears down.
+    static bool waitForRunningWork(std::chrono::milliseconds timeout);
 
 signals:
     void progressChanged(int value);

@@ -10,7 +10,8 @@ DesktopAssociation* DesktopAssociation::instance() {
     if (g_installed)
         return g_installed;
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    static XdgAssociation desktop(XdgAssociation::defaultDataHome(), XdgAssociation::defaultConfigHome());
+    static XdgAssociation desktop(XdgAssociation::defaultDataHome(), XdgAssociation::defaultConfigHome(),
+                                  XdgAssociation::defaultSystemDataDirs());
     return &desktop;
 #else
     return nullptr;

@@ -2,6 +2,8 @@
 
 #include "Trace.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,11 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
+
+// The package lives in this static library; its registration must be pulled in by name.
+static void initPlatformResources() {
+    Q_INIT_RESOURCE(platform);
+}
 
 namespace {
 
@@ -44,17 +51,8 @@ bool removeFile(const QString& path) {
 }
 
 QString mimePackage() {
-    return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
-<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
-  <mime-type type="%1">
-    <comment>Gavelo DB file</comment>
-    <comment xml:lang="ja">Gavelo DB ファイル</comment>
-    <sub-class-of type="application/vnd.sqlite3"/>
-    <glob pattern="*.gvb"/>
-  </mime-type>
-</mime-info>
-)")
-        .arg(XdgAssociation::MIME_TYPE);
+    QFile file(QStringLiteral(":/platform/gavelo-mime.xml"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 QString desktopEntry(const QString& programPath) {
@@ -109,6 +107,7 @@ struct MimeAppsLines {
         for (QString& id : ids)
             id = id.trimmed();
         ids.removeAll(XdgAssociation::DESKTOP_ID);
+        ids.removeAll(XdgAssociation::INSTALLED_DESKTOP_ID);
         return ids;
     }
 
@@ -121,10 +120,60 @@ QString entryLine(const QStringList& handlers) {
     return XdgAssociation::MIME_TYPE + QLatin1Char('=') + handlers.join(QLatin1Char(';')) + QLatin1Char(';');
 }
 
+// The program an Exec line starts: its first argument, after the file's own escapes and the
+// line's quoting are undone.
+QString execProgram(const QString& exec) {
+    QString value;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == exec.size()) {
+            value += c;
+            continue;
+        }
+        const QChar next = exec.at(++i);
+        value += next == QLatin1Char('s')   ? QChar(QLatin1Char(' '))
+                 : next == QLatin1Char('n') ? QChar(QLatin1Char('\n'))
+                 : next == QLatin1Char('t') ? QChar(QLatin1Char('\t'))
+                 : next == QLatin1Char('r') ? QChar(QLatin1Char('\r'))
+                                            : next;
+    }
+    value = value.trimmed();
+    if (!value.startsWith(QLatin1Char('"')))
+        return value.section(QLatin1Char(' '), 0, 0);
+    QString program;
+    for (qsizetype i = 1; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('"'))
+            return program;
+        if (c == QLatin1Char('\\') && i + 1 < value.size())
+            program += value.at(++i);
+        else
+            program += c;
+    }
+    return QString(); // no closing quote
+}
+
+// The Exec line of a desktop entry file's main group, empty when there is none.
+QString execLine(const QString& entryText) {
+    bool inMainGroup = false;
+    for (const QString& raw : entryText.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inMainGroup = line == QStringLiteral("[Desktop Entry]");
+        } else if (inMainGroup && line.section(QLatin1Char('='), 0, 0).trimmed() == QStringLiteral("Exec")) {
+            return line.section(QLatin1Char('='), 1).trimmed();
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
-XdgAssociation::XdgAssociation(QString dataHome, QString configHome)
-    : dataHome_(std::move(dataHome)), configHome_(std::move(configHome)) {}
+XdgAssociation::XdgAssociation(QString dataHome, QString configHome, QStringList systemDataDirs)
+    : dataHome_(std::move(dataHome)), configHome_(std::move(configHome)),
+      systemDataDirs_(std::move(systemDataDirs)) {
+    initPlatformResources();
+}
 
 QString XdgAssociation::defaultDataHome() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -132,6 +181,34 @@ QString XdgAssociation::defaultDataHome() {
 
 QString XdgAssociation::defaultConfigHome() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+QStringList XdgAssociation::defaultSystemDataDirs() {
+    const QStringList dirs =
+        qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return dirs.isEmpty() ? QStringList{QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")}
+                          : dirs;
+}
+
+std::optional<QString> XdgAssociation::installedEntryFor(const QString& programPath) const {
+    // The first folder that holds the entry is the one the desktop reads; an installation into
+    // the user's own folders comes first.
+    for (const QString& dir : QStringList{dataHome_} + systemDataDirs_) {
+        const QString path = dir + QStringLiteral("/applications/") + INSTALLED_DESKTOP_ID;
+        if (!QFileInfo::exists(path))
+            continue;
+        const auto text = readWhole(path);
+        if (!text)
+            return std::nullopt;
+        QString program = execProgram(execLine(*text));
+        if (!program.contains(QLatin1Char('/')))
+            program = QStandardPaths::findExecutable(program);
+        const QString installed = QFileInfo(program).canonicalFilePath();
+        if (installed.isEmpty() || installed != QFileInfo(programPath).canonicalFilePath())
+            return std::nullopt;
+        return INSTALLED_DESKTOP_ID;
+    }
+    return std::nullopt;
 }
 
 QString XdgAssociation::mimePackagePath() const {
@@ -147,20 +224,28 @@ QString XdgAssociation::mimeAppsListPath() const {
 }
 
 QString XdgAssociation::execArgument(const QString& programPath) {
-    // Quoted as one argument: inside the quotes '"', '`', '$' and '\' take a backslash, and a
-    // literal '%' is doubled; then the string value of the file escapes its own backslashes.
-    QString quoted = QStringLiteral("\"");
+    // A path without any of the command line's reserved characters stands bare: launchers that
+    // take the first word as it is (quotes and all) then still find the program. Otherwise it is
+    // quoted as one argument: inside the quotes '"', '`', '$' and '\' take a backslash. A literal
+    // '%' is doubled either way; then the string value of the file escapes its own backslashes.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    const bool quote = std::any_of(programPath.begin(), programPath.end(), [](QChar c) {
+        return reserved.contains(c) || c.category() == QChar::Other_Control;
+    });
+    QString argument = quote ? QStringLiteral("\"") : QString();
     for (const QChar c : programPath) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        quoted += c;
+        if (quote && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+                      c == QLatin1Char('\\')))
+            argument += QLatin1Char('\\');
+        argument += c;
         if (c == QLatin1Char('%'))
-            quoted += QLatin1Char('%');
+            argument += QLatin1Char('%');
     }
-    quoted += QLatin1Char('"');
+    if (quote)
+        argument += QLatin1Char('"');
 
     QString value;
-    for (const QChar c : quoted) {
+    for (const QChar c : argument) {
         if (c == QLatin1Char('\\'))
             value += QStringLiteral("\\\\");
         else if (c == QLatin1Char('\n'))
@@ -175,10 +260,10 @@ QString XdgAssociation::execArgument(const QString& programPath) {
     return value;
 }
 
-QString XdgAssociation::withDefault(const QString& mimeApps) {
+QString XdgAssociation::withDefault(const QString& mimeApps, const QString& desktopId) {
     MimeAppsLines m(mimeApps);
     // Ours first; other handlers the user listed stay behind it.
-    const QString line = entryLine(QStringList{DESKTOP_ID} + m.handlers());
+    const QString line = entryLine(QStringList{desktopId} + m.handlers());
     if (m.entry >= 0) {
         m.lines[m.entry] = line;
     } else if (m.section >= 0) {
@@ -213,14 +298,22 @@ QString XdgAssociation::withoutDefault(const QString& mimeApps) {
 }
 
 bool XdgAssociation::install(const QString& programPath) {
-    if (!writeWhole(mimePackagePath(), mimePackage()) ||
-        !writeWhole(desktopEntryPath(), desktopEntry(programPath)))
+    if (const auto installed = installedEntryFor(programPath)) {
+        // The installation provides the type and the entry; files of ours from an association
+        // made earlier with a copy of the program would only list it twice.
+        if (!removeFile(mimePackagePath()) || !removeFile(desktopEntryPath()) || !setDefault(*installed))
+            return false;
+    } else if (!writeWhole(mimePackagePath(), mimePackage()) ||
+               !writeWhole(desktopEntryPath(), desktopEntry(programPath)) || !setDefault(DESKTOP_ID)) {
         return false;
-    const auto mimeApps = readWhole(mimeAppsListPath());
-    if (!mimeApps || !writeWhole(mimeAppsListPath(), withDefault(*mimeApps)))
-        return false;
+    }
     runUpdateTools();
     return true;
+}
+
+bool XdgAssociation::setDefault(const QString& desktopId) const {
+    const auto mimeApps = readWhole(mimeAppsListPath());
+    return mimeApps && writeWhole(mimeAppsListPath(), withDefault(*mimeApps, desktopId));
 }
 
 bool XdgAssociation::remove() {

@@ -1,6 +1,7 @@
 #include "AuctionItemAnswer.h"
 
 #include <QDomDocument>
+#include <QDomElement>
 #include <QDomNode>
 #include <QXmlStreamReader>
 
@@ -38,24 +39,51 @@ QString textOf(const QDomNode& node) {
     return node.isElement() ? node.toElement().text() : node.nodeValue();
 }
 
-// A document type declaration could pull in external entities or expand entities without
-// bound; the service never sends one, so a document with one is refused before it is parsed.
-bool hasDoctype(const QByteArray& answer, QString* problem) {
+// One streaming pass over the whole answer before any tree is built. A document type
+// declaration could pull in external entities or expand entities without bound, and the service
+// never sends one; a document nested deeper than MAX_DEPTH would make the tree parser crawl.
+// Both are refused, and so is a document that is not well-formed.
+bool screened(const QByteArray& answer, QString* problem) {
     QXmlStreamReader reader(answer);
+    int depth = 0;
+    const auto refuse = [&](const QString& why) {
+        if (problem)
+            *problem = QStringLiteral("line %1, column %2: %3")
+                           .arg(reader.lineNumber())
+                           .arg(reader.columnNumber())
+                           .arg(why);
+        return false;
+    };
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
-            if (problem)
-                *problem = QStringLiteral("line %1, column %2: a document type declaration is not accepted")
-                               .arg(reader.lineNumber())
-                               .arg(reader.columnNumber());
-            return true;
+            return refuse(QStringLiteral("a document type declaration is not accepted"));
         case QXmlStreamReader::StartElement:
-            return false;
+            if (++depth > AuctionItemAnswer::MAX_DEPTH)
+                return refuse(QStringLiteral("elements nested deeper than %1 levels")
+                                  .arg(AuctionItemAnswer::MAX_DEPTH));
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
         default:
             break;
         }
     }
+    if (reader.hasError())
+        return refuse(reader.errorString());
+    return true;
+}
+
+// True when a level-1 "Result" holds a level-2 "AuctionID" with text: the mark of an auction
+// item answer, which another document (a web page, another service's answer) does not carry.
+bool hasItem(const QDomElement& documentElement) {
+    for (QDomElement result = documentElement.firstChildElement(QStringLiteral("Result")); !result.isNull();
+         result = result.nextSiblingElement(QStringLiteral("Result")))
+        for (QDomElement id = result.firstChildElement(QStringLiteral("AuctionID")); !id.isNull();
+             id = id.nextSiblingElement(QStringLiteral("AuctionID")))
+            if (!id.text().trimmed().isEmpty())
+                return true;
     return false;
 }
 
@@ -68,7 +96,7 @@ QString AuctionItemAnswer::cutAtLastDot(const QString& text) {
 
 AuctionItemAnswer::Outcome AuctionItemAnswer::read(const QByteArray& answer, std::optional<Gavelord>& record,
                                                    QString* problem) {
-    if (hasDoctype(answer, problem))
+    if (!screened(answer, problem))
         return Outcome::Unreadable;
 
     QDomDocument document;
@@ -115,6 +143,43 @@ AuctionItemAnswer::Outcome AuctionItemAnswer::read(const QByteArray& answer, std
             }
         }
     }
+    if (!hasItem(document.documentElement())) {
+        if (problem)
+            *problem = QStringLiteral("the document element <%1> holds no Result with an AuctionID")
+                           .arg(document.documentElement().nodeName().left(64));
+        record.reset();
+        return Outcome::NotAnItem;
+    }
     record->setImageList(images);
     return Outcome::Read;
+}
+
+std::optional<QString> AuctionItemAnswer::errorMessage(const QByteArray& answer) {
+    if (!screened(answer, nullptr))
+        return std::nullopt;
+    QXmlStreamReader reader(answer);
+    if (!reader.readNextStartElement() || reader.qualifiedName() != QLatin1String("Error"))
+        return std::nullopt;
+    while (reader.readNextStartElement()) {
+        if (reader.qualifiedName() != QLatin1String("Message")) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+        text.removeIf([](QChar c) {
+            return c.category() == QChar::Other_Control && c != QLatin1Char('\n') && c != QLatin1Char('\t') &&
+                   c != QLatin1Char('\r');
+        });
+        text = text.simplified();
+        if (text.isEmpty() || reader.hasError())
+            return std::nullopt;
+        if (text.size() > MAX_MESSAGE_LENGTH) {
+            qsizetype keep = MAX_MESSAGE_LENGTH - 1;
+            if (text.at(keep - 1).isHighSurrogate())
+                --keep; // a character outside the basic plane stays whole or goes whole
+            text = text.left(keep) + QChar(0x2026);
+        }
+        return text;
+    }
+    return std::nullopt;
 }

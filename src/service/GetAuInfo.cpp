@@ -1,18 +1,18 @@
 #include "GetAuInfo.h"
 
 #include "AuctionItemAnswer.h"
+#include "BoundedReply.h"
 #include "Settings.h"
 #include "Trace.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
-#include <memory>
-
 namespace {
+
+constexpr int kCancelPollMs = 50;
 
 // The HTTP layer's texts may quote the request address, and with it the application ID: every
 // form of the address is cut back to its path, and any other trace of the ID is masked.
@@ -53,43 +53,65 @@ bool GetAuInfo::getAuction(const std::optional<QString>& auctionID) {
         QUrl::fromEncoded(url.toUtf8() + QUrl::toPercentEncoding(*auctionID), QUrl::StrictMode);
 
     QNetworkAccessManager manager;
-    QNetworkRequest request(requestUrl);
-    request.setTransferTimeout(transferTimeoutMs);
-    const std::unique_ptr<QNetworkReply> reply(manager.get(request));
-
+    BoundedReply reply(manager, requestUrl, limits);
     QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QObject::connect(&reply, &BoundedReply::finished, &loop, &QEventLoop::quit);
+    // The worker's cancellation is a flag; it is looked at a few times a second.
+    QTimer cancelPoll;
+    if (cancelCheck) {
+        QObject::connect(&cancelPoll, &QTimer::timeout, &reply, [this, &reply] {
+            if (cancelCheck())
+                reply.cancel();
+        });
+        cancelPoll.start(kCancelPollMs);
+    }
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    cancelPoll.stop();
 
-    if (reply->error() != QNetworkReply::NoError) {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    switch (reply.outcome()) {
+    case BoundedReply::Outcome::Complete:
+        break;
+    case BoundedReply::Outcome::Cancelled:
+        cancelled = true;
+        return false;
+    case BoundedReply::Outcome::IdleTimeout:
+    case BoundedReply::Outcome::Deadline:
+    case BoundedReply::Outcome::TooLarge:
+        throw ServiceError(reply.stopReason());
+    case BoundedReply::Outcome::Running:
+    case BoundedReply::Outcome::Failed: {
+        const int status = reply.httpStatus();
         // Only a successful status means an answer was on its way; an error or a redirect that
         // could not be followed is a failed exchange.
-        const bool answerStarted = status.isValid() && status.toInt() >= 200 && status.toInt() < 300;
-        const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError ||
-                              reply->error() == QNetworkReply::TimeoutError;
-        // The HTTP layer reports its own transfer time-out as a cancel; nothing else cancels here.
-        const QString message = timedOut
-                                    ? QStringLiteral("サーバーが応答しません（%1 秒でタイムアウトしました）")
-                                          .arg(QString::number(transferTimeoutMs / 1000.0))
-                                    : redacted(reply->errorString(), requestUrl, appId);
-        if (answerStarted && !timedOut) {
+        if (status >= 200 && status < 300) {
             // The service answered, but the answer broke off while it was being read.
-            traceLine(QStringLiteral("auction item answer could not be read: ") + message);
+            traceLine(QStringLiteral("auction item answer could not be read: ") +
+                      redacted(reply.errorString(), requestUrl, appId));
             return false;
         }
-        throw ServiceError(message);
+        // The service names its reason (a bad application ID, a closed auction) in an error
+        // document; the status goes with it.
+        if (status >= 400)
+            if (const std::optional<QString> reason = AuctionItemAnswer::errorMessage(reply.body()))
+                throw ServiceError(
+                    QStringLiteral("サービスがエラーを返しました（HTTP %1 %2）: %3")
+                        .arg(status)
+                        .arg(reply.httpReason().left(64).simplified(), redacted(*reason, requestUrl, appId)));
+        throw ServiceError(redacted(reply.errorString(), requestUrl, appId));
+    }
     }
 
     QString parseProblem;
-    switch (AuctionItemAnswer::read(reply->readAll(), aRec, &parseProblem)) {
+    switch (AuctionItemAnswer::read(reply.body(), aRec, &parseProblem)) {
     case AuctionItemAnswer::Outcome::Read:
         return true;
     case AuctionItemAnswer::Outcome::Message:
         return false;
     case AuctionItemAnswer::Outcome::Unreadable:
         traceLine(QStringLiteral("auction item answer is not readable XML: ") + parseProblem);
+        return false;
+    case AuctionItemAnswer::Outcome::NotAnItem:
+        traceLine(QStringLiteral("answer is no auction item answer: ") + parseProblem);
         return false;
     }
     return false;

@@ -30,10 +30,6 @@ void write(const QString& key, const QString& value) {
     settings.sync();
 }
 
-QString whereToSet(const QString& key) {
-    return QStringLiteral("\n設定ファイル: %1\nキー: %2").arg(Settings::filePath(), key);
-}
-
 } // namespace
 
 QString Settings::appId() {
@@ -45,6 +41,9 @@ QString Settings::serviceBaseUrl() {
 QString Settings::developerPageUrl() {
     return read(KEY_DEVELOPER_PAGE_URL, DEFAULT_DEVELOPER_PAGE_URL);
 }
+QString Settings::itemPageUrl() {
+    return read(KEY_ITEM_PAGE_URL, DEFAULT_ITEM_PAGE_URL);
+}
 
 void Settings::setAppId(const QString& value) {
     write(KEY_APP_ID, value);
@@ -55,9 +54,16 @@ void Settings::setServiceBaseUrl(const QString& value) {
 void Settings::setDeveloperPageUrl(const QString& value) {
     write(KEY_DEVELOPER_PAGE_URL, value);
 }
+void Settings::setItemPageUrl(const QString& value) {
+    write(KEY_ITEM_PAGE_URL, value);
+}
 
 QString Settings::filePath() {
     return store().fileName();
+}
+
+QString Settings::whereToSet(const QString& key) {
+    return QStringLiteral("\n設定ファイル: %1\nキー: %2").arg(filePath(), key);
 }
 
 QString Settings::serviceProblem() {
@@ -68,15 +74,15 @@ QString Settings::serviceProblem(const QString& baseUrl, const QString& appId) {
     // The value of the ID is never repeated in the message: it is a secret.
     if (appId.isEmpty())
         return QStringLiteral("WebサービスのアプリケーションIDが設定されていません。") +
-               whereToSet(KEY_APP_ID);
+               Settings::whereToSet(KEY_APP_ID);
     if (!isValidAppId(appId))
         return QStringLiteral("WebサービスのアプリケーションIDが正しくありません"
                               "（英数字、「.」、「-」からなる64文字で指定してください）。") +
-               whereToSet(KEY_APP_ID);
+               Settings::whereToSet(KEY_APP_ID);
     if (!isValidServiceBaseUrl(baseUrl))
         return QStringLiteral("Webサービスの接続先アドレスが正しくありません"
                               "（http:// または https:// で始まるアドレスを指定してください）。") +
-               whereToSet(KEY_BASE_URL);
+               Settings::whereToSet(KEY_BASE_URL);
     return {};
 }
 
@@ -98,4 +104,19 @@ bool Settings::isValidServiceBaseUrl(const QString& value) {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
            !url.host().isEmpty() && !url.hasQuery() && !url.hasFragment();
+}
+
+std::optional<QUrl> Settings::itemPageAddress(const QString& templateUrl, const QString& auctionID) {
+    QString address = templateUrl;
+    address.replace(QLatin1String("{id}"), QString::fromLatin1(QUrl::toPercentEncoding(auctionID)));
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return std::nullopt;
+    return url;
+}
+
+std::optional<QUrl> Settings::itemPageAddress(const QString& auctionID) {
+    return itemPageAddress(itemPageUrl(), auctionID);
 }

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
-// The program's three settings, kept with QSettings in the platform's native place
-// (organisation and application "Gavelo"): the web service's application ID and base address,
-// and the provider's developer page address. Nothing else is configurable.
+#include <optional>
+
+// The program's settings, kept with QSettings in the platform's native place (organisation and
+// application "Gavelo"): the web service's application ID and base address, the address of an
+// item's page on the provider's site, and the provider's developer page address. Nothing else
+// is configurable.
 //
 // The application ID is the user's secret: it goes into the request address and nowhere else,
 // neither into a message nor into the trace.
@@ -13,22 +17,30 @@ public:
     static inline const QString KEY_APP_ID = QStringLiteral("service/appId");
     static inline const QString KEY_BASE_URL = QStringLiteral("service/baseUrl");
     static inline const QString KEY_DEVELOPER_PAGE_URL = QStringLiteral("about/developerPageUrl");
+    static inline const QString KEY_ITEM_PAGE_URL = QStringLiteral("service/itemPageUrl");
 
     static inline const QString DEFAULT_BASE_URL = QStringLiteral("https://auctions.yahooapis.jp");
     static inline const QString DEFAULT_DEVELOPER_PAGE_URL = QStringLiteral("https://developer.yahoo.co.jp/");
+    // "{id}" stands for the auction ID.
+    static inline const QString DEFAULT_ITEM_PAGE_URL =
+        QStringLiteral("https://page.auctions.yahoo.co.jp/jp/auction/{id}");
 
     // The stored values, blanks around them removed; a missing one gives its default (the
     // application ID has none and reads as empty).
     static QString appId();
     static QString serviceBaseUrl();
     static QString developerPageUrl();
+    static QString itemPageUrl();
 
     static void setAppId(const QString& value);
     static void setServiceBaseUrl(const QString& value);
     static void setDeveloperPageUrl(const QString& value);
+    static void setItemPageUrl(const QString& value);
 
     // Where the settings are kept: the file's path (on Windows, the registry key).
     static QString filePath();
+    // "\n設定ファイル: <file>\nキー: <key>", for messages that ask the user to fix a setting.
+    static QString whereToSet(const QString& key);
 
     // Empty when the stored application ID and base address can make a request; otherwise a
     // message for the user that says what is wrong and where to set it.
@@ -41,4 +53,11 @@ public:
     // An absolute http or https address with a host, and without query or fragment, since the
     // request path and query are appended to it.
     static bool isValidServiceBaseUrl(const QString& value);
+
+    // The page of one auction: every "{id}" of the template replaced by the auction ID,
+    // percent-encoded so that no character of it can end the path or start a query or fragment.
+    // None unless the result is an absolute http or https address with a host.
+    static std::optional<QUrl> itemPageAddress(const QString& templateUrl, const QString& auctionID);
+    // The same with the stored template.
+    static std::optional<QUrl> itemPageAddress(const QString& auctionID);
 };

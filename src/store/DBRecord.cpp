@@ -3,13 +3,20 @@
 #include <cstring>
 #include <vector>
 
+// A result holds one row object per stored row: the texts live in the block, and the row itself
+// stays a few words (the block, the rowid, the count).
+static_assert(sizeof(DBRecord) <= sizeof(QByteArray) + 16);
+
 DBRecord::DBRecord(int columnCount) : count_(columnCount < 0 ? 0 : columnCount) {
     block_ = QByteArray(qsizetype(count_) * qsizetype(sizeof(std::uint32_t)), '\0');
 }
 
-DBRecord DBRecord::fromUtf8(int columnCount, const char* const* texts, const int* lengths) {
+DBRecord DBRecord::fromUtf8(int columnCount, const char* const* texts, const int* lengths,
+                            std::optional<std::int64_t> rowId) {
     DBRecord row;
     row.count_ = columnCount;
+    row.rowId_ = rowId.value_or(0);
+    row.hasRowId_ = rowId.has_value();
     const qsizetype header = qsizetype(columnCount) * qsizetype(sizeof(std::uint32_t));
     qsizetype total = header;
     for (int i = 0; i < columnCount; ++i)
@@ -57,5 +64,5 @@ void DBRecord::setItems(int i, const QString& text) {
         ptrs[size_t(k)] = items[size_t(k)].constData();
         lens[size_t(k)] = int(items[size_t(k)].size());
     }
-    *this = fromUtf8(count_, ptrs.data(), lens.data());
+    *this = fromUtf8(count_, ptrs.data(), lens.data(), rowId());
 }

@@ -3,6 +3,9 @@
 #include "SqliteHandle.h"
 #include "Trace.h"
 
+#include <mutex>
+#include <optional>
+
 const QString DbMNG::SQL_GAVELO = QStringLiteral("GAVELO");
 const QString DbMNG::SQL_AUCTIONID = QStringLiteral("AUCTIONID");
 const QString DbMNG::SQL_TITLE = QStringLiteral("TITLE");
@@ -26,6 +29,7 @@ const QString DbMNG::SQL_DESCRIPTION = QStringLiteral("DESCRIPTION");
 const QString DbMNG::SQL_IMAGE1 = QStringLiteral("IMAGE1");
 const QString DbMNG::SQL_IMAGE2 = QStringLiteral("IMAGE2");
 const QString DbMNG::SQL_IMAGE3 = QStringLiteral("IMAGE3");
+const QString DbMNG::SQL_ROWID = QStringLiteral("rowid");
 
 namespace {
 
@@ -41,13 +45,8 @@ const char* const kCreateIndexes[] = {
     "create index ID_idx on GAVELO(ID)",
 };
 
-QString saveStatement(bool replace) {
-    QStringList marks;
-    for (int i = 0; i < DbMNG::CULUM_MAX_NUM; ++i)
-        marks << QStringLiteral("?");
-    return (replace ? QStringLiteral("REPLACE INTO ") : QStringLiteral("INSERT INTO ")) + DbMNG::SQL_GAVELO +
-           QLatin1Char('(') + DbMNG::columnNames().join(QLatin1Char(',')) + QStringLiteral(") VALUES(") +
-           marks.join(QLatin1Char(',')) + QLatin1Char(')');
+QString deleteStatement(const QString& condition) {
+    return QStringLiteral("DELETE FROM ") + DbMNG::SQL_GAVELO + QStringLiteral(" WHERE ") + condition;
 }
 
 // The record's values in table order.
@@ -86,23 +85,59 @@ struct DbMNG::State {
     std::optional<Command> command;
     std::optional<Gavelord> gavelord;
     int insertFlag = 0;
+    std::optional<std::int64_t> replacedRowId;
 
     std::vector<DBRecord> list;
     QStringList colList;
     int colNum = 0;
+
+    // The connection of the running background query, so that a cancel can also break off a
+    // step that takes long by itself (sorting a large table before its first row).
+    std::mutex queryLock;
+    sqlite3* queryConnection = nullptr;
 };
 
 namespace {
 
 enum class QueryEnd { Done, Cancelled, Failed };
 
+bool leadsWithRowId(sqlite3_stmt* stmt) {
+    return sqlite3_column_count(stmt) > 0 &&
+           qstricmp(sqlite3_column_name(stmt, 0), DbMNG::SQL_ROWID.toLatin1().constData()) == 0;
+}
+
 // Runs the command and fills the state's result; on failure errorText holds the error text.
 // Without a context (the caller's thread) there is no progress and no cancellation.
+// Makes the connection interruptible by a cancel for as long as it lives.
+class InterruptibleQuery {
+public:
+    InterruptibleQuery(DbMNG::State& s, sqlite3* db) : s_(s) {
+        std::lock_guard guard(s_.queryLock);
+        s_.queryConnection = db;
+    }
+    ~InterruptibleQuery() {
+        std::lock_guard guard(s_.queryLock);
+        s_.queryConnection = nullptr;
+    }
+    InterruptibleQuery(const InterruptibleQuery&) = delete;
+    InterruptibleQuery& operator=(const InterruptibleQuery&) = delete;
+
+private:
+    DbMNG::State& s_;
+};
+
 QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
     SqliteConnection db(*s.dbFilePath);
     if (!db.opened()) {
         errorText = db.errorText();
         return QueryEnd::Failed;
+    }
+    std::optional<InterruptibleQuery> interruptible;
+    if (ctx) {
+        interruptible.emplace(s, db.get());
+        // A cancel that came before the connection could be interrupted is seen here.
+        if (ctx->cancellationPending())
+            return QueryEnd::Cancelled;
     }
     SqliteStatement stmt(db, s.command->statement);
     if (!stmt.prepared()) {
@@ -118,10 +153,13 @@ QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
     for (int k = 0; k < s.command->values.size(); ++k)
         stmt.bindText(k + 1, s.command->values.at(k), false);
 
-    const int columns = sqlite3_column_count(stmt.get());
+    // A leading rowid column goes with the row, not among its columns.
+    const int first = leadsWithRowId(stmt.get()) ? 1 : 0;
+    const int columns = sqlite3_column_count(stmt.get()) - first;
     s.colNum = columns;
     for (int i = 0; i < columns; ++i)
-        s.colList << QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(stmt.get(), i)));
+        s.colList << QString::fromUtf16(
+            static_cast<const char16_t*>(sqlite3_column_name16(stmt.get(), first + i)));
 
     std::vector<const char*> texts(static_cast<size_t>(columns));
     std::vector<int> lengths(static_cast<size_t>(columns));
@@ -134,11 +172,15 @@ QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
         if (ctx && rows > 100 && rows % 100 == 0)
             ctx->reportProgress(rows);
         for (int i = 0; i < columns; ++i) {
-            texts[size_t(i)] = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), i));
-            lengths[size_t(i)] = sqlite3_column_bytes(stmt.get(), i);
+            texts[size_t(i)] = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), first + i));
+            lengths[size_t(i)] = sqlite3_column_bytes(stmt.get(), first + i);
         }
-        s.list.push_back(DBRecord::fromUtf8(columns, texts.data(), lengths.data()));
+        s.list.push_back(DBRecord::fromUtf8(
+            columns, texts.data(), lengths.data(),
+            first ? std::optional<std::int64_t>(sqlite3_column_int64(stmt.get(), 0)) : std::nullopt));
     }
+    if (rc == SQLITE_INTERRUPT && ctx && ctx->cancellationPending())
+        return QueryEnd::Cancelled;
     if (rc != SQLITE_DONE) {
         // A failing step is a failure, not the end of the rows.
         errorText = db.errorText();
@@ -158,18 +200,28 @@ WorkResult runSave(DbMNG::State& s) {
         return WorkResult::error(db.errorText());
 
     const bool replace = s.insertFlag == DbMNG::INSERT_FLAG_REPLACE;
-    if (!replace) {
-        // Each commits by itself; they fail as a rule because the file has them already.
-        db.exec(kCreateTable);
-        for (const char* sql : kCreateIndexes)
-            db.exec(sql);
+    if (!replace && !s.replacedRowId) {
+        DbMNG::createRecordTable(db);
     }
 
     const std::vector<OptText> values = valuesInTableOrder(*s.gavelord);
-    db.exec("BEGIN;");
     QString failure;
-    {
-        SqliteStatement stmt(db, saveStatement(replace));
+    // Replacing a row by its rowid is a delete and an insert: without the transaction a failed
+    // insert would leave the row deleted.
+    if (db.exec("BEGIN;") != SQLITE_OK && s.replacedRowId)
+        failure = db.errorText();
+    if (failure.isEmpty() && s.replacedRowId) {
+        SqliteStatement remove(db, deleteStatement(DbMNG::rowWithoutAuctionIdCondition()));
+        if (!remove.prepared()) {
+            failure = db.errorText();
+        } else {
+            sqlite3_bind_int64(remove.get(), 1, *s.replacedRowId);
+            if (sqlite3_step(remove.get()) != SQLITE_DONE)
+                failure = db.errorText();
+        }
+    }
+    if (failure.isEmpty()) {
+        SqliteStatement stmt(db, DbMNG::saveStatement(replace));
         if (!stmt.prepared()) {
             failure = db.errorText();
         } else {
@@ -191,6 +243,10 @@ WorkResult runSave(DbMNG::State& s) {
 }
 } // namespace
 
+QString DbMNG::rowWithoutAuctionIdCondition() {
+    return SQL_ROWID + QStringLiteral(" = ? AND ") + SQL_AUCTIONID + QStringLiteral(" IS NULL");
+}
+
 const QStringList& DbMNG::columnNames() {
     static const QStringList names = {
         SQL_AUCTIONID,      SQL_TITLE,      SQL_ID,       SQL_PRICE,   SQL_ORG_TAX,   SQL_ORG_SEND,
@@ -198,6 +254,23 @@ const QStringList& DbMNG::columnNames() {
         SQL_ORG_POSTNUM,    SQL_ORG_ADDRES, SQL_ORG_NAME, SQL_ORG_TEL, SQL_ORG_OTHER, SQL_LOCATION,
         SQL_DESCRIPTION,    SQL_IMAGE1,     SQL_IMAGE2,   SQL_IMAGE3};
     return names;
+}
+
+QString DbMNG::saveStatement(bool replace) {
+    QStringList marks;
+    for (int i = 0; i < CULUM_MAX_NUM; ++i)
+        marks << QStringLiteral("?");
+    return (replace ? QStringLiteral("REPLACE INTO ") : QStringLiteral("INSERT INTO ")) + SQL_GAVELO +
+           QLatin1Char('(') + columnNames().join(QLatin1Char(',')) + QStringLiteral(") VALUES(") +
+           marks.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+void DbMNG::createRecordTable(const SqliteConnection& db) {
+    // Each commits by itself outside a transaction; they fail as a rule because the file has
+    // them already.
+    db.exec(kCreateTable);
+    for (const char* sql : kCreateIndexes)
+        db.exec(sql);
 }
 
 DbMNG::DbMNG()
@@ -218,7 +291,10 @@ DbMNG::DbMNG()
           return WorkResult::error(error);
       }) {}
 
-DbMNG::~DbMNG() = default;
+DbMNG::~DbMNG() {
+    // A query still running is abandoned with its store: it stops at once.
+    ImportCancel2();
+}
 
 void DbMNG::setDbFilePath(const QString& path) {
     state_->dbFilePath = path;
@@ -231,6 +307,9 @@ void DbMNG::setGavelord(const Gavelord& record) {
 }
 void DbMNG::setInsertFlag(int flag) {
     state_->insertFlag = flag;
+}
+void DbMNG::setReplacedRowId(std::int64_t rowId) {
+    state_->replacedRowId = rowId;
 }
 
 void DbMNG::setImportProgressChanged(ProgressHandler handler) {
@@ -257,7 +336,13 @@ void DbMNG::Import2() {
     backgroundWorker2.runWorkerAsync();
 }
 void DbMNG::ImportCancel2() {
+    if (!backgroundWorker2.isBusy())
+        return;
     backgroundWorker2.cancelAsync();
+    // The worker stops before its next row; a step in progress ends now.
+    std::lock_guard guard(state_->queryLock);
+    if (state_->queryConnection)
+        sqlite3_interrupt(state_->queryConnection);
 }
 bool DbMNG::isQueryRunning() const {
     return backgroundWorker2.isBusy();
@@ -275,25 +360,43 @@ bool DbMNG::searchDB() {
 }
 
 bool DbMNG::delRecord(const std::optional<QString>& auctionID) {
-    if (!state_->dbFilePath || !auctionID)
+    deletedCount_ = 0;
+    if (!auctionID)
+        return false;
+    return deleteWhere(SQL_AUCTIONID + QStringLiteral(" = ?"),
+                       [&](SqliteStatement& stmt) { stmt.bindText(1, *auctionID, false); });
+}
+
+bool DbMNG::delRecordByRowId(std::int64_t rowId) {
+    return deleteWhere(rowWithoutAuctionIdCondition(),
+                       [&](SqliteStatement& stmt) { sqlite3_bind_int64(stmt.get(), 1, rowId); });
+}
+
+bool DbMNG::deleteWhere(const QString& condition, const std::function<void(SqliteStatement&)>& bind) {
+    deletedCount_ = 0;
+    if (!state_->dbFilePath)
         return false;
     SqliteConnection db(*state_->dbFilePath);
     if (!db.opened()) {
         traceLine(db.errorText());
         return false;
     }
-    SqliteStatement stmt(db, QStringLiteral("DELETE FROM ") + SQL_GAVELO + QStringLiteral(" WHERE ") +
-                                 SQL_AUCTIONID + QStringLiteral(" = ?"));
+    SqliteStatement stmt(db, deleteStatement(condition));
     if (!stmt.prepared()) {
         traceLine(db.errorText());
         return false;
     }
-    stmt.bindText(1, *auctionID, false);
+    bind(stmt);
     if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
         traceLine(db.errorText());
         return false;
     }
+    deletedCount_ = sqlite3_changes(db.get());
     return true;
+}
+
+int DbMNG::getDeletedCount() const {
+    return deletedCount_;
 }
 
 const std::vector<DBRecord>& DbMNG::getList() const {

@@ -8,10 +8,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class SqliteConnection;
+class SqliteStatement;
 
 // The store object bound to one database file: one save or one query per object; a delete may
 // follow a finished query. Every operation opens its own connection and closes it before it ends.
@@ -41,11 +45,23 @@ public:
     static const QString SQL_IMAGE2;
     static const QString SQL_IMAGE3;
 
+    // The rowid of the record table. A query whose first result column is the rowid keeps it
+    // with each row (DBRecord::rowId) and not among the row's columns.
+    static const QString SQL_ROWID;
+    // The condition that finds the row of a rowid (its one "?") while that row is still stored
+    // without an auction ID: a rowid left free by a deleted row may have gone to another row.
+    static QString rowWithoutAuctionIdCondition();
+
     static constexpr int CULUM_MAX_NUM = 22;
     static constexpr int INSERT_FLAG_REPLACE = 1;
 
     // The 22 column names in table order.
     static const QStringList& columnNames();
+    // The statement that writes one whole row, its 22 values bound in table order: an insert,
+    // or with replace a statement that replaces a row of the same auction ID.
+    static QString saveStatement(bool replace);
+    // Makes the record table and its indexes where the file lacks them.
+    static void createRecordTable(const SqliteConnection& db);
 
     using ProgressHandler = std::function<void(int rowsRead)>;
     using CompletedHandler = std::function<void(const WorkResult&)>;
@@ -59,6 +75,10 @@ public:
     void setCommand(const Command& command);
     void setGavelord(const Gavelord& record);
     void setInsertFlag(int flag);
+    // The save replaces the row of that rowid, if it is still stored without an auction ID: the
+    // row is deleted and the record inserted in one transaction (no table is made), so an insert
+    // that fails, as for an auction ID already stored, leaves the file as it was.
+    void setReplacedRowId(std::int64_t rowId);
 
     // Save worker: no progress, no cancellation.
     void setImportProgressChanged(ProgressHandler handler);
@@ -76,6 +96,11 @@ public:
     bool searchDB();
     // Deletes every row holding this auction ID; true also when none did.
     bool delRecord(const std::optional<QString>& auctionID);
+    // Deletes the row of that rowid if it is still stored without an auction ID; true also when
+    // none was.
+    bool delRecordByRowId(std::int64_t rowId);
+    // The number of rows the last delete removed; 0 before any, or when it failed.
+    int getDeletedCount() const;
 
     // Results: read only after searchDB returned or the query's completion arrived.
     const std::vector<DBRecord>& getList() const;
@@ -91,7 +116,10 @@ public:
     struct State;
 
 private:
+    bool deleteWhere(const QString& condition, const std::function<void(SqliteStatement&)>& bind);
+
     std::shared_ptr<State> state_;
+    int deletedCount_ = 0;
     BackgroundWorker backgroundWorker1;
     BackgroundWorker backgroundWorker2;
 };

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 
 class TestBackgroundWorker : public QObject {
@@ -14,6 +15,7 @@ private slots:
     void failingWorkEndsWithItsMessage();
     void busyWorkerRefusesSecondStart();
     void destroyedWhileRunningDropsCompletion();
+    void programEndWaitsForDetachedWork();
 };
 
 void TestBackgroundWorker::deliversProgressAndCompletionOnStartingThread() {
@@ -114,6 +116,27 @@ void TestBackgroundWorker::destroyedWhileRunningDropsCompletion() {
     QVERIFY(sawCancel.load());
     QTest::qWait(50);
     QVERIFY(!completed);
+}
+
+// What the program does at its end: the work of a worker destroyed while it ran is waited for,
+// at most for the time given.
+void TestBackgroundWorker::programEndWaitsForDetachedWork() {
+    std::atomic<bool> release{false};
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto worker = std::make_unique<BackgroundWorker>([&release, ended](WorkerContext& ctx) {
+        while (!ctx.cancellationPending() || !release)
+            QThread::msleep(5);
+        QThread::msleep(50); // what a query does before it returns: closing its connection
+        *ended = true;
+        return WorkResult::cancelled();
+    });
+    QVERIFY(worker->runWorkerAsync());
+    worker.reset();
+    QVERIFY(!BackgroundWorker::waitForRunningWork(std::chrono::milliseconds(50)));
+    QVERIFY(!*ended);
+    release = true;
+    QVERIFY(BackgroundWorker::waitForRunningWork(std::chrono::seconds(30)));
+    QVERIFY(*ended);
 }
 
 QTEST_GUILESS_MAIN(TestBackgroundWorker)

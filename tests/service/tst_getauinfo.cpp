@@ -1,3 +1,4 @@
+#include "AuctionItemAnswer.h"
 #include "BackgroundWorker.h"
 #include "GetAuInfo.h"
 #include "LoopbackHttpServer.h"
@@ -92,6 +93,13 @@ private slots:
     void messageAnswer();
     void unreadableAnswer_data();
     void unreadableAnswer();
+    void notAnItemAnswer_data();
+    void notAnItemAnswer();
+    void limitsOfTheAnswer_data();
+    void limitsOfTheAnswer();
+    void errorDocument_data();
+    void errorDocument();
+    void cancelStopsTheRequest();
     void failedExchange_data();
     void failedExchange();
     void settingsThatCannotRequest_data();
@@ -99,6 +107,18 @@ private slots:
     void runsOnWorkerThread();
 
 private:
+    // The answer gives no record, and one line of the trace (without the ID) says why.
+    void expectNoRecord() {
+        LogCapture log;
+        GetAuInfo client(server.baseUrl(), kAppId);
+        QVERIFY(!client.getAuction(QStringLiteral("x1")));
+        QVERIFY(!client.getGavelord());
+        const QStringList trace = log.lines(QStringLiteral("gavelo.trace"));
+        QCOMPARE(trace.size(), 1);
+        QVERIFY(!trace.first().contains(kAppId));
+        QVERIFY(!trace.first().contains(QStringLiteral("appid")));
+    }
+
     void serveItem(const QByteArray& body, LoopbackAnswer::Mode mode = LoopbackAnswer::Mode::Complete) {
         LoopbackAnswer answer;
         answer.body = body;
@@ -228,6 +248,10 @@ void TestGetAuInfo::answerTable_data() {
     QTest::newRow("image under any level-2 node")
         << QByteArray("<Pictures><Image1>http://h/1.gif</Image1></Pictures>") << "Image1"
         << OptText("http://h/1.gif");
+    QTest::newRow("deepest nesting accepted")
+        << QByteArray("<Title>t</Title>") + QByteArray("<n>").repeated(AuctionItemAnswer::MAX_DEPTH - 2) +
+               QByteArray("</n>").repeated(AuctionItemAnswer::MAX_DEPTH - 2)
+        << "Title" << OptText("t");
     QTest::newRow("image elements last wins")
         << QByteArray("<Img><Image3>a</Image3></Img><Img><Image3>b</Image3></Img>") << "Image3"
         << OptText("b");
@@ -237,7 +261,8 @@ void TestGetAuInfo::answerTable() {
     QFETCH(QByteArray, children);
     QFETCH(QString, field);
     QFETCH(OptText, expected);
-    serveItem(resultSet(children));
+    // The auction ID marks the document as an auction item answer.
+    serveItem(resultSet("<AuctionID>x1</AuctionID>" + children));
 
     GetAuInfo client(server.baseUrl(), kAppId);
     QVERIFY(client.getAuction(QStringLiteral("x1")));
@@ -297,6 +322,13 @@ void TestGetAuInfo::unreadableAnswer_data() {
                       "\"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
                       "<r><Result><Title>&c;</Title></Result></r>")
         << complete;
+    const auto nested = [](int levels) {
+        QByteArray open = "<AuctionID>x1</AuctionID>";
+        return resultSet(open + QByteArray("<n>").repeated(levels) + QByteArray("</n>").repeated(levels));
+    };
+    // The document element and Result are the first two levels.
+    QTest::newRow("one level too deep") << nested(AuctionItemAnswer::MAX_DEPTH - 1) << complete;
+    QTest::newRow("100000 levels") << nested(100000) << complete;
     QTest::newRow("answer breaks off") << resultSet("<Title>a long enough title to be cut in half</Title>")
                                        << LoopbackAnswer::Mode::BreakOffBody;
 }
@@ -305,15 +337,142 @@ void TestGetAuInfo::unreadableAnswer() {
     QFETCH(QByteArray, body);
     QFETCH(LoopbackAnswer::Mode, mode);
     serveItem(body, mode);
+    expectNoRecord();
+}
 
-    LogCapture log;
+void TestGetAuInfo::notAnItemAnswer_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("web page") << QByteArray(
+        "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">"
+        "<head><title>503</title></head><body><p>Busy</p></body></html>");
+    QTest::newRow("prefixed names") << QByteArray(
+        "<r:ResultSet xmlns:r=\"urn:gavelo:sample:auctionItem\"><r:Result>"
+        "<r:AuctionID>x1</r:AuctionID><r:Title>t</r:Title></r:Result></r:ResultSet>");
+    QTest::newRow("another root and result name")
+        << QByteArray("<Items><Item><AuctionID>x1</AuctionID><Title>t</Title></Item></Items>");
+    QTest::newRow("result without auction ID") << resultSet("<Title>t</Title><Price>100</Price>");
+    QTest::newRow("empty auction ID") << resultSet("<AuctionID> </AuctionID><Title>t</Title>");
+    QTest::newRow("auction ID one level too deep") << resultSet("<Item><AuctionID>x1</AuctionID></Item>");
+}
+
+void TestGetAuInfo::notAnItemAnswer() {
+    QFETCH(QByteArray, body);
+    serveItem(body);
+    expectNoRecord();
+}
+
+void TestGetAuInfo::limitsOfTheAnswer_data() {
+    QTest::addColumn<LoopbackAnswer>("answer");
+    QTest::addColumn<int>("idleTimeoutMs");
+    QTest::addColumn<int>("deadlineMs");
+    QTest::addColumn<QString>("message");
+
+    LoopbackAnswer tooLong;
+    tooLong.body =
+        resultSet("<AuctionID>x1</AuctionID><Description>" + QByteArray(2000, 'd') + "</Description>");
+    QTest::newRow("too long") << tooLong << 20000 << 20000
+                              << QStringLiteral("サーバーの応答が大きすぎます（上限 1 KB）");
+    LoopbackAnswer endless;
+    endless.mode = LoopbackAnswer::Mode::Endless;
+    endless.body = "<ResultSet><Result><AuctionID>x1</AuctionID></Result>";
+    QTest::newRow("endless") << endless << 20000 << 20000
+                             << QStringLiteral("サーバーの応答が大きすぎます（上限 1 KB）");
+    LoopbackAnswer trickle;
+    trickle.body = resultSet("<AuctionID>x1</AuctionID>");
+    trickle.mode = LoopbackAnswer::Mode::Trickle;
+    trickle.trickleIntervalMs = 50;
+    QTest::newRow("trickle") << trickle << 20000 << 300
+                             << QStringLiteral(
+                                    "サーバーの応答が終わりません（0.3 秒でタイムアウトしました）");
+    LoopbackAnswer silent;
+    silent.mode = LoopbackAnswer::Mode::NeverAnswer;
+    QTest::newRow("silent") << silent << 300 << 20000
+                            << QStringLiteral("サーバーが応答しません（0.3 秒でタイムアウトしました）");
+}
+
+void TestGetAuInfo::limitsOfTheAnswer() {
+    QFETCH(LoopbackAnswer, answer);
+    QFETCH(int, idleTimeoutMs);
+    QFETCH(int, deadlineMs);
+    QFETCH(QString, message);
+    server.route(GetAuInfo::REQUEST_PATH, answer);
+
     GetAuInfo client(server.baseUrl(), kAppId);
+    client.setLimits({1024, idleTimeoutMs, deadlineMs});
+    try {
+        client.getAuction(QStringLiteral("x1"));
+        QFAIL("a transfer stopped at a limit must raise an error");
+    } catch (const ServiceError& e) {
+        QCOMPARE(e.message(), message);
+    }
+    QTRY_COMPARE(server.openConnections(), 0);
+}
+
+void TestGetAuInfo::errorDocument_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message"); // empty: the HTTP layer's own text
+
+    const QString head = QStringLiteral("サービスがエラーを返しました（HTTP %1）: ");
+    QTest::newRow("message on lines of its own")
+        << 400
+        << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<Error>\n<Message>\n"
+                      "Bad Request: the application ID is not valid.\n</Message>\n</Error>\n")
+        << head.arg("400 Bad Request") + "Bad Request: the application ID is not valid.";
+    QTest::newRow("namespace and more elements")
+        << 403
+        << QByteArray("<Error xmlns=\"urn:gavelo:test\"><Message>このオークションは終了しています。</Message>"
+                      "<Detail/><Code>301</Code></Error>")
+        << head.arg("403 Forbidden") + QStringLiteral("このオークションは終了しています。");
+    QTest::newRow("markup inside is text")
+        << 400 << QByteArray("<Error><Message>a <b>bold</b> &lt;move&gt;</Message></Error>")
+        << head.arg("400 Bad Request") + "a bold <move>";
+    QTest::newRow("application ID echoed")
+        << 403 << QByteArray("<Error><Message>appid=" + kAppId.toLatin1() + " denied</Message></Error>")
+        << head.arg("403 Forbidden") + "appid=*** denied";
+    QTest::newRow("long message cut")
+        << 400 << QByteArray("<Error><Message>" + QByteArray(500, 'm') + "</Message></Error>")
+        << head.arg("400 Bad Request") + QString(199, 'm') + QChar(0x2026);
+    QTest::newRow("web page") << 403 << QByteArray("<html><body>Forbidden</body></html>") << QString();
+    QTest::newRow("error without message") << 400 << QByteArray("<Error><Code>1</Code></Error>") << QString();
+    QTest::newRow("message in another root")
+        << 400 << QByteArray("<Fault><Message>m</Message></Fault>") << QString();
+}
+
+void TestGetAuInfo::errorDocument() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    server.route(GetAuInfo::REQUEST_PATH, status, "text/xml; charset=utf-8", body);
+
+    GetAuInfo client(server.baseUrl(), kAppId);
+    try {
+        client.getAuction(QStringLiteral("x1"));
+        QFAIL("an error status must raise an error");
+    } catch (const ServiceError& e) {
+        if (message.isEmpty())
+            QVERIFY2(e.message().contains(status == 400 ? "Bad Request" : "Forbidden"),
+                     qPrintable(e.message()));
+        else
+            QCOMPARE(e.message(), message);
+        QVERIFY(!e.message().contains(kAppId));
+    }
+}
+
+void TestGetAuInfo::cancelStopsTheRequest() {
+    LoopbackAnswer silent;
+    silent.mode = LoopbackAnswer::Mode::NeverAnswer;
+    server.route(GetAuInfo::REQUEST_PATH, silent);
+    bool stop = false;
+    // Runs inside the client's own event loop, as the worker's flag would be seen there.
+    QTimer::singleShot(200, [&] { stop = true; });
+
+    GetAuInfo client(server.baseUrl(), kAppId);
+    client.setCancelCheck([&] { return stop; });
     QVERIFY(!client.getAuction(QStringLiteral("x1")));
+    QVERIFY(client.wasCancelled());
     QVERIFY(!client.getGavelord());
-    const QStringList trace = log.lines(QStringLiteral("gavelo.trace"));
-    QCOMPARE(trace.size(), 1);
-    QVERIFY(!trace.first().contains(kAppId));
-    QVERIFY(!trace.first().contains(QStringLiteral("appid")));
+    QTRY_COMPARE(server.openConnections(), 0);
 }
 
 void TestGetAuInfo::failedExchange_data() {

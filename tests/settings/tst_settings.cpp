@@ -30,12 +30,16 @@ private slots:
     void baseUrlChecks();
     void problemTellsWhereToSet_data();
     void problemTellsWhereToSet();
+    void itemPageAddress_data();
+    void itemPageAddress();
+    void itemPageTemplateIsRead();
 };
 
 void TestSettings::defaultsWithoutFile() {
     QCOMPARE(Settings::appId(), QString());
     QCOMPARE(Settings::serviceBaseUrl(), QStringLiteral("https://auctions.yahooapis.jp"));
     QCOMPARE(Settings::developerPageUrl(), QStringLiteral("https://developer.yahoo.co.jp/"));
+    QCOMPARE(Settings::itemPageUrl(), QStringLiteral("https://page.auctions.yahoo.co.jp/jp/auction/{id}"));
     QVERIFY(Settings::serviceProblem().contains(QStringLiteral("service/appId")));
 }
 
@@ -134,6 +138,67 @@ void TestSettings::problemTellsWhereToSet() {
     // The ID is a secret, even when it is malformed.
     if (!appId.isEmpty())
         QVERIFY(!problem.contains(appId));
+}
+
+void TestSettings::itemPageAddress_data() {
+    QTest::addColumn<QString>("templateUrl");
+    QTest::addColumn<QString>("auctionID");
+    QTest::addColumn<QString>("address"); // empty: refused
+
+    const QString page = Settings::DEFAULT_ITEM_PAGE_URL;
+    QTest::newRow("plain id") << page << "x123456789"
+                              << "https://page.auctions.yahoo.co.jp/jp/auction/x123456789";
+    // Neither a query, a fragment nor a further path segment can come out of the ID.
+    QTest::newRow("ampersand hash slash") << page << "a&b#c/d?e"
+                                          << "https://page.auctions.yahoo.co.jp/jp/auction/a%26b%23c%2Fd%3Fe";
+    QTest::newRow("japanese and blank") << page << QStringLiteral("腕時計 1")
+                                        << "https://page.auctions.yahoo.co.jp/jp/auction/"
+                                           "%E8%85%95%E6%99%82%E8%A8%88%201";
+    QTest::newRow("percent itself") << page << "50%"
+                                    << "https://page.auctions.yahoo.co.jp/jp/auction/50%25";
+    QTest::newRow("id in a query") << "http://127.0.0.1:8080/item?aID={id}&x=1"
+                                   << "a&b"
+                                   << "http://127.0.0.1:8080/item?aID=a%26b&x=1";
+    QTest::newRow("every place") << "https://example.com/{id}/{id}"
+                                 << "q"
+                                 << "https://example.com/q/q";
+    QTest::newRow("local file") << "file:///tmp/{id}"
+                                << "x1"
+                                << "";
+    QTest::newRow("script") << "javascript:alert('{id}')"
+                            << "x1"
+                            << "";
+    QTest::newRow("no host") << "http:///{id}"
+                             << "x1"
+                             << "";
+    QTest::newRow("not an address") << "page {id}"
+                                    << "x1"
+                                    << "";
+    QTest::newRow("empty template") << ""
+                                    << "x1"
+                                    << "";
+}
+
+void TestSettings::itemPageAddress() {
+    QFETCH(QString, templateUrl);
+    QFETCH(QString, auctionID);
+    QFETCH(QString, address);
+
+    const std::optional<QUrl> url = Settings::itemPageAddress(templateUrl, auctionID);
+    if (address.isEmpty()) {
+        QVERIFY2(!url, qPrintable(url ? url->toString() : QString()));
+        return;
+    }
+    QVERIFY(url);
+    QCOMPARE(url->toString(QUrl::FullyEncoded), address);
+}
+
+void TestSettings::itemPageTemplateIsRead() {
+    Settings::setItemPageUrl(QStringLiteral(" http://127.0.0.1:9/page/{id} "));
+    QSettings file(Settings::filePath(), QSettings::NativeFormat);
+    QVERIFY(file.contains(QStringLiteral("service/itemPageUrl")));
+    QCOMPARE(Settings::itemPageAddress(QStringLiteral("k#1"))->toString(QUrl::FullyEncoded),
+             QStringLiteral("http://127.0.0.1:9/page/k%231"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -51,12 +51,19 @@ private slots:
     void progressReports_data();
     void progressReports();
     void cancelKeepsRowsReadBefore();
+    void cancelBreaksOffALongStep();
     void queryFailures_data();
     void queryFailures();
     void failingStepMidQueryIsAnError();
     void outsideValuesAreBoundNeverSpliced();
     void deleteByAuctionId();
     void deleteFailures();
+
+    void rowIdGoesWithTheRow();
+    void deleteCountsTheRowsItRemoved_data();
+    void deleteCountsTheRowsItRemoved();
+    void saveReplacingARowByRowId_data();
+    void saveReplacingARowByRowId();
 };
 
 void TestDbMNG::firstInsertCreatesTableIndexesAndRow() {
@@ -288,6 +295,27 @@ void TestDbMNG::cancelKeepsRowsReadBefore() {
     QCOMPARE(list.back().getItem(0), QStringLiteral("id%1").arg(list.size() - 1));
 }
 
+// A statement may work long before its first row (sorting a large table): a cancel stops it
+// there too, and it ends as cancelled, not as a failure.
+void TestDbMNG::cancelBreaksOffALongStep() {
+    TempDatabase db;
+    db.createTable();
+    DbMNG store;
+    store.setDbFilePath(db.path());
+    store.setCommand({QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                     "WHERE x < 1000000000000) SELECT count(*) FROM n"),
+                      {}});
+    std::optional<WorkResult> result;
+    store.setImportRunWorkerCompleted2([&](const WorkResult& r) { result = r; });
+    store.Import2();
+    QTest::qWait(200);
+    QVERIFY(!result);
+    store.ImportCancel2();
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
+    QVERIFY2(result->isCancelled(), qPrintable(result->message));
+    QVERIFY(store.getList().empty());
+}
+
 void TestDbMNG::queryFailures_data() {
     QTest::addColumn<QByteArray>("content"); // file content; "<none>" for no file at all
     QTest::addColumn<QString>("message");
@@ -423,6 +451,98 @@ void TestDbMNG::deleteFailures() {
     sqlite3_close(other);
     QCOMPARE(trace.lines, QStringList{QStringLiteral("database is locked (5)")});
     QCOMPARE(db.rowCount(), 1);
+}
+
+void TestDbMNG::rowIdGoesWithTheRow() {
+    TempDatabase db;
+    db.createRowsWithoutIds();
+    DbMNG store;
+    store.setDbFilePath(db.path());
+    store.setCommand({QStringLiteral("SELECT rowid,* FROM GAVELO ORDER BY rowid DESC"), {}});
+    QVERIFY(queryAndWait(store).isDone());
+    // The rowid is no column of the result: 22 columns, the first the auction ID.
+    QCOMPARE(store.getColNum(), DbMNG::CULUM_MAX_NUM);
+    QCOMPARE(store.getColList(), DbMNG::columnNames());
+    QStringList read;
+    for (const DBRecord& row : store.getList()) {
+        QCOMPARE(row.size(), DbMNG::CULUM_MAX_NUM);
+        read << QString::number(row.rowId().value_or(-1)) + ':' + row.getItem(0) + ':' + row.getItem(1);
+    }
+    QCOMPARE(read, (QStringList{"3:n1:番号付き", "2::無番2", "1::無番1"}));
+
+    // Only a leading rowid goes with the row; elsewhere it is a column like any other.
+    DbMNG other;
+    other.setDbFilePath(db.path());
+    other.setCommand({QStringLiteral("SELECT *, rowid FROM GAVELO"), {}});
+    QVERIFY(other.searchDB());
+    QCOMPARE(other.getColNum(), DbMNG::CULUM_MAX_NUM + 1);
+    QCOMPARE(other.getList().front().rowId(), std::nullopt);
+}
+
+void TestDbMNG::deleteCountsTheRowsItRemoved_data() {
+    QTest::addColumn<QString>("auctionID");
+    QTest::addColumn<int>("rowId"); // 0: deleted by auction ID
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<QStringList>("remaining");
+    const QStringList all{"1:NULL:無番1", "2:NULL:無番2", "3:n1:番号付き"};
+    QTest::newRow("row without ID by rowid") << QString() << 2 << 1 << QStringList{all[0], all[2]};
+    // A rowid finds a row only while it has no auction ID: this one was given to a row with one.
+    QTest::newRow("rowid of a row with an ID") << QString() << 3 << 0 << all;
+    QTest::newRow("rowid no row holds") << QString() << 9 << 0 << all;
+    QTest::newRow("by auction ID") << "n1" << 0 << 1 << QStringList{all[0], all[1]};
+    QTest::newRow("auction ID no row holds") << "x" << 0 << 0 << all;
+}
+
+void TestDbMNG::deleteCountsTheRowsItRemoved() {
+    QFETCH(QString, auctionID);
+    QFETCH(int, rowId);
+    QFETCH(int, deleted);
+    QFETCH(QStringList, remaining);
+    TempDatabase db;
+    db.createRowsWithoutIds();
+    DbMNG store;
+    store.setDbFilePath(db.path());
+    QVERIFY(rowId ? store.delRecordByRowId(rowId) : store.delRecord(auctionID));
+    QCOMPARE(store.getDeletedCount(), deleted);
+    QCOMPARE(db.storedRows(), remaining);
+}
+
+void TestDbMNG::saveReplacingARowByRowId_data() {
+    QTest::addColumn<QString>("auctionID");
+    QTest::addColumn<int>("rowId");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("new ID") << "n2" << 2 << QString()
+                            << QStringList{"1:NULL:無番1", "3:n1:番号付き", "4:n2:編集後"};
+    // The insert fails: the row deleted before it in the same transaction is back.
+    QTest::newRow("ID already stored") << "n1" << 2 << "UNIQUE constraint failed: GAVELO.AUCTIONID (19)"
+                                       << QStringList{"1:NULL:無番1", "2:NULL:無番2", "3:n1:番号付き"};
+    // The row is gone and its rowid has gone to a row with an ID: that row stays.
+    QTest::newRow("rowid now of a row with an ID")
+        << "n2" << 3 << QString()
+        << QStringList{"1:NULL:無番1", "2:NULL:無番2", "3:n1:番号付き", "4:n2:編集後"};
+}
+
+void TestDbMNG::saveReplacingARowByRowId() {
+    QFETCH(QString, auctionID);
+    QFETCH(int, rowId);
+    QFETCH(QString, error);
+    QFETCH(QStringList, stored);
+    TempDatabase db;
+    db.createRowsWithoutIds();
+    Gavelord record = sampleRecord(auctionID);
+    record.setTitle(QStringLiteral("編集後"));
+    DbMNG store;
+    store.setDbFilePath(db.path());
+    store.setGavelord(record);
+    store.setReplacedRowId(rowId);
+    std::optional<WorkResult> result;
+    store.setImportRunWorkerCompleted([&](const WorkResult& r) { result = r; });
+    store.Import();
+    QTRY_VERIFY(result.has_value());
+    QCOMPARE(result->message, error);
+    QCOMPARE(result->isError(), !error.isEmpty());
+    QCOMPARE(db.storedRows(), stored);
 }
 
 QTEST_GUILESS_MAIN(TestDbMNG)

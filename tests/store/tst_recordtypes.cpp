@@ -34,7 +34,7 @@ void TestRecordTypes::newRecordIsAllNone() {
 void TestRecordTypes::rowEntries() {
     const char* texts[] = {"abc", nullptr, "日本語"};
     const int lengths[] = {3, 0, int(qstrlen("日本語"))};
-    DBRecord row = DBRecord::fromUtf8(3, texts, lengths);
+    DBRecord row = DBRecord::fromUtf8(3, texts, lengths, 7);
     QCOMPARE(row.size(), 3);
     QCOMPARE(row.getItem(0), QStringLiteral("abc"));
     QCOMPARE(row.getItem(1), QString());
@@ -45,10 +45,12 @@ void TestRecordTypes::rowEntries() {
     QCOMPARE(row.getItem(0), QString());
     QCOMPARE(row.getItem(1), QStringLiteral("中"));
     QCOMPARE(row.getItem(2), QStringLiteral("日本語"));
+    QCOMPARE(row.rowId(), std::optional<std::int64_t>(7)); // kept when entries change
 
     DBRecord fresh(22);
     QCOMPARE(fresh.size(), 22);
     QCOMPARE(fresh.getItem(21), QString());
+    QCOMPARE(fresh.rowId(), std::nullopt);
 }
 
 void TestRecordTypes::fileDir_data() {

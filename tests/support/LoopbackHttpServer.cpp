@@ -5,8 +5,11 @@
 #include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <memory>
 
 // The listening socket and the open connections; created, used and deleted on the server's thread.
 class LoopbackConnections : public QObject {
@@ -24,6 +27,8 @@ private:
     void accept() {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
             socket->setParent(this);
+            owner_.openConnections_.ref();
+            connect(socket, &QObject::destroyed, this, [this] { owner_.openConnections_.deref(); });
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
@@ -77,8 +82,25 @@ private:
             head += "Content-Type: " + answer.contentType + "\r\n";
         if (!answer.location.isEmpty())
             head += "Location: " + answer.location + "\r\n";
-        head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
+        if (answer.announceLength && answer.mode != LoopbackAnswer::Mode::Endless)
+            head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+        head += "Connection: close\r\n\r\n";
         socket->write(head);
+        if (answer.mode == LoopbackAnswer::Mode::Trickle) {
+            trickle(socket, answer.body, answer.trickleBytes, answer.trickleIntervalMs);
+            return;
+        }
+        if (answer.mode == LoopbackAnswer::Mode::Endless) {
+            // Another round whenever what was written has nearly gone out.
+            const QByteArray round = answer.body.isEmpty() ? QByteArray(4096, 'x') : answer.body;
+            const auto more = [socket, round] {
+                while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 65536)
+                    socket->write(round);
+            };
+            connect(socket, &QTcpSocket::bytesWritten, socket, more);
+            more();
+            return;
+        }
         if (answer.mode == LoopbackAnswer::Mode::BreakOffBody) {
             socket->write(answer.body.left(answer.body.size() / 2));
             socket->flush();
@@ -87,6 +109,21 @@ private:
         }
         socket->write(answer.body);
         socket->disconnectFromHost();
+    }
+
+    static void trickle(QTcpSocket* socket, const QByteArray& body, int stepBytes, int intervalMs) {
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, body, stepBytes, sent] {
+            if (*sent >= body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid(*sent, stepBytes));
+            *sent += stepBytes;
+        });
+        timer->start(intervalMs);
     }
 
     static QByteArray reason(int status) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAtomicInt>
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
@@ -29,6 +30,8 @@ struct LoopbackAnswer {
         Complete,     // status line, headers and the whole body, then the connection closes
         NeverAnswer,  // the request is read and the connection stays open without a word
         BreakOffBody, // the headers promise the whole body, half of it is sent, then the connection closes
+        Trickle,      // the body in steps of trickleBytes, one step every trickleIntervalMs
+        Endless,      // the body sent again and again, without a length, until the client goes away
     };
 
     int status = 200;
@@ -36,6 +39,10 @@ struct LoopbackAnswer {
     QByteArray body;
     QByteArray location; // sent as the Location header when not empty
     Mode mode = Mode::Complete;
+    // Without a Content-Length header the end of the connection ends the body.
+    bool announceLength = true;
+    int trickleBytes = 1;
+    int trickleIntervalMs = 100;
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 with a port of its own, answering on a thread of its own
@@ -58,6 +65,8 @@ public:
 
     QList<LoopbackRequest> requests() const;
     void clearRequests();
+    // Connections accepted and not yet closed, by either side.
+    int openConnections() const { return openConnections_.loadRelaxed(); }
 
     // An address on 127.0.0.1 where nothing listens, so a connection is refused.
     static QString refusingBaseUrl();
@@ -73,4 +82,5 @@ private:
     QThread thread_;
     LoopbackConnections* connections_ = nullptr; // lives on thread_
     quint16 port_ = 0;
+    QAtomicInt openConnections_;
 };

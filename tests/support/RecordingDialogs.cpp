@@ -63,8 +63,11 @@ char* toString(const Msg::Buttons& buttons) {
 char* toString(const MessageRequest& message) {
     char* icon = toString(message.icon);
     char* buttons = toString(message.buttons);
-    const QByteArray text = "\"" + message.text.toUtf8() + "\" caption \"" + message.caption.toUtf8() +
-                            "\" " + buttons + " " + icon;
+    const QByteArray text =
+        "\"" + message.text.toUtf8() + "\" caption \"" + message.caption.toUtf8() + "\" " + buttons + " " +
+        icon +
+        (message.buttonTexts.isEmpty() ? QByteArray()
+                                       : " [" + message.buttonTexts.join(QLatin1Char('/')).toUtf8() + "]");
     delete[] icon;
     delete[] buttons;
     return qstrdup(text.constData());

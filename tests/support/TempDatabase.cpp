@@ -99,6 +99,31 @@ int TempDatabase::rowCount() const {
     return n;
 }
 
+void TempDatabase::createRowsWithoutIds() const {
+    createTable();
+    const QString noId;
+    const QStringList untilEndTime(9);
+    insertRow(QStringList{noId, QStringLiteral("無番1")} + untilEndTime + QStringList{"2015/01/03 10:00"});
+    insertRow(QStringList{noId, QStringLiteral("無番2")} + untilEndTime + QStringList{"2015/01/02 10:00"});
+    insertRow(QStringList{"n1", QStringLiteral("番号付き")} + untilEndTime + QStringList{"2015/01/01 10:00"});
+}
+
+QStringList TempDatabase::storedRows() const {
+    Db db(path_);
+    sqlite3_stmt* stmt = nullptr;
+    QStringList out;
+    if (sqlite3_prepare_v2(
+            db.db,
+            "select rowid || ':' || coalesce(AUCTIONID, 'NULL') || ':' || coalesce(TITLE, 'NULL') "
+            "from GAVELO order by rowid",
+            -1, &stmt, nullptr) != SQLITE_OK)
+        return {QStringLiteral("<no table>")};
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return out;
+}
+
 QStringList TempDatabase::schema() const {
     Db db(path_);
     sqlite3_stmt* stmt = nullptr;
@@ -136,6 +161,32 @@ Gavelord sampleRecord(const QString& auctionID) {
     g.setOrg_send(QStringLiteral("500"));
     g.setOrg_totalPrice(QStringLiteral("1916"));
     return g;
+}
+
+StoredRows storedRows(const QString& dbPath) {
+    StoredRows rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "select * from GAVELO order by AUCTIONID", -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QList<std::optional<QByteArray>> row;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+                if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
+                    row.append(std::nullopt);
+                else
+                    row.append(QByteArray(reinterpret_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                                          sqlite3_column_bytes(stmt, i)));
+            }
+            rows.append(row);
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
 }
 
 WorkResult saveAndWait(const QString& path, const std::optional<Gavelord>& record, int insertFlag) {

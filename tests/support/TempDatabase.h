@@ -30,6 +30,12 @@ public:
     // The whole row of that auction ID in table order (NULL as none), or none if not stored.
     std::optional<QList<std::optional<QString>>> row(const QString& auctionID) const;
     int rowCount() const;
+    // The record table with two rows stored without an auction ID, told apart by their titles
+    // ("無番1" and "無番2", rowids 1 and 2), and one with the ID "n1" ("番号付き", rowid 3); end
+    // times make the search form list them in that order.
+    void createRowsWithoutIds() const;
+    // Every stored row as "rowid:AUCTIONID:TITLE" in rowid order, NULL as "NULL".
+    QStringList storedRows() const;
     // "type name" of every schema entry, sorted.
     QStringList schema() const;
 
@@ -37,6 +43,11 @@ private:
     QTemporaryDir dir_;
     QString path_;
 };
+
+// Every row of a database file's record table in auction ID order, each value as its stored
+// bytes (NULL as none); empty when the file cannot be read.
+using StoredRows = QList<QList<std::optional<QByteArray>>>;
+StoredRows storedRows(const QString& dbPath);
 
 // A record with every field filled from the auction ID, for save round trips.
 Gavelord sampleRecord(const QString& auctionID);

@@ -1,6 +1,7 @@
 // Prints the program's performance figures, one per line as "name = value unit".
-// Usage: gavelo_benchmark [N] [store|list|csv ...]   (N rows, default 100000; all parts by default)
+// Usage: gavelo_benchmark [N] [store|list|csv|exchange ...]   (N rows, default 100000; all parts by default)
 
+#include "exchange_benchmark.h"
 #include "store_benchmark.h"
 #include "synthetic_register.h"
 
@@ -50,5 +51,7 @@ int main(int argc, char** argv) {
     if (wanted("csv"))
         runCsvBenchmark(n);
 #endif
+    if (wanted("exchange"))
+        runExchangeBenchmark(n);
     return 0;
 }

@@ -5,8 +5,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #if defined(__GLIBC__)
+#include <algorithm>
+#include <chrono>
 #include <malloc.h>
 #endif
 #include <sqlite3.h>
@@ -16,7 +19,10 @@
 
 namespace {
 
-const Command kWholeTable{QStringLiteral("SELECT * FROM GAVELO ORDER BY ENDTIME DESC"), {}};
+// The search form's whole-table query: every row with its rowid.
+const Command kWholeTable{QStringLiteral("SELECT rowid,* FROM GAVELO ORDER BY ENDTIME DESC"), {}};
+// The floor reads the same rows without the rowid: the 22 texts alone.
+const QString kFloorStatement = QStringLiteral("SELECT * FROM GAVELO ORDER BY ENDTIME DESC");
 
 size_t heapInUse() {
 #if defined(__GLIBC__)
@@ -34,7 +40,7 @@ double floorMilliseconds(const QString& path, size_t& textBytes) {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     sqlite3_stmt* stmt = nullptr;
-    const QByteArray sql = kWholeTable.statement.toUtf8();
+    const QByteArray sql = kFloorStatement.toUtf8();
     sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
     std::vector<std::string> rows;
     const int columns = sqlite3_column_count(stmt);
@@ -104,6 +110,37 @@ double progressReportsMilliseconds(int reports) {
     return ms;
 }
 
+// The search form's query sorts the whole table before its first row. Milliseconds until its
+// first progress report (200 rows), and from a cancel during the sort until its work has ended.
+void sortedSearchMilliseconds(const QString& path, double& firstRowsMs, double& stopMs) {
+    const Command sorted{QStringLiteral("SELECT * FROM GAVELO ORDER BY ENDTIME DESC"), {}};
+    {
+        DbMNG store;
+        store.setDbFilePath(path);
+        store.setCommand(sorted);
+        bool reported = false;
+        QElapsedTimer timer;
+        store.setImportProgressChanged2([&](int) { reported = true; });
+        timer.start();
+        store.Import2();
+        while (!reported)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        firstRowsMs = timer.nsecsElapsed() / 1e6;
+    }
+    BackgroundWorker::waitForRunningWork(std::chrono::minutes(5));
+
+    DbMNG store;
+    store.setDbFilePath(path);
+    store.setCommand(sorted);
+    store.Import2();
+    QThread::msleep(std::max(1, int(firstRowsMs / 4))); // inside the sort
+    QElapsedTimer timer;
+    timer.start();
+    store.ImportCancel2();
+    BackgroundWorker::waitForRunningWork(std::chrono::minutes(5));
+    stopMs = timer.nsecsElapsed() / 1e6;
+}
+
 } // namespace
 
 void runStoreBenchmark(const QString& path, int rowCount) {
@@ -142,4 +179,8 @@ void runStoreBenchmark(const QString& path, int rowCount) {
     printFigure("result_text_utf8_size", double(textBytes) / (1024.0 * 1024.0), "MiB");
     printFigure("result_memory", double(heapBytes) / (1024.0 * 1024.0), "MiB");
     printFigure("memory_ratio", double(heapBytes) / double(textBytes), "x");
+    double firstRowsMs = 0, stopMs = 0;
+    sortedSearchMilliseconds(path, firstRowsMs, stopMs);
+    printFigure("sorted_search_first_rows_time", firstRowsMs, "ms");
+    printFigure("sorted_search_stop_time", stopMs, "ms");
 }

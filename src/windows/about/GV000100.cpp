@@ -1,11 +1,11 @@
 #include "GV000100.h"
 
 #include "BadgeLabel.h"
+#include "Browser.h"
 #include "DesignScale.h"
 #include "ElidedWrapLabel.h"
 #include "Settings.h"
 #include "Trace.h"
-#include "UrlOpener.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -86,5 +86,5 @@ void GV000100::openDeveloperPage() {
                       .arg(Settings::developerPageUrl()));
         return;
     }
-    UrlOpener::instance().open(url);
+    Browser::open(this, url);
 }

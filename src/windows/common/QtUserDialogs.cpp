@@ -1,7 +1,10 @@
 #include "QtUserDialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 Msg::Answer QtUserDialogs::message(QWidget* parent, const MessageRequest& request) {
     QMessageBox box(parent);
@@ -38,6 +41,13 @@ Msg::Answer QtUserDialogs::message(QWidget* parent, const MessageRequest& reques
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
+    const QList<QMessageBox::StandardButton> order = {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No,
+                                                      QMessageBox::Cancel};
+    qsizetype named = 0;
+    for (QMessageBox::StandardButton b : order) {
+        if (named < request.buttonTexts.size() && box.button(b))
+            box.button(b)->setText(request.buttonTexts.at(named++));
+    }
     switch (box.exec()) {
     case QMessageBox::Ok:
         return Msg::Answer::Ok;
@@ -50,15 +60,34 @@ Msg::Answer QtUserDialogs::message(QWidget* parent, const MessageRequest& reques
     }
 }
 
+namespace {
+
+// Where the toolkit's dialog opens: the preset file name inside the start folder.
+QString dialogStart(const FileDialogRequest& request) {
+    if (request.startFolder.isEmpty())
+        return request.initialPath;
+    const QString name = QFileInfo(request.initialPath).fileName();
+    return name.isEmpty() ? request.startFolder : QDir(request.startFolder).filePath(name);
+}
+
+} // namespace
+
 std::optional<QString> QtUserDialogs::fileDialog(QWidget* parent, const FileDialogRequest& request) {
     QFileDialog::Options options;
     if (!request.confirmOverwrite)
         options |= QFileDialog::DontConfirmOverwrite;
-    const QString path = request.kind == FileDialogRequest::Kind::Open
-                             ? QFileDialog::getOpenFileName(parent, request.title, request.initialPath,
-                                                            request.filter, nullptr, options)
-                             : QFileDialog::getSaveFileName(parent, request.title, request.initialPath,
-                                                            request.filter, nullptr, options);
+    if (request.kind == FileDialogRequest::Kind::Folder) {
+        const QString start = request.startFolder.isEmpty() ? request.initialPath : request.startFolder;
+        const QString folder = QFileDialog::getExistingDirectory(parent, request.title, start);
+        if (folder.isEmpty())
+            return std::nullopt;
+        return folder;
+    }
+    const QString start = dialogStart(request);
+    const QString path =
+        request.kind == FileDialogRequest::Kind::Open
+            ? QFileDialog::getOpenFileName(parent, request.title, start, request.filter, nullptr, options)
+            : QFileDialog::getSaveFileName(parent, request.title, start, request.filter, nullptr, options);
     if (path.isEmpty())
         return std::nullopt;
     return path;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -19,17 +20,21 @@ struct MessageRequest {
     QString caption;
     Msg::Buttons buttons = Msg::Buttons::Ok;
     Msg::Icon icon = Msg::Icon::None;
+    // Words of the buttons' own in place of the standard ones, in the order of buttons (for
+    // YesNoCancel: yes, no, cancel); empty for the standard words.
+    QStringList buttonTexts = {};
 
     bool operator==(const MessageRequest&) const = default;
 };
 
 struct FileDialogRequest {
-    enum class Kind { Open, Save };
+    enum class Kind { Open, Save, Folder };
 
     Kind kind = Kind::Open;
     QString title;       // empty: the toolkit's own
-    QString filter;      // in the toolkit's form, e.g. "gvb files (*.gvb)"
+    QString filter;      // in the toolkit's form, e.g. "gvb files (*.gvb)"; none for a folder
     QString initialPath; // preset file name, or the file chosen last
+    QString startFolder; // the folder the dialog shows first; empty: the toolkit's choice
     bool confirmOverwrite = true;
 };
 

@@ -2,6 +2,8 @@
 
 #include "DbMNG.h"
 #include "DesignScale.h"
+#include "ExchangeCommands.h"
+#include "ExchangeTask.h"
 #include "FileTypeCommands.h"
 #include "GV000100.h"
 #include "GV000200.h"
@@ -22,6 +24,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
@@ -63,6 +66,7 @@ GV000000::GV000000(const QStringList& arguments, QWidget* parent) : QMainWindow(
         move(screen->availableGeometry().center() - rect().center());
 
     searchForm_ = new GV000200(this);
+    exchange_ = new ExchangeTask(this);
     // Esc is looked at before the focused control gets it.
     qApp->installEventFilter(this);
 
@@ -81,6 +85,13 @@ void GV000000::buildActions() {
     openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     csvAction_ = makeAction(this, QStringLiteral("CSV出力"),
                             QStringLiteral("表示しているリストをCSVに出力します"), icon("csv"));
+    csvImportAction_ = makeAction(this, QStringLiteral("CSV取り込み…"),
+                                  QStringLiteral("CSVファイルの行を開いているDBに取り込みます"));
+    backupAction_ = makeAction(this, QStringLiteral("バックアップ作成…"),
+                               QStringLiteral("開いているDBと画像フォルダーをZIPファイルに保存します"));
+    restoreAction_ =
+        makeAction(this, QStringLiteral("バックアップから復元…"),
+                   QStringLiteral("バックアップのZIPファイルからDBと画像フォルダーを復元します"));
     exitAction_ = makeAction(this, QStringLiteral("終了(&F)"), QStringLiteral("Gaveloを終了します"));
     searchAction_ = makeAction(this, QStringLiteral("検索フォーム"),
                                QStringLiteral("DB検索フォームを開きます"), icon("search"));
@@ -89,6 +100,9 @@ void GV000000::buildActions() {
     refreshAction_ = makeAction(this, QStringLiteral("検索結果更新"), QString(), icon("refresh"));
     newAuctionAction_ = makeAction(this, QStringLiteral("オークション情報取得"),
                                    QStringLiteral("新規にオークション情報を取得します"), icon("net"));
+    manualEntryAction_ = makeAction(
+        this, QStringLiteral("手入力で登録(&M)"),
+        QStringLiteral("Webサービスを使わずにオークション情報を入力して登録します"), icon("manual"));
     registerTypeAction_ = makeAction(this, QStringLiteral(".gvb拡張子の関連付け"),
                                      QStringLiteral("設定をレジストリに書き込みます"));
     removeTypeAction_ = makeAction(this, QStringLiteral(".gvb拡張子の関連付け解除"),
@@ -106,21 +120,29 @@ void GV000000::buildActions() {
         makeAction(this, QStringLiteral("DB検索結果更新"), QStringLiteral("DB検索結果更新"), icon("refresh"));
     newAuctionButton_ = makeAction(this, QStringLiteral("オークション情報取得"),
                                    QStringLiteral("オークション情報取得"), icon("net"));
+    manualEntryButton_ =
+        makeAction(this, QStringLiteral("手入力で登録"), QStringLiteral("手入力で登録"), icon("manual"));
 
     fitColumnsAction_ =
         makeAction(this, QStringLiteral("カラム幅調整"), QStringLiteral("カラム幅を自動調整します"));
     editAction_ =
         makeAction(this, QStringLiteral("編集"), QStringLiteral("選択された行のデータを編集します"));
     deleteAction_ = makeAction(this, QStringLiteral("削除"), QStringLiteral("選択された行を削除します"));
+    itemPageAction_ = makeAction(this, QStringLiteral("オークションページを開く"),
+                                 QStringLiteral("選択された行のオークションのページをブラウザで開きます"));
 
     const QList<std::pair<QAction*, QString>> names = {
         {openAction_, "openAction"},
         {csvAction_, "csvAction"},
+        {csvImportAction_, "csvImportAction"},
+        {backupAction_, "backupAction"},
+        {restoreAction_, "restoreAction"},
         {exitAction_, "exitAction"},
         {searchAction_, "searchAction"},
         {sqlAction_, "sqlAction"},
         {refreshAction_, "refreshAction"},
         {newAuctionAction_, "newAuctionAction"},
+        {manualEntryAction_, "manualEntryAction"},
         {registerTypeAction_, "registerTypeAction"},
         {removeTypeAction_, "removeTypeAction"},
         {aboutAction_, "aboutAction"},
@@ -130,15 +152,17 @@ void GV000000::buildActions() {
         {sqlButton_, "sqlButton"},
         {refreshButton_, "refreshButton"},
         {newAuctionButton_, "newAuctionButton"},
+        {manualEntryButton_, "manualEntryButton"},
         {fitColumnsAction_, "fitColumnsAction"},
         {editAction_, "editAction"},
         {deleteAction_, "deleteAction"},
+        {itemPageAction_, "itemPageAction"},
     };
     for (const auto& [action, name] : names)
         action->setObjectName(name);
 
-    for (QAction* a : {csvAction_, searchAction_, sqlAction_, refreshAction_, csvButton_, searchButton_,
-                       sqlButton_, refreshButton_})
+    for (QAction* a : {csvAction_, csvImportAction_, backupAction_, searchAction_, sqlAction_, refreshAction_,
+                       csvButton_, searchButton_, sqlButton_, refreshButton_})
         a->setEnabled(false);
 
     for (QAction* a : {openAction_, openButton_})
@@ -151,6 +175,11 @@ void GV000000::buildActions() {
         connect(a, &QAction::triggered, this, &GV000000::refreshCommand);
     for (QAction* a : {newAuctionAction_, newAuctionButton_})
         connect(a, &QAction::triggered, this, &GV000000::newAuctionCommand);
+    for (QAction* a : {manualEntryAction_, manualEntryButton_})
+        connect(a, &QAction::triggered, this, &GV000000::manualEntryCommand);
+    connect(csvImportAction_, &QAction::triggered, this, &GV000000::csvImportCommand);
+    connect(backupAction_, &QAction::triggered, this, &GV000000::backupCommand);
+    connect(restoreAction_, &QAction::triggered, this, &GV000000::restoreCommand);
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);
     connect(registerTypeAction_, &QAction::triggered, this, [this] { registerFileTypeCommand(this); });
     connect(removeTypeAction_, &QAction::triggered, this, [this] { removeFileTypeCommand(this); });
@@ -158,6 +187,7 @@ void GV000000::buildActions() {
     connect(fitColumnsAction_, &QAction::triggered, this, &GV000000::fitColumns);
     connect(editAction_, &QAction::triggered, this, &GV000000::editCommand);
     connect(deleteAction_, &QAction::triggered, this, &GV000000::deleteCommand);
+    connect(itemPageAction_, &QAction::triggered, this, &GV000000::itemPageCommand);
 }
 
 void GV000000::buildMenus() {
@@ -165,6 +195,10 @@ void GV000000::buildMenus() {
     file->addAction(openAction_);
     file->addSeparator();
     file->addAction(csvAction_);
+    file->addAction(csvImportAction_);
+    file->addSeparator();
+    file->addAction(backupAction_);
+    file->addAction(restoreAction_);
     file->addSeparator();
     file->addAction(exitAction_);
 
@@ -177,6 +211,7 @@ void GV000000::buildMenus() {
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
     tools->addAction(newAuctionAction_);
+    tools->addAction(manualEntryAction_);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
     help->addAction(registerTypeAction_);
@@ -204,6 +239,7 @@ void GV000000::buildToolBar() {
     bar->addAction(refreshButton_);
     bar->addSeparator();
     bar->addAction(newAuctionButton_);
+    bar->addAction(manualEntryButton_);
     for (QAction* a : bar->actions())
         if (QWidget* button = bar->widgetForAction(a); button && !a->isSeparator())
             button->setFixedSize(23, 22);
@@ -289,7 +325,8 @@ void GV000000::openWindow(const QString& path) {
 }
 
 void GV000000::enableFileCommands() {
-    for (QAction* a : {csvAction_, searchAction_, refreshAction_, csvButton_, searchButton_, refreshButton_})
+    for (QAction* a : {csvAction_, csvImportAction_, backupAction_, searchAction_, refreshAction_, csvButton_,
+                       searchButton_, refreshButton_})
         a->setEnabled(true);
     searchMenu_->setEnabled(true);
 }
@@ -299,6 +336,8 @@ void GV000000::openCommand() {
     request.kind = FileDialogRequest::Kind::Open;
     request.filter = QStringLiteral("gvb files (*.gvb)");
     request.initialPath = lastOpenedFile_;
+    if (dbFilePath)
+        request.startFolder = QFileInfo(*dbFilePath).absolutePath();
     const std::optional<QString> chosen = UserDialogs::instance().fileDialog(this, request);
     if (!chosen)
         return;
@@ -387,10 +426,13 @@ void GV000000::searchCompleted(const WorkResult& result) {
 
 void GV000000::DBSerchFinished() {
     model_->showResult(dbMNG.get());
-    // A rebuild sets every column back to its first width.
+    // A rebuild sets every column back to its first width and shows the list from its start:
+    // the auction ID and the title in sight, also when there is no row.
     QHeaderView* header = list_->horizontalHeader();
     for (int i = 0; i < header->count(); ++i)
         header->resizeSection(i, header->defaultSectionSize());
+    list_->horizontalScrollBar()->setValue(0);
+    list_->verticalScrollBar()->setValue(0);
     emit searchFinished();
 }
 
@@ -431,12 +473,43 @@ void GV000000::deleteCommand() {
 void GV000000::csvExportCommand() {
     if (!storeReadable())
         return;
-    RecordCommands::exportCsv(this, dbFilePath, dbMNG.get());
+    RecordCommands::exportCsv(this, *exchange_, dbFilePath, dbMNG.get());
+}
+
+void GV000000::csvImportCommand() {
+    ExchangeCommands::importCsv(this, *exchange_, dbFilePath);
+}
+
+void GV000000::backupCommand() {
+    ExchangeCommands::backup(this, *exchange_, dbFilePath);
+}
+
+void GV000000::restoreCommand() {
+    ExchangeCommands::restore(this, *exchange_, [this](const QString& path) { openWindow(path); });
 }
 
 void GV000000::newAuctionCommand() {
     GV010000 w(this);
+    showNewRecordWindow(w);
+}
+
+void GV000000::manualEntryCommand() {
+    GV010000 w(GV010000::NewRecord::Manual, this);
+    showNewRecordWindow(w);
+}
+
+void GV000000::showNewRecordWindow(GV010000& w) {
+    // A new record is saved beside the database open now, unless the user goes elsewhere.
+    if (dbFilePath)
+        w.setSaveFolder(QFileInfo(*dbFilePath).absolutePath());
     w.exec();
+}
+
+void GV000000::itemPageCommand() {
+    const int row = selectedRow();
+    if (row < 0 || !dbMNG || !storeReadable())
+        return;
+    RecordCommands::openItemPage(this, *dbMNG, row);
 }
 
 void GV000000::aboutCommand() {
@@ -448,6 +521,7 @@ void GV000000::updateRowCommands() {
     const bool selected = list_->selectionModel()->hasSelection();
     editAction_->setEnabled(selected);
     deleteAction_->setEnabled(selected);
+    itemPageAction_->setEnabled(selected);
 }
 
 void GV000000::showListContextMenu(const QPoint& pos) {
@@ -458,6 +532,7 @@ void GV000000::showListContextMenu(const QPoint& pos) {
     menu.addAction(fitColumnsAction_);
     menu.addSeparator();
     menu.addAction(editAction_);
+    menu.addAction(itemPageAction_);
     menu.addSeparator();
     menu.addAction(deleteAction_);
     menu.exec(list_->viewport()->mapToGlobal(pos));
@@ -484,6 +559,10 @@ void GV000000::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Work still running is stopped first: an import is rolled back, a backup leaves no archive,
+    // and a search still reading stops at once, so the program can end without waiting for it.
+    exchange_->cancelAndWait();
+    abandonRunningSearch();
     event->accept();
     emit closed();
 }

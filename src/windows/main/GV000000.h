@@ -9,7 +9,9 @@
 #include <optional>
 
 class DbMNG;
+class ExchangeTask;
 class GV000200;
+class GV010000;
 class QAction;
 class QLabel;
 class QMenu;
@@ -40,6 +42,8 @@ public:
     // The store of the last search, or nullptr before the first one.
     const DbMNG* getDbMNG() const { return dbMNG.get(); }
     GV000200* searchForm() const { return searchForm_; }
+    // Runs the export, the import, the backup and the restore in the background.
+    ExchangeTask* exchangeTask() const { return exchange_; }
     QTableView* resultList() const { return list_; }
     // True from the start of a search until its completion has arrived.
     bool isSearching() const;
@@ -68,11 +72,17 @@ private:
     void searchCommand();
     void refreshCommand();
     void newAuctionCommand();
+    void manualEntryCommand();
+    void showNewRecordWindow(GV010000& w);
+    void itemPageCommand();
     void aboutCommand();
     void fitColumns();
     void editCommand();
     void deleteCommand();
     void csvExportCommand();
+    void csvImportCommand();
+    void backupCommand();
+    void restoreCommand();
     void updateRowCommands();
     void showListContextMenu(const QPoint& pos);
 
@@ -93,6 +103,7 @@ private:
     QString lastOpenedFile_;
 
     GV000200* searchForm_ = nullptr;
+    ExchangeTask* exchange_ = nullptr;
     ResultListModel* model_ = nullptr;
     QTableView* list_ = nullptr;
     QLabel* statusLabel_ = nullptr;
@@ -102,11 +113,15 @@ private:
     QMenu* searchMenu_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* csvAction_ = nullptr;
+    QAction* csvImportAction_ = nullptr;
+    QAction* backupAction_ = nullptr;
+    QAction* restoreAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     QAction* searchAction_ = nullptr;
     QAction* sqlAction_ = nullptr;
     QAction* refreshAction_ = nullptr;
     QAction* newAuctionAction_ = nullptr;
+    QAction* manualEntryAction_ = nullptr;
     QAction* registerTypeAction_ = nullptr;
     QAction* removeTypeAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
@@ -116,7 +131,9 @@ private:
     QAction* sqlButton_ = nullptr;
     QAction* refreshButton_ = nullptr;
     QAction* newAuctionButton_ = nullptr;
+    QAction* manualEntryButton_ = nullptr;
     QAction* fitColumnsAction_ = nullptr;
     QAction* editAction_ = nullptr;
     QAction* deleteAction_ = nullptr;
+    QAction* itemPageAction_ = nullptr;
 };

@@ -8,7 +8,7 @@ static void initIconResources() {
 QIcon programIcon() {
     initIconResources();
     QIcon icon;
-    for (int size : {16, 32, 48, 256})
+    for (int size : {16, 32, 48, 128, 256})
         icon.addFile(QStringLiteral(":/icons/gavelo%1.png").arg(size), QSize(size, size));
     return icon;
 }

@@ -2,49 +2,86 @@
 
 #include "CsvExport.h"
 #include "DbMNG.h"
+#include "ExchangeTask.h"
 #include "GV010000.h"
+#include "ItemPage.h"
 #include "UserDialogs.h"
 #include "Work.h"
+
+#include <QFileInfo>
+
+#include <memory>
 
 namespace {
 const QString kAuctionIdLine = QStringLiteral("\nオークションID： ");
 
-// The auction ID of a listed row (its first value), or none when there is no such row. A
-// store still filling its rows is never read.
-std::optional<QString> auctionIdOfRow(const DbMNG& store, int row) {
+// A listed row, or nullptr when there is no such row. A store still filling its rows is never
+// read.
+const DBRecord* listedRow(const DbMNG& store, int row) {
     if (row < 0 || store.isQueryRunning() || row >= int(store.getList().size()))
-        return std::nullopt;
-    return store.getList()[size_t(row)].getItem(0);
+        return nullptr;
+    return &store.getList()[size_t(row)];
+}
+
+// The rowid that finds a listed row stored without an auction ID (its first value is empty);
+// none for a row found by its auction ID.
+std::optional<std::int64_t> rowIdWithoutAuctionId(const DBRecord& row) {
+    return row.getItem(0).isEmpty() ? row.rowId() : std::nullopt;
 }
 } // namespace
 
 namespace RecordCommands {
 
 void edit(QWidget* parent, const QString& dbFilePath, const DbMNG& store, int row) {
-    const std::optional<QString> id = auctionIdOfRow(store, row);
-    if (!id)
+    const DBRecord* listed = listedRow(store, row);
+    if (!listed)
         return;
-    GV010000 window(dbFilePath, *id, parent);
+    if (const std::optional<std::int64_t> rowId = rowIdWithoutAuctionId(*listed)) {
+        GV010000 window(dbFilePath, *rowId, parent);
+        window.exec();
+        return;
+    }
+    GV010000 window(dbFilePath, listed->getItem(0), parent);
     window.exec();
 }
 
-void remove(QWidget* parent, DbMNG& store, int row) {
-    const std::optional<QString> id = auctionIdOfRow(store, row);
-    if (!id)
+void openItemPage(QWidget* parent, const DbMNG& store, int row) {
+    const DBRecord* listed = listedRow(store, row);
+    if (!listed)
         return;
-    if (showMessage(parent, QStringLiteral("削除しますか？") + kAuctionIdLine + *id, QStringLiteral("確認"),
-                    Msg::Buttons::OkCancel, Msg::Icon::Question) != Msg::Answer::Ok)
+    if (listed->getItem(0).isEmpty()) {
+        showMessage(parent, QStringLiteral("この行にはオークションIDがありません。"), QStringLiteral("警告"),
+                    Msg::Buttons::Ok, Msg::Icon::Warning);
         return;
-    if (store.delRecord(*id))
-        showMessage(parent, QStringLiteral("削除しました！") + kAuctionIdLine + *id, QString(),
-                    Msg::Buttons::Ok, Msg::Icon::None);
-    else
-        showMessage(parent, QStringLiteral("削除に失敗しました。") + kAuctionIdLine + *id,
-                    QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error);
+    }
+    ItemPage::open(parent, listed->getItem(0));
 }
 
-void exportCsv(QWidget* parent, const std::optional<QString>& dbFilePath, const DbMNG* store) {
-    if (!dbFilePath)
+void remove(QWidget* parent, DbMNG& store, int row) {
+    const DBRecord* listed = listedRow(store, row);
+    if (!listed)
+        return;
+    const QString id = listed->getItem(0);
+    const std::optional<std::int64_t> rowId = rowIdWithoutAuctionId(*listed);
+    if (showMessage(parent, QStringLiteral("削除しますか？") + kAuctionIdLine + id, QStringLiteral("確認"),
+                    Msg::Buttons::OkCancel, Msg::Icon::Question) != Msg::Answer::Ok)
+        return;
+    if (!(rowId ? store.delRecordByRowId(*rowId) : store.delRecord(id)))
+        showMessage(parent, QStringLiteral("削除に失敗しました。") + kAuctionIdLine + id,
+                    QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error);
+    else if (store.getDeletedCount() == 0)
+        // Deleted since the search, by an earlier delete or another program.
+        showMessage(parent,
+                    QStringLiteral("削除対象のレコードが見つかりませんでした。") + kAuctionIdLine + id,
+                    QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning);
+    else
+        showMessage(parent, QStringLiteral("削除しました！") + kAuctionIdLine + id, QString(),
+                    Msg::Buttons::Ok, Msg::Icon::None);
+}
+
+void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath,
+               const DbMNG* store) {
+    if (!dbFilePath || task.refuseWhileBusy())
         return;
     if (!store) {
         showMessage(parent, QStringLiteral("出力するデータがありません。"), QString(), Msg::Buttons::Ok,
@@ -64,19 +101,42 @@ void exportCsv(QWidget* parent, const std::optional<QString>& dbFilePath, const 
     request.title = QStringLiteral("CSV出力先ファイルを指定してください");
     request.filter = QStringLiteral("CSV ファイル (*.csv)");
     request.initialPath = Work::getFileName(dbFilePath) + QStringLiteral(".csv");
+    request.startFolder = QFileInfo(*dbFilePath).absolutePath();
     const std::optional<QString> path = UserDialogs::instance().fileDialog(parent, request);
     if (!path)
         return;
 
-    CsvExport csv;
-    if (!csv.write(*path, store->getColList(), store->getList(), store->getColNum())) {
-        showMessage(parent,
-                    QStringLiteral("CSVファイルを出力できませんでした。\n") + *path + QLatin1Char('\n') +
-                        csv.errorString(),
-                    QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error);
-        return;
-    }
-    showMessage(parent, QStringLiteral("CSV作成完了！"), QString(), Msg::Buttons::Ok, Msg::Icon::None);
+    // The rows are the export's own: a search started meanwhile replaces the store, not them.
+    struct Rows {
+        QStringList names;
+        std::vector<DBRecord> rows;
+        int columnCount;
+    };
+    auto rows = std::make_shared<const Rows>(Rows{store->getColList(), store->getList(), store->getColNum()});
+    const int total = int(rows->rows.size());
+    const QString target = *path;
+    task.start(
+        QStringLiteral("CSV出力"), total,
+        [total](int written) { return QStringLiteral("%1 / %2 件を書き出しました").arg(written).arg(total); },
+        [rows, target](WorkerContext& ctx) {
+            CsvExport csv;
+            if (csv.write(target, rows->names, rows->rows, rows->columnCount, &ctx))
+                return WorkResult::done();
+            return csv.cancelled() ? WorkResult::cancelled() : WorkResult::error(csv.errorString());
+        },
+        [parent, target](const WorkResult& result) {
+            if (result.isCancelled())
+                return;
+            if (result.isError()) {
+                showMessage(parent,
+                            QStringLiteral("CSVファイルを出力できませんでした。\n") + target +
+                                QLatin1Char('\n') + result.message,
+                            QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error);
+                return;
+            }
+            showMessage(parent, QStringLiteral("CSV作成完了！"), QString(), Msg::Buttons::Ok,
+                        Msg::Icon::None);
+        });
 }
 
 } // namespace RecordCommands

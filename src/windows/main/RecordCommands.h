@@ -5,16 +5,22 @@
 #include <optional>
 
 class DbMNG;
+class ExchangeTask;
 class QWidget;
 
-// The commands on the rows of the last search: edit, delete and CSV export. They read the
+// The commands on the rows of the last search: edit, delete, the item page and CSV export. They read the
 // store of a search that has ended; the main window never hands over one still running.
 namespace RecordCommands {
+// A row is found in the file by its auction ID, or by its rowid when its auction ID is empty.
 // Opens the record of that row in the record window (edit mode); row < 0: nothing happens.
 void edit(QWidget* parent, const QString& dbFilePath, const DbMNG& store, int row);
-// Asks, deletes the row's record by auction ID and tells the result; row < 0: nothing happens.
+// Asks, deletes the row's record and tells the result, a warning when it was no longer stored;
+// row < 0: nothing happens.
 void remove(QWidget* parent, DbMNG& store, int row);
-// Writes every row of the last search to a CSV file the user chooses (Shift_JIS).
-// store is nullptr when no search has been started yet.
-void exportCsv(QWidget* parent, const std::optional<QString>& dbFilePath, const DbMNG* store);
+// Opens the item page of that row's auction in the browser; row < 0: nothing happens.
+void openItemPage(QWidget* parent, const DbMNG& store, int row);
+// Writes every row of the last search to a CSV file the user chooses (Shift_JIS), in the
+// background on task. store is nullptr when no search has been started yet.
+void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath,
+               const DbMNG* store);
 } // namespace RecordCommands

@@ -9,8 +9,11 @@
 #include "GetAuInfo.h"
 #include "ImageDownload.h"
 #include "ImageFiles.h"
+#include "ItemPage.h"
+#include "LocalImages.h"
 #include "PictureBox.h"
 #include "RecordIcons.h"
+#include "RecordMode.h"
 #include "ServiceTime.h"
 #include "Settings.h"
 #include "SettlementSum.h"
@@ -35,10 +38,10 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
-const QString kFetchTitle = QStringLiteral("オークション情報取得");
-const QString kEditTitle = QStringLiteral("DBレコード編集");
 const QString kWarning = QStringLiteral("警告");
 const QString kError = QStringLiteral("エラー");
 const QString kConfirm = QStringLiteral("確認");
@@ -119,27 +122,42 @@ struct GV010000::FetchJob {
     std::optional<Gavelord> record;
 };
 
-GV010000::GV010000(QWidget* parent) : GV010000(true, parent) {}
+GV010000::GV010000(QWidget* parent) : GV010000(RecordMode::fetchMode(), parent) {}
+
+GV010000::GV010000(NewRecord how, QWidget* parent)
+    : GV010000(how == NewRecord::Manual ? RecordMode::manualMode() : RecordMode::fetchMode(), parent) {}
 
 GV010000::GV010000(const QString& dbFilePath, const QString& auctionID, QWidget* parent)
-    : GV010000(false, parent) {
+    : GV010000(RecordMode::editMode(), parent) {
     this->dbFilePath = dbFilePath;
     this->auctionID = auctionID;
-    loadRecord(auctionID);
+    loadRecord(DbMNG::SQL_AUCTIONID + QStringLiteral(" = ?"), auctionID);
 }
 
-GV010000::GV010000(bool fetchMode, QWidget* parent)
+GV010000::GV010000(const QString& dbFilePath, std::int64_t rowId, QWidget* parent)
+    : GV010000(RecordMode::editMode(), parent) {
+    this->dbFilePath = dbFilePath;
+    rowId_ = rowId;
+    loadRecord(DbMNG::rowWithoutAuctionIdCondition(), QString::number(rowId));
+}
+
+GV010000::GV010000(std::unique_ptr<RecordMode> mode, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      fetchMode_(fetchMode) {
+      mode_(std::move(mode)) {
     // Modal to the main window only: the image viewers it opens have no owner and must stay usable.
     setWindowModality(Qt::WindowModal);
     buildWindow();
-    setWindowTitle(fetchMode_ ? kFetchTitle : kEditTitle);
-    fetchButton_->setVisible(fetchMode_);
+    setWindowTitle(mode_->title());
+    fetchButton_->setVisible(mode_->fetches());
+    mode_->prepare(*this);
 }
 
 GV010000::~GV010000() = default;
+
+bool GV010000::isFetchMode() const {
+    return mode_->fetches();
+}
 
 void GV010000::buildWindow() {
     const DesignScale scale(font());
@@ -154,6 +172,11 @@ void GV010000::buildWindow() {
     connect(saveAction_, &QAction::triggered, this, &GV010000::dbSave);
     // The shortcut works while the menu is closed, and stops with the action while work runs.
     addAction(saveAction_);
+    fileMenu->addSeparator();
+    QAction* itemPageAction = fileMenu->addAction(QStringLiteral("オークションページを開く(&W)"));
+    itemPageAction->setObjectName(QStringLiteral("itemPageAction"));
+    itemPageAction->setToolTip(QStringLiteral("このオークションのページをブラウザで開きます"));
+    connect(itemPageAction, &QAction::triggered, this, &GV010000::openItemPage);
     fileMenu->addSeparator();
     closeAction_ = fileMenu->addAction(QStringLiteral("閉じる(&X)"));
     closeAction_->setToolTip(QStringLiteral("この画面を閉じます"));
@@ -248,6 +271,14 @@ void GV010000::buildWindow() {
     // Right: the item's images.
     imageTabs_ = makeImageTabs(this, pictureBoxes_);
     imageTabs_->setGeometry(scale.rect(372, 29, 631, 493));
+    if (mode_->takesLocalImages()) {
+        localImages_ = new LocalImages(this, imageTabs_, pictureBoxes_);
+        auto* imageMenu = new QMenu(QStringLiteral("画像ファイル(&I)"), menuBar_);
+        imageMenu->setObjectName(QStringLiteral("imageFileMenu"));
+        imageMenu->setToolTipsVisible(true);
+        localImages_->addActions(imageMenu);
+        menuBar_->insertMenu(imagesAction_, imageMenu);
+    }
 
     // Bottom: the description, growing with the window.
     descriptionLabel_ = new QLabel(QStringLiteral("商品説明"), this);
@@ -295,6 +326,8 @@ void GV010000::placeControls() {
     const int top = scale.y(kDescriptionTop);
     const int bottom = height() - std::max(scale.y(kDescriptionBottomGap), statusHeight);
     descriptionView_->setGeometry(0, top, width(), std::max(0, bottom - top));
+    if (descriptionEdit_)
+        descriptionEdit_->setGeometry(descriptionView_->geometry());
 }
 
 bool GV010000::eventFilter(QObject* watched, QEvent* event) {
@@ -333,11 +366,27 @@ void GV010000::showEvent(QShowEvent* event) {
 }
 
 void GV010000::done(int result) {
-    // Work still running finishes on its own; its completion finds the window closed. The
-    // downloads of a save stop here, so no store save starts for them.
+    if (download_->isRunning() && !confirmStopSave())
+        return;
+    // A running fetch is cancelled and its transfer stops; its completion finds the window
+    // closed. The downloads of a save stop here, so no store save starts for them. A store save
+    // already started finishes on its own.
     closed_ = true;
+    if (fetchWorker_)
+        fetchWorker_->cancelAsync();
     download_->abort();
     QDialog::done(result);
+}
+
+bool GV010000::confirmStopSave() {
+    stopQuestionOpen_ = true;
+    const bool stop = showMessage(this, QStringLiteral("保存中です。中止しますか？"), kConfirm,
+                                  Msg::Buttons::YesNo, Msg::Icon::Question) == Msg::Answer::Yes;
+    stopQuestionOpen_ = false;
+    std::optional<QString> ended = std::exchange(downloadsEndedMeanwhile_, std::nullopt);
+    if (!stop && ended)
+        imagesDownloaded(*ended);
+    return stop;
 }
 
 void GV010000::setBusy(bool busy) {
@@ -346,17 +395,19 @@ void GV010000::setBusy(bool busy) {
     saveAction_->setEnabled(!busy);
     imagesAction_->setEnabled(!busy);
     fetchButton_->setEnabled(!busy);
+    if (localImages_)
+        localImages_->setEnabled(!busy);
 }
 
 // ---- Edit-mode loading ----
 
-void GV010000::loadRecord(const QString& id) {
+void GV010000::loadRecord(const QString& condition, const QString& value) {
     DbMNG store;
     store.setDbFilePath(dbFilePath);
     store.setCommand({QStringLiteral("SELECT ") + DbMNG::columnNames().join(QLatin1Char(',')) +
                           QStringLiteral(" FROM ") + DbMNG::SQL_GAVELO + QStringLiteral(" WHERE ") +
-                          DbMNG::SQL_AUCTIONID + QStringLiteral(" = ?"),
-                      {id}});
+                          condition,
+                      {value}});
     if (!store.searchDB() || store.getList().empty() || store.getList().front().size() < DbMNG::CULUM_MAX_NUM)
         return;
     const DBRecord& row = store.getList().front();
@@ -417,7 +468,7 @@ void GV010000::calcuTotalPrice() {
 // ---- Fetch ----
 
 void GV010000::getAuction() {
-    if (busy_ || !fetchMode_)
+    if (busy_ || !mode_->fetches())
         return;
     setBusy(true);
     gavelord.reset();
@@ -441,11 +492,13 @@ void GV010000::getAuction() {
     auto job = std::make_shared<FetchJob>();
     job->auctionID = id;
     auto* worker = new BackgroundWorker(
-        [job](WorkerContext&) {
+        [job](WorkerContext& context) {
             GetAuInfo client;
+            // Closing the window cancels the worker; the transfer stops with it.
+            client.setCancelCheck([&context] { return context.cancellationPending(); });
             try {
                 if (!client.getAuction(job->auctionID))
-                    return WorkResult::error(kNoRecordRead);
+                    return client.wasCancelled() ? WorkResult::cancelled() : WorkResult::error(kNoRecordRead);
             } catch (const ServiceError& error) {
                 return WorkResult::error(error.message());
             }
@@ -528,10 +581,7 @@ void GV010000::dbSave() {
     if (busy_)
         return;
     setBusy(true);
-    if (fetchMode_)
-        saveFetched();
-    else
-        saveEdited();
+    mode_->save(*this);
 }
 
 void GV010000::copyUserData(Gavelord& record) const {
@@ -546,6 +596,14 @@ void GV010000::copyUserData(Gavelord& record) const {
 }
 
 void GV010000::saveEdited() {
+    // A row stored without an auction ID gets one now: another such row cannot be told apart.
+    if (rowId_ && auctionIdEdit_->text().isEmpty()) {
+        showMessage(this, QStringLiteral("オークションIDを入力してください。"), kWarning, Msg::Buttons::Ok,
+                    Msg::Icon::Warning);
+        abortSave();
+        auctionIdEdit_->setFocus();
+        return;
+    }
     Gavelord record;
     record.setAuctionID(auctionIdEdit_->text());
     record.setTitle(titleEdit_->text());
@@ -559,12 +617,56 @@ void GV010000::saveEdited() {
     record.setBidorbuy(bidOrBuyEdit_->text());
     record.setDescription(descriptionView_->description());
     copyUserData(record);
-    ImageList images;
-    for (int n = 0; n < 3; ++n)
-        images[n] = imageNames_[n].value_or(QString());
-    record.setImageList(images);
+    // New pictures are written before the row is replaced; the files it names no more stay
+    // until it is committed.
+    const std::optional<LocalImages::Written> written =
+        writeLocalImages(record.getAuctionID().value_or(QString()), imageNames_);
+    if (!written)
+        return;
+    record.setImageList(written->names);
     gavelord = record;
-    startStoreSave(record, DbMNG::INSERT_FLAG_REPLACE);
+    saveFiles_ = {written->newFiles, written->dropped, true};
+    if (rowId_)
+        startStoreSave(record, 0, rowId_); // an insert: an auction ID already stored fails it
+    else
+        startStoreSave(record, DbMNG::INSERT_FLAG_REPLACE);
+}
+
+std::optional<LocalImages::Written> GV010000::writeLocalImages(const QString& id,
+                                                               const std::array<OptText, 3>& current) {
+    const std::optional<QString> folder = ImageFiles::folderOf(dbFilePath);
+    if (!folder && localImages_->hasChanges()) {
+        failSave(QStringLiteral("画像フォルダの場所を決められません: ") +
+                 QDir::toNativeSeparators(dbFilePath));
+        return std::nullopt;
+    }
+    QString error;
+    std::optional<LocalImages::Written> written =
+        localImages_->write(folder.value_or(QString()), id, current, &error);
+    if (!written)
+        failSave(error);
+    return written;
+}
+
+bool GV010000::chooseDatabaseFile() {
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.title = QStringLiteral("作成するDBの保存先を指定してください");
+    request.filter = QStringLiteral("gvb files (*.gvb)");
+    request.initialPath = QStringLiteral("Default.gvb");
+    request.startFolder = dbFilePath.isEmpty() ? saveFolder_ : QFileInfo(dbFilePath).absolutePath();
+    request.confirmOverwrite = false; // an existing file gets the record added
+    const std::optional<QString> chosen = UserDialogs::instance().fileDialog(this, request);
+    if (!chosen)
+        return false;
+    dbFilePath = *chosen;
+    if (dbFilePath.isEmpty()) {
+        showMessage(this, QStringLiteral("DBファイルパスが取得できません。"), kWarning, Msg::Buttons::Ok,
+                    Msg::Icon::Warning);
+        return false;
+    }
+    return showMessage(this, QStringLiteral("データベースに保存します。\nよろしいですか？"), kConfirm,
+                       Msg::Buttons::YesNo, Msg::Icon::Question) == Msg::Answer::Yes;
 }
 
 void GV010000::saveFetched() {
@@ -575,26 +677,7 @@ void GV010000::saveFetched() {
         return;
     }
 
-    FileDialogRequest request;
-    request.kind = FileDialogRequest::Kind::Save;
-    request.title = QStringLiteral("作成するDBの保存先を指定してください");
-    request.filter = QStringLiteral("gvb files (*.gvb)");
-    request.initialPath = QStringLiteral("Default.gvb");
-    request.confirmOverwrite = false; // an existing file gets the record added
-    const std::optional<QString> chosen = UserDialogs::instance().fileDialog(this, request);
-    if (!chosen) {
-        abortSave();
-        return;
-    }
-    dbFilePath = *chosen;
-    if (dbFilePath.isEmpty()) {
-        showMessage(this, QStringLiteral("DBファイルパスが取得できません。"), kWarning, Msg::Buttons::Ok,
-                    Msg::Icon::Warning);
-        abortSave();
-        return;
-    }
-    if (showMessage(this, QStringLiteral("データベースに保存します。\nよろしいですか？"), kConfirm,
-                    Msg::Buttons::YesNo, Msg::Icon::Question) != Msg::Answer::Yes) {
+    if (!chooseDatabaseFile()) {
         abortSave();
         return;
     }
@@ -641,6 +724,10 @@ void GV010000::saveFetched() {
 void GV010000::imagesDownloaded(const QString& error) {
     if (closed_)
         return;
+    if (stopQuestionOpen_) {
+        downloadsEndedMeanwhile_ = error;
+        return;
+    }
     progressBar_->hide();
     if (!error.isEmpty()) {
         failSave(error);
@@ -650,14 +737,20 @@ void GV010000::imagesDownloaded(const QString& error) {
     startStoreSave(*gavelord, 0);
 }
 
-void GV010000::startStoreSave(const Gavelord& record, int insertFlag) {
-    // Any earlier store has completed: saves never overlap.
+void GV010000::startStoreSave(const Gavelord& record, int insertFlag,
+                              std::optional<std::int64_t> replacedRowId) {
+    // Any earlier store has completed: saves never overlap. The files of this save are in
+    // saveFiles_ already.
     store_ = std::make_unique<DbMNG>();
     store_->setDbFilePath(dbFilePath);
     store_->setGavelord(record);
     if (insertFlag != 0)
         store_->setInsertFlag(insertFlag);
+    if (replacedRowId)
+        store_->setReplacedRowId(*replacedRowId);
     store_->setImportRunWorkerCompleted([this](const WorkResult& result) {
+        // The files follow the store's answer also when the window has closed meanwhile.
+        settleSaveFiles(!result.isError());
         if (!closed_)
             saveFinished(result);
     });
@@ -666,12 +759,32 @@ void GV010000::startStoreSave(const Gavelord& record, int insertFlag) {
     store_->Import();
 }
 
+void GV010000::settleSaveFiles(bool committed) {
+    const SaveFiles files = std::exchange(saveFiles_, {});
+    if (!committed) {
+        LocalImages::removeFiles(files.newFiles);
+        return;
+    }
+    if (const std::optional<QString> folder = ImageFiles::folderOf(dbFilePath))
+        LocalImages::removeUnused(dbFilePath, *folder, files.dropped);
+    if (files.adoptNames && gavelord && gavelord->getImageList()) {
+        for (int n = 0; n < 3; ++n) {
+            const OptText& name = (*gavelord->getImageList())[n];
+            imageNames_[n] = name && !name->isEmpty() ? name : std::nullopt;
+        }
+        localImages_->clearChanges();
+    }
+}
+
 void GV010000::saveFinished(const WorkResult& result) {
-    if (result.isError())
+    if (result.isError()) {
         showMessage(this, kSaveFailed + result.message, kError, Msg::Buttons::Ok, Msg::Icon::Error);
-    else
+    } else {
+        // The row replaced by its rowid is stored under its auction ID now, like any other.
+        rowId_.reset();
         showMessage(this, QStringLiteral("データベース作成完了！"), QString(), Msg::Buttons::Ok,
                     Msg::Icon::None);
+    }
     progressBar_->hide();
     savingLabel_->hide();
     setBusy(false);
@@ -702,4 +815,10 @@ void GV010000::showImages() {
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->setWindowIcon(windowIcon());
     viewer->show();
+}
+
+// ---- Item page ----
+
+void GV010000::openItemPage() {
+    ItemPage::open(this, auctionIdEdit_->text().trimmed());
 }

@@ -2,11 +2,14 @@
 
 #include "BackgroundWorker.h"
 #include "Gavelord.h"
+#include "LocalImages.h"
 
 #include <QDialog>
 #include <QPointer>
+#include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -15,6 +18,7 @@ class BackgroundWorker;
 class DbMNG;
 class DescriptionView;
 class ImageDownload;
+class RecordMode;
 class PictureBox;
 class QAction;
 class QLabel;
@@ -27,26 +31,40 @@ class QGroupBox;
 class QStatusBar;
 class QTabWidget;
 
-// The auction record window: fetch mode (no arguments) or edit mode (a database file and an
-// auction ID, the record loaded in the constructor). Shown modally.
+// The auction record window: fetch mode (no arguments), manual mode, or edit mode (a database
+// file and an auction ID, the record loaded in the constructor). Shown modally. What differs
+// between the modes is the mode object's (RecordMode).
 //
 // Fetch mode gets one auction from the web service on the window's own worker, the user adds
 // the seller and settlement data, and the save downloads the images beside a database file of
-// the user's choice and inserts the row. Edit mode shows a stored row and its images and saves
-// by replacing the row. Work still running when the window closes ends without touching it.
+// the user's choice and inserts the row. Manual mode takes the whole record from the user, its
+// pictures from local files, and saves like fetch mode. Edit mode shows a stored row and its
+// images, takes new pictures too, and saves by replacing the row. Closing the window cancels a
+// running fetch and the downloads of a save; work still running then ends without touching the
+// window.
 class GV010000 : public QDialog {
     Q_OBJECT
 public:
+    enum class NewRecord { Fetch, Manual };
+
     explicit GV010000(QWidget* parent = nullptr);
+    explicit GV010000(NewRecord how, QWidget* parent = nullptr);
     GV010000(const QString& dbFilePath, const QString& auctionID, QWidget* parent = nullptr);
+    // Edit mode for a row stored without an auction ID, found by its rowid. Its save needs an
+    // auction ID and replaces exactly that row.
+    GV010000(const QString& dbFilePath, std::int64_t rowId, QWidget* parent = nullptr);
     ~GV010000() override;
 
     // What the window holds: the fetched or last saved record, and the database file.
     const std::optional<Gavelord>& getGavelord() const { return gavelord; }
     const QString& getDbFilePath() const { return dbFilePath; }
-    bool isFetchMode() const { return fetchMode_; }
+    bool isFetchMode() const;
     // True while a fetch or a save (its downloads included) runs.
     bool isBusy() const { return busy_; }
+    // Where the save dialog of a fetch-mode save opens until the window has saved into a file:
+    // the folder of the database the user works in.
+    void setSaveFolder(const QString& folder) { saveFolder_ = folder; }
+    const QString& saveFolder() const { return saveFolder_; }
 
     void done(int result) override;
 
@@ -57,13 +75,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class FetchMode;
+    friend class EditMode;
+    friend class ManualMode;
+
     // The seller and settlement data the user typed, into the record to save.
     void copyUserData(Gavelord& record) const;
-    GV010000(bool fetchMode, QWidget* parent);
+    GV010000(std::unique_ptr<RecordMode> mode, QWidget* parent);
 
     void buildWindow();
     void placeControls();
-    void loadRecord(const QString& auctionID);
+    // Shows the first row that the condition on the record table (one bound value) finds.
+    void loadRecord(const QString& condition, const QString& value);
     void setBusy(bool busy);
 
     // Handlers.
@@ -73,8 +96,29 @@ private:
     void dbSave();
     void saveFetched();
     void saveEdited();
-    void startStoreSave(const Gavelord& record, int insertFlag);
+    // Image files a save wrote (full paths) and the names its row no longer holds; adoptNames:
+    // the saved names become the window's stored ones once the row is committed. Set before
+    // the store's save starts.
+    struct SaveFiles {
+        QStringList newFiles;
+        QStringList dropped;
+        bool adoptNames = false;
+    };
+    // The pictures the user gave, written beside dbFilePath for the record of that auction ID;
+    // none after the save's error message.
+    std::optional<LocalImages::Written> writeLocalImages(const QString& id,
+                                                         const std::array<OptText, 3>& current);
+    // The save file dialog, the empty-path warning and the question; false: give the save up.
+    bool chooseDatabaseFile();
+    void startStoreSave(const Gavelord& record, int insertFlag,
+                        std::optional<std::int64_t> replacedRowId = std::nullopt);
+    // After the store's answer: the files of a refused row go, those of a committed one that no
+    // row names any more go.
+    void settleSaveFiles(bool committed);
+    void openItemPage();
     void abortSave();
+    // Asks whether to stop a save whose images are downloading; true: stop it.
+    bool confirmStopSave();
     void failSave(const QString& error);
     void imagesDownloaded(const QString& error);
     void saveFinished(const WorkResult& result);
@@ -82,13 +126,20 @@ private:
     void priceChanged(const QString& text);
     void calcuTotalPrice();
 
-    const bool fetchMode_;
+    const std::unique_ptr<RecordMode> mode_;
     bool busy_ = false;
     bool closed_ = false;
+    // While the stop question is open, the end of the downloads waits here for the answer.
+    bool stopQuestionOpen_ = false;
+    std::optional<QString> downloadsEndedMeanwhile_;
 
     std::optional<Gavelord> gavelord;
     QString dbFilePath;
     QString auctionID;
+    QString saveFolder_;
+    // The rowid of the row without an auction ID that an edit-mode save replaces; none once saved
+    // (the row then has its auction ID) and for a row opened by its auction ID.
+    std::optional<std::int64_t> rowId_;
     // Per picture box: the address it was given by a fetch, the file name found by the load.
     std::array<OptText, 3> imageAddresses_;
     std::array<OptText, 3> imageNames_;
@@ -98,6 +149,9 @@ private:
     QPointer<BackgroundWorker> fetchWorker_;
     std::unique_ptr<DbMNG> store_;
     ImageDownload* download_ = nullptr;
+    // The pictures the user gave, in the modes that take them; otherwise nullptr.
+    LocalImages* localImages_ = nullptr;
+    SaveFiles saveFiles_;
 
     QMenuBar* menuBar_ = nullptr;
     QAction* saveAction_ = nullptr;
@@ -132,6 +186,8 @@ private:
     std::array<PictureBox*, 3> pictureBoxes_{};
     QLabel* descriptionLabel_ = nullptr;
     DescriptionView* descriptionView_ = nullptr;
+    // Manual mode types the description here, in place of the view.
+    QPlainTextEdit* descriptionEdit_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QLabel* fetchingLabel_ = nullptr;

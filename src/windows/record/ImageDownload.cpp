@@ -1,9 +1,10 @@
 #include "ImageDownload.h"
 
+#include "BoundedReply.h"
+
 #include <QDir>
 #include <QImage>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QSaveFile>
 #include <QTimer>
@@ -25,12 +26,8 @@ void ImageDownload::start(const QString& folder, const QList<Item>& items) {
 
 void ImageDownload::abort() {
     running_ = false;
-    if (QNetworkReply* reply = reply_) {
-        reply_ = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    // Deleting the download stops its transfer.
+    delete reply_;
 }
 
 void ImageDownload::fail(const QString& error) {
@@ -52,20 +49,30 @@ void ImageDownload::next() {
         fail(QStringLiteral("画像のアドレスが http または https ではありません: ") + item.address.toString());
         return;
     }
-    QNetworkReply* reply = network_->get(QNetworkRequest(item.address));
+    auto* reply = new BoundedReply(*network_, item.address, TransferLimits::image(), this);
     reply_ = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    connect(reply, &BoundedReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (reply != reply_ || !running_)
             return;
         reply_ = nullptr;
         const Item& item = items_[index_];
-        if (reply->error() != QNetworkReply::NoError) {
+        switch (reply->outcome()) {
+        case BoundedReply::Outcome::Complete:
+            break;
+        case BoundedReply::Outcome::TooLarge:
+            fail(QStringLiteral("画像が大きすぎます（上限 %1）: ")
+                     .arg(BoundedReply::sizeText(reply->limits().maxBytes)) +
+                 item.address.toString());
+            return;
+        default: {
+            const QString reason = reply->stopReason().isEmpty() ? reply->errorString() : reply->stopReason();
             fail(QStringLiteral("画像をダウンロードできません: ") + item.address.toString() +
-                 QStringLiteral(" (") + reply->errorString() + QStringLiteral(")"));
+                 QStringLiteral(" (") + reason + QStringLiteral(")"));
             return;
         }
-        const QImage image = QImage::fromData(reply->readAll());
+        }
+        const QImage image = QImage::fromData(reply->body());
         if (image.isNull()) {
             fail(QStringLiteral("画像として読み込めません: ") + item.address.toString());
             return;

@@ -6,12 +6,13 @@
 #include <QString>
 #include <QUrl>
 
+class BoundedReply;
 class QNetworkAccessManager;
-class QNetworkReply;
 
 // Downloads the images of a save one after the other and writes each into the image folder as
 // a JPEG file, whatever format it came in. Runs on the event loop, so the window keeps painting.
-// The first failure ends the whole run; files written before it stay.
+// Each download is held to TransferLimits::image(). The first failure ends the whole run; files
+// written before it stay.
 class ImageDownload : public QObject {
     Q_OBJECT
 public:
@@ -42,7 +43,7 @@ private:
     void fail(const QString& error);
 
     QNetworkAccessManager* network_;
-    QPointer<QNetworkReply> reply_;
+    QPointer<BoundedReply> reply_;
     QString folder_;
     QList<Item> items_;
     qsizetype index_ = 0;

@@ -3,6 +3,7 @@
 #include "Work.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace ImageFiles {
 
@@ -27,6 +28,27 @@ std::optional<QString> folderOf(const QString& dbFilePath) {
     if (!folder || folder->isEmpty())
         return std::nullopt;
     return folder;
+}
+
+QString newJpegName(const QString& folder, const QString& auctionID, int n, const QStringList& taken) {
+    QString base;
+    base.reserve(auctionID.size());
+    for (const QChar c : auctionID) {
+        // What Windows refuses in a name, the separators of both systems, and control characters.
+        const bool unsafe = c.category() == QChar::Other_Control || QStringView(u"\\/:*?\"<>|").contains(c);
+        base += unsafe ? QChar(u'_') : c;
+    }
+    if (base.isEmpty())
+        base = QStringLiteral("image");
+    const QDir dir(folder);
+    for (int attempt = 1;; ++attempt) {
+        QString name = base + QStringLiteral("_%1").arg(n);
+        if (attempt > 1)
+            name += QStringLiteral("_%1").arg(attempt);
+        name += QStringLiteral(".jpg");
+        if (!taken.contains(name, Qt::CaseInsensitive) && !QFileInfo::exists(dir.filePath(name)))
+            return name;
+    }
 }
 
 } // namespace ImageFiles

@@ -5,10 +5,10 @@
 #include <QTabWidget>
 
 #include "BackgroundWorker.h"
+#include "BoundedReply.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QStyle>
 
@@ -23,13 +23,8 @@ PictureBox::~PictureBox() {
 }
 
 void PictureBox::dropRunningLoad() {
-    if (reply_) {
-        QNetworkReply* reply = reply_;
-        reply_ = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    // Deleting the download stops its transfer.
+    delete reply_;
     // Deleting the worker drops its completion; the read itself ends on its own.
     delete fileWorker_;
 }
@@ -37,8 +32,19 @@ void PictureBox::dropRunningLoad() {
 void PictureBox::clear() {
     dropRunningLoad();
     image_ = QImage();
+    failureText_.clear();
     state_ = State::Empty;
     update();
+}
+
+void PictureBox::setEmptyText(const QString& text) {
+    emptyText_ = text;
+    update();
+}
+
+void PictureBox::showImage(const QImage& image) {
+    clear();
+    finishLoad(image);
 }
 
 void PictureBox::showFailed() {
@@ -57,17 +63,29 @@ void PictureBox::loadAddress(const QUrl& address) {
     }
     if (!network_)
         network_ = new QNetworkAccessManager(this);
-    QNetworkReply* reply = network_->get(QNetworkRequest(address));
+    auto* reply = new BoundedReply(*network_, address, TransferLimits::image(), this);
     reply_ = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    connect(reply, &BoundedReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (reply != reply_)
             return;
         reply_ = nullptr;
-        QImage image;
-        if (reply->error() == QNetworkReply::NoError)
-            image = QImage::fromData(reply->readAll());
-        finishLoad(image);
+        switch (reply->outcome()) {
+        case BoundedReply::Outcome::Complete:
+            finishLoad(QImage::fromData(reply->body()));
+            break;
+        case BoundedReply::Outcome::TooLarge:
+            finishLoad(QImage(), QStringLiteral("画像が大きすぎます（上限 %1）")
+                                     .arg(BoundedReply::sizeText(reply->limits().maxBytes)));
+            break;
+        case BoundedReply::Outcome::IdleTimeout:
+        case BoundedReply::Outcome::Deadline:
+            finishLoad(QImage(), QStringLiteral("画像を表示できません（タイムアウトしました）"));
+            break;
+        default:
+            finishLoad(QImage());
+            break;
+        }
     });
 }
 
@@ -98,9 +116,12 @@ void PictureBox::loadFile(const QString& path) {
     worker->runWorkerAsync();
 }
 
-void PictureBox::finishLoad(const QImage& image) {
+void PictureBox::finishLoad(const QImage& image, const QString& failureText) {
     image_ = image;
     state_ = image.isNull() ? State::Failed : State::Shown;
+    failureText_ = image.isNull()
+                       ? (failureText.isEmpty() ? QStringLiteral("画像を表示できません") : failureText)
+                       : QString();
     update();
     emit loadFinished(state_ == State::Shown);
 }
@@ -122,10 +143,13 @@ void PictureBox::paintEvent(QPaintEvent*) {
         painter.drawPixmap(8, 8, icon);
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(QRect(16 + side, 8, width() - 24 - side, side), Qt::AlignLeft | Qt::AlignVCenter,
-                         QStringLiteral("画像を表示できません"));
+                         failureText_);
         break;
     }
     case State::Empty:
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                         emptyText_);
         break;
     }
 }

@@ -8,8 +8,8 @@
 #include <QWidget>
 
 class BackgroundWorker;
+class BoundedReply;
 class QNetworkAccessManager;
-class QNetworkReply;
 
 // Shows one image at its own size from the top-left corner, unscaled and clipped. It loads the
 // image by itself in the background, from a web address or from a file; a new load or clear()
@@ -22,16 +22,23 @@ public:
     explicit PictureBox(QWidget* parent = nullptr);
     ~PictureBox() override;
 
-    // Loads from an http or https address; any other scheme fails (nothing local is read
-    // through an address that came from the web).
+    // Loads from an http or https address, held to TransferLimits::image(); any other scheme
+    // fails (nothing local is read through an address that came from the web).
     void loadAddress(const QUrl& address);
     // Reads the whole file on a worker thread; the file is closed as soon as it is read.
     void loadFile(const QString& path);
     void clear();
+    // Shows a picture the program already holds (one the user gave), at once.
+    void showImage(const QImage& image);
     // Shows the failure picture without loading anything (a location that cannot be read).
     void showFailed();
 
+    // A hint drawn while the box is empty (none by default).
+    void setEmptyText(const QString& text);
+
     State state() const { return state_; }
+    // What the failure picture says: why the image cannot be shown.
+    const QString& failureText() const { return failureText_; }
     const QImage& image() const { return image_; }
 
 signals:
@@ -43,12 +50,14 @@ protected:
 
 private:
     void dropRunningLoad();
-    void finishLoad(const QImage& image);
+    void finishLoad(const QImage& image, const QString& failureText = QString());
 
     State state_ = State::Empty;
     QImage image_;
+    QString failureText_;
+    QString emptyText_;
     QNetworkAccessManager* network_ = nullptr;
-    QPointer<QNetworkReply> reply_;
+    QPointer<BoundedReply> reply_;
     QPointer<BackgroundWorker> fileWorker_;
 };
 

@@ -1,5 +1,6 @@
 #include "GV000200.h"
 
+#include "DatePicker.h"
 #include "DbMNG.h"
 #include "DesignScale.h"
 #include "SearchQuery.h"
@@ -8,7 +9,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,8 +20,8 @@ namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
 
-QDateEdit* makeDatePicker(QWidget* parent, const QString& name) {
-    auto* picker = new QDateEdit(QDate::currentDate(), parent);
+DatePicker* makeDatePicker(QWidget* parent, const QString& name) {
+    auto* picker = new DatePicker(QDate::currentDate(), parent);
     picker->setObjectName(name);
     picker->setDisplayFormat(kDateFormat);
     picker->setCalendarPopup(true);

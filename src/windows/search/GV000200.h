@@ -8,7 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class DatePicker;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -51,8 +51,8 @@ private:
     QCheckBox* sellerBox_ = nullptr;
     QLineEdit* sellerEdit_ = nullptr;
     QCheckBox* endDateBox_ = nullptr;
-    QDateEdit* fromDate_ = nullptr;
-    QDateEdit* toDate_ = nullptr;
+    DatePicker* fromDate_ = nullptr;
+    DatePicker* toDate_ = nullptr;
     QCheckBox* locationBox_ = nullptr;
     QComboBox* locationCombo_ = nullptr;
     QPushButton* decideButton_ = nullptr;

@@ -18,7 +18,9 @@ void SearchQuery::addBetween(const QString& column, const QString& lower, const 
 }
 
 Command SearchQuery::command() const {
-    QString statement = QStringLiteral("SELECT * FROM ") + DbMNG::SQL_GAVELO;
+    // Each row comes with its rowid, which finds a row stored without an auction ID again.
+    QString statement =
+        QStringLiteral("SELECT ") + DbMNG::SQL_ROWID + QStringLiteral(",* FROM ") + DbMNG::SQL_GAVELO;
     if (!conditions_.isEmpty())
         statement += QStringLiteral(" WHERE ") + conditions_.join(QStringLiteral(" AND "));
     statement += QStringLiteral(" ORDER BY ") + DbMNG::SQL_ENDTIME + QStringLiteral(" DESC");

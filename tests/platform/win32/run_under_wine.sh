@@ -19,6 +19,10 @@ mkdir -p "$out"
 
 prefix=$(mktemp -d)
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# wine turns file names into Windows names through the locale: without a UTF-8 one it cannot
+# open a program in a folder named with a non-ASCII letter. C.UTF-8 is on every Debian system.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset LANGUAGE
 unset DISPLAY WAYLAND_DISPLAY
 cleanup() {
     wineserver -k >/dev/null 2>&1 || true

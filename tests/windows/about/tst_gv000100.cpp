@@ -1,8 +1,9 @@
 #include "BadgeLabel.h"
 #include "ElidedWrapLabel.h"
 #include "GV000100.h"
+#include "RecordingDialogs.h"
+#include "RecordingOpener.h"
 #include "Settings.h"
-#include "UrlOpener.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,14 +19,6 @@ namespace {
 const QString kDisclaimer =
     QStringLiteral("このソフトウェアのご利用における全ての事象について（損害・賠償含む）、作成者は一切"
                    "の責任を負いません。使用者自らの責任にてご利用ください");
-
-class RecordingOpener : public UrlOpener {
-public:
-    RecordingOpener() { UrlOpener::setInstance(this); }
-    ~RecordingOpener() override { UrlOpener::setInstance(nullptr); }
-    void open(const QUrl& url) override { opened << url; }
-    QList<QUrl> opened;
-};
 
 } // namespace
 
@@ -105,6 +98,7 @@ private slots:
     }
 
     void badgeOpensTheDeveloperPageEachClick() {
+        RecordingDialogs dialogs;
         RecordingOpener opener;
         Settings::setDeveloperPageUrl(QStringLiteral("https://developer.example.jp/start/"));
         GV000100 window;
@@ -118,6 +112,25 @@ private slots:
         QVERIFY(window.isVisible());
         QTest::mouseClick(window.badge(), Qt::RightButton);
         QCOMPARE(opener.opened.size(), 2);
+        QVERIFY(dialogs.messages.isEmpty());
+    }
+
+    void noBrowserIsToldWithTheAddress() {
+        RecordingDialogs dialogs;
+        RecordingOpener opener;
+        opener.starts = false;
+        Settings::setDeveloperPageUrl(QStringLiteral("https://developer.example.jp/start/"));
+        GV000100 window;
+        window.open();
+
+        QTest::mouseClick(window.badge(), Qt::LeftButton);
+
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.lastMessage(),
+                 (MessageRequest{QStringLiteral("ブラウザを起動できませんでした。\n"
+                                                "https://developer.example.jp/start/"),
+                                 QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning}));
+        QVERIFY(window.isVisible());
     }
 
     void onlyWebAddressesGoToTheShell_data() {

@@ -1,6 +1,8 @@
+#include "BackgroundWorker.h"
 #include "DbMNG.h"
 #include "GV000000.h"
 #include "GV000200.h"
+#include "GV010000.h"
 #include "RecordingDialogs.h"
 #include "TempDatabase.h"
 
@@ -12,6 +14,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -113,9 +116,10 @@ private slots:
         QCOMPARE(status(w),
                  opened ? QStringLiteral("検索を始めてください") : QStringLiteral("DBを開いてください"));
         QCOMPARE(w.resultList()->isHidden(), !opened);
-        for (const char* name :
-             {"csvAction", "searchAction", "refreshAction", "csvButton", "searchButton", "refreshButton"})
+        for (const char* name : {"csvAction", "csvImportAction", "backupAction", "searchAction",
+                                 "refreshAction", "csvButton", "searchButton", "refreshButton"})
             QVERIFY2(action(w, name)->isEnabled() == opened, name);
+        QVERIFY(action(w, "restoreAction")->isEnabled());
         QCOMPARE(child<QMenu>(w, "searchMenu")->isEnabled(), opened);
         QVERIFY(!action(w, "sqlAction")->isEnabled());
         QVERIFY(!action(w, "sqlButton")->isEnabled());
@@ -152,6 +156,86 @@ private slots:
 
         action(w, "openAction")->trigger();
         QCOMPARE(w.windowTitle(), "Gavelo : [" + second.path() + "]");
+    }
+
+    // Each dialog opens where the user works: the open dialog in the folder of the file opened
+    // last (from the command line or the dialog), the CSV and new-record save dialogs beside the
+    // open database.
+    void dialogsStartInTheWorkingFolder() {
+        TempDatabase first, second;
+        fillRegister(first);
+        second.createTable();
+        RecordingDialogs dialogs;
+        GV000000 w;
+        action(w, "openAction")->trigger();
+        QVERIFY(dialogs.fileDialogs.last().startFolder.isEmpty()); // nothing opened yet
+
+        w.openWindow(first.path());
+        dialogs.answerFileDialogs({second.path()});
+        action(w, "openAction")->trigger();
+        QCOMPARE(dialogs.fileDialogs.last().startFolder, first.folder());
+        action(w, "openAction")->trigger();
+        QCOMPARE(dialogs.fileDialogs.last().startFolder, second.folder());
+
+        w.openWindow(first.path());
+        QSignalSpy finished(&w, &GV000000::searchFinished);
+        searchThroughForm(w, {});
+        QVERIFY(waitForList(finished));
+        action(w, "csvAction")->trigger();
+        QCOMPARE(dialogs.fileDialogs.last().kind, FileDialogRequest::Kind::Save);
+        QCOMPARE(dialogs.fileDialogs.last().startFolder, first.folder());
+
+        for (const char* command : {"newAuctionAction", "manualEntryAction"}) {
+            QString saveFolder;
+            QTimer::singleShot(0, &w, [&] {
+                auto* record = qobject_cast<GV010000*>(QApplication::activeModalWidget());
+                QVERIFY(record);
+                saveFolder = record->saveFolder();
+                record->close();
+            });
+            action(w, command)->trigger();
+            QCOMPARE(saveFolder, first.folder());
+        }
+    }
+
+    // A rebuilt list shows its first columns and rows, whatever was scrolled before.
+    void rebuiltListStartsAtItsStart_data() {
+        QTest::addColumn<bool>("hits");
+        QTest::newRow("refresh with hits") << true;
+        QTest::newRow("search without hits") << false;
+    }
+    void rebuiltListStartsAtItsStart() {
+        QFETCH(bool, hits);
+        TempDatabase db;
+        db.createTable();
+        db.insertSyntheticRows(200);
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        w.resize(400, 300);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy finished(&w, &GV000000::searchFinished);
+        searchThroughForm(w, {});
+        QVERIFY(waitForList(finished));
+        QTableView* list = w.resultList();
+        QCoreApplication::processEvents();
+        QScrollBar* across = list->horizontalScrollBar();
+        QScrollBar* down = list->verticalScrollBar();
+        QVERIFY(across->maximum() > 0 && down->maximum() > 0);
+        across->setValue(across->maximum());
+        down->setValue(down->maximum());
+
+        if (hits)
+            action(w, "refreshAction")->trigger();
+        else
+            searchThroughForm(w, [](GV000200& form) { sellerIs(form, QStringLiteral("nobody")); });
+        QVERIFY(waitForList(finished, 2));
+        QCoreApplication::processEvents();
+        QCOMPARE(rows(w)->rowCount(), hits ? 200 : 0);
+        QCOMPARE(across->value(), 0);
+        QCOMPARE(list->horizontalHeader()->offset(), 0);
+        QCOMPARE(down->value(), 0);
+        QCOMPARE(list->columnAt(0), 0);
     }
 
     void searchThroughTheForm() {
@@ -404,6 +488,9 @@ private slots:
         searchThroughForm(*w, {});
         QVERIFY(w->isSearching());
         QVERIFY(w->close());
+        // The search stopped at the close, long before its last row.
+        QVERIFY(BackgroundWorker::waitForRunningWork(std::chrono::seconds(30)));
+        QVERIFY(w->getDbMNG()->getList().size() < 100000);
         delete w;
         // Let the abandoned worker end and post into the event loop.
         QTest::qWait(200);

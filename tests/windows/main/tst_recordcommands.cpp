@@ -1,9 +1,13 @@
 #include "RecordCommands.h"
 
 #include "DbMNG.h"
+#include "ExchangeTask.h"
 #include "GV000000.h"
 #include "GV010000.h"
 #include "RecordingDialogs.h"
+#include "RecordingOpener.h"
+#include "SearchQuery.h"
+#include "Settings.h"
 #include "TempDatabase.h"
 
 #include <QAction>
@@ -11,10 +15,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTimer>
+#include <QToolBar>
 #include <QtTest>
 
 #include <memory>
@@ -35,6 +42,13 @@ QByteArray fullHeader() {
     return line + "\r\n";
 }
 
+// Runs the export on a task of its own and waits until it has ended and told its end.
+void exportAndWait(const std::optional<QString>& dbFilePath, const DbMNG* store) {
+    ExchangeTask task(nullptr);
+    RecordCommands::exportCsv(nullptr, task, dbFilePath, store);
+    QVERIFY(QTest::qWaitFor([&] { return !task.isBusy(); }, 30000));
+}
+
 // A register of three records and the store of a search over all of them.
 struct SearchedRegister {
     TempDatabase db;
@@ -52,6 +66,46 @@ struct SearchedRegister {
         QCOMPARE(store.getList().size(), size_t(3));
     }
 };
+
+// The register of two rows stored without an auction ID and one with it, searched as the search
+// form does: listed 無番1 (rowid 1), 無番2 (rowid 2), n1 (rowid 3).
+struct RegisterWithoutIds {
+    TempDatabase db;
+    DbMNG store;
+
+    RegisterWithoutIds() {
+        db.createRowsWithoutIds();
+        store.setDbFilePath(db.path());
+        store.setCommand(SearchQuery().command());
+        QVERIFY(queryAndWait(store).isDone());
+        QCOMPARE(store.getList().size(), size_t(3));
+    }
+};
+
+// "編集" of a listed row; in the record window it opens, types the auction ID and saves, then
+// closes the window. Gives the title the window showed when it opened.
+QString editAndSave(RegisterWithoutIds& reg, int row, const QString& auctionID) {
+    QString shownTitle;
+    bool saved = false;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        auto* window = qobject_cast<GV010000*>(QApplication::activeModalWidget());
+        if (!window || window->isBusy())
+            return;
+        if (saved) {
+            window->reject();
+            return;
+        }
+        shownTitle = window->findChild<QLineEdit*>(QStringLiteral("titleEdit"))->text();
+        window->findChild<QLineEdit*>(QStringLiteral("auctionIdEdit"))->setText(auctionID);
+        window->findChild<QAction*>(QStringLiteral("saveAction"))->trigger();
+        saved = true;
+    });
+    probe.start();
+    RecordCommands::edit(nullptr, reg.db.path(), reg.store, row);
+    return shownTitle;
+}
 
 // Runs the action and reports the modal window it opened, closing it at once; nullptr if none.
 QString modalOpenedBy(const std::function<void()>& action) {
@@ -78,12 +132,19 @@ private slots:
 
     void editOpensTheRecordWindow();
     void doubleClickAndEditOpenTheSameRecord();
+    void manualEntryOpensTheManualWindow();
+    void itemPageOfTheRowShown();
     void withoutRowNothingHappens_data();
     void withoutRowNothingHappens();
     void deleteAsksAndTells_data();
     void deleteAsksAndTells();
     void failedDeleteIsReported();
-    void deleteOfAnIdNoRowHolds();
+    void deleteRemovesOnlyThatRow_data();
+    void deleteRemovesOnlyThatRow();
+    void deleteOfARowRemovedMeanwhile_data();
+    void deleteOfARowRemovedMeanwhile();
+    void editAndSaveOfARowWithoutId_data();
+    void editAndSaveOfARowWithoutId();
 
     void exportProposesTheFileName_data();
     void exportProposesTheFileName();
@@ -151,6 +212,94 @@ void TestRecordCommands::doubleClickAndEditOpenTheSameRecord() {
     QVERIFY(dialogs.messages.isEmpty());
 }
 
+void TestRecordCommands::manualEntryOpensTheManualWindow() {
+    RecordingDialogs dialogs;
+    GV000000 window; // no file open: the command needs none
+    auto* menuItem = window.findChild<QAction*>(QStringLiteral("manualEntryAction"));
+    auto* button = window.findChild<QAction*>(QStringLiteral("manualEntryButton"));
+    QVERIFY(menuItem && button);
+    QCOMPARE(menuItem->text(), QStringLiteral("手入力で登録(&M)"));
+    QVERIFY(!menuItem->toolTip().isEmpty() && !button->toolTip().isEmpty());
+    QVERIFY(!button->icon().isNull());
+    QVERIFY(menuItem->isEnabled() && button->isEnabled());
+    // Right after the fetch command, in its menu and on the tool bar.
+    const auto follows = [&](const QList<QAction*>& actions, const char* before, QAction* after) {
+        const qsizetype at = actions.indexOf(window.findChild<QAction*>(QLatin1String(before)));
+        return at >= 0 && actions.value(at + 1) == after;
+    };
+    bool inMenu = false;
+    for (const QAction* menu : window.menuBar()->actions())
+        if (menu->menu())
+            inMenu = inMenu || follows(menu->menu()->actions(), "newAuctionAction", menuItem);
+    QVERIFY(inMenu);
+    QVERIFY(follows(window.findChild<QToolBar*>(QStringLiteral("toolBar"))->actions(), "newAuctionButton",
+                    button));
+
+    QStringList titles;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (auto* record = qobject_cast<GV010000*>(QApplication::activeModalWidget())) {
+            titles << record->windowTitle();
+            record->reject();
+        }
+    });
+    probe.start();
+    menuItem->trigger();
+    button->trigger();
+    QCOMPARE(titles, QStringList({QStringLiteral("オークション情報手入力"),
+                                  QStringLiteral("オークション情報手入力")}));
+}
+
+void TestRecordCommands::itemPageOfTheRowShown() {
+    SearchedRegister reg;
+    RecordingDialogs dialogs;
+    RecordingOpener opener;
+    Settings::setItemPageUrl(QStringLiteral("http://127.0.0.1:9/page/{id}"));
+    GV000000 window({reg.db.path()});
+    window.show();
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            if (auto* decide = modal->findChild<QPushButton*>(QStringLiteral("decideButton")))
+                decide->click();
+    });
+    probe.start();
+    QSignalSpy finished(&window, &GV000000::searchFinished);
+    window.findChild<QAction*>(QStringLiteral("searchAction"))->trigger();
+    QVERIFY(finished.wait(10000));
+    probe.stop();
+
+    auto* itemPage = window.findChild<QAction*>(QStringLiteral("itemPageAction"));
+    QVERIFY(itemPage);
+    QTableView* list = window.resultList();
+    const QModelIndex shown = list->model()->index(1, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(shown).center());
+    QVERIFY(itemPage->isEnabled());
+    itemPage->trigger();
+    QCOMPARE(opener.opened, QList<QUrl>({QUrl("http://127.0.0.1:9/page/" + shown.data().toString())}));
+    QVERIFY(dialogs.messages.isEmpty());
+
+    // Without a row nothing is opened.
+    RecordCommands::openItemPage(nullptr, reg.store, -1);
+    RecordCommands::openItemPage(nullptr, reg.store, 3);
+    QCOMPARE(opener.opened.size(), 1);
+    QVERIFY(dialogs.messages.isEmpty());
+
+    // A row stored without an auction ID has no page.
+    reg.db.insertRow({"", QStringLiteral("IDなし")});
+    DbMNG withoutId;
+    withoutId.setDbFilePath(reg.db.path());
+    withoutId.setCommand({QStringLiteral("select * from GAVELO where AUCTIONID is null"), {}});
+    QVERIFY(queryAndWait(withoutId).isDone());
+    RecordCommands::openItemPage(nullptr, withoutId, 0);
+    QCOMPARE(opener.opened.size(), 1);
+    QCOMPARE(dialogs.messages,
+             QList<MessageRequest>({{QStringLiteral("この行にはオークションIDがありません。"),
+                                     QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning}}));
+}
+
 void TestRecordCommands::withoutRowNothingHappens_data() {
     QTest::addColumn<int>("row");
     QTest::newRow("no selection") << -1;
@@ -210,16 +359,86 @@ void TestRecordCommands::failedDeleteIsReported() {
                                    QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error}));
 }
 
-void TestRecordCommands::deleteOfAnIdNoRowHolds() {
-    // Deleted since the search (here behind the list's back, as by an earlier delete): the
-    // row is still listed, and deleting it again succeeds without touching the others.
-    SearchedRegister reg;
-    reg.db.exec(QStringLiteral("delete from GAVELO where AUCTIONID = 'C3'"));
+void TestRecordCommands::deleteRemovesOnlyThatRow_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QStringList>("remaining");
+    QTest::newRow("first row without ID")
+        << 0 << "削除しました！\nオークションID： " << QStringList{"2:NULL:無番2", "3:n1:番号付き"};
+    QTest::newRow("second row without ID")
+        << 1 << "削除しました！\nオークションID： " << QStringList{"1:NULL:無番1", "3:n1:番号付き"};
+    QTest::newRow("row with ID") << 2 << "削除しました！\nオークションID： n1"
+                                 << QStringList{"1:NULL:無番1", "2:NULL:無番2"};
+}
+
+void TestRecordCommands::deleteRemovesOnlyThatRow() {
+    QFETCH(int, row);
+    QFETCH(QString, told);
+    QFETCH(QStringList, remaining);
+    RegisterWithoutIds reg;
     RecordingDialogs dialogs;
-    RecordCommands::remove(nullptr, reg.store, 2);
+    RecordCommands::remove(nullptr, reg.store, row);
     QCOMPARE(dialogs.messages.size(), 2);
-    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("削除しました！\nオークションID： C3"));
-    QCOMPARE(reg.db.rowCount(), 2);
+    QCOMPARE(dialogs.lastMessage(), (MessageRequest{told, QString(), Msg::Buttons::Ok, Msg::Icon::None}));
+    QCOMPARE(reg.db.storedRows(), remaining);
+}
+
+void TestRecordCommands::deleteOfARowRemovedMeanwhile_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("listedId");
+    QTest::newRow("row with ID") << 2 << "delete from GAVELO where AUCTIONID = 'n1'"
+                                 << "n1";
+    QTest::newRow("row without ID") << 1 << "delete from GAVELO where rowid = 2" << QString();
+    // Its rowid now belongs to another row, which stays.
+    QTest::newRow("rowid given to another row") << 1
+                                                << "delete from GAVELO where rowid = 2; insert into "
+                                                   "GAVELO(rowid, AUCTIONID, TITLE) values(2, 'n2', '後から')"
+                                                << QString();
+}
+
+void TestRecordCommands::deleteOfARowRemovedMeanwhile() {
+    QFETCH(int, row);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, listedId);
+    RegisterWithoutIds reg;
+    reg.db.exec(meanwhile); // another connection, as another program's
+    const QStringList before = reg.db.storedRows();
+    RecordingDialogs dialogs;
+    RecordCommands::remove(nullptr, reg.store, row);
+    QCOMPARE(dialogs.messages.size(), 2);
+    QCOMPARE(dialogs.lastMessage(),
+             (MessageRequest{QStringLiteral("削除対象のレコードが見つかりませんでした。\nオークションID： ") +
+                                 listedId,
+                             QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning}));
+    QCOMPARE(reg.db.storedRows(), before);
+}
+
+void TestRecordCommands::editAndSaveOfARowWithoutId_data() {
+    QTest::addColumn<QString>("auctionID");
+    QTest::addColumn<MessageRequest>("told");
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("new ID") << "n2"
+                            << MessageRequest{QStringLiteral("データベース作成完了！"), QString(),
+                                              Msg::Buttons::Ok, Msg::Icon::None}
+                            << QStringList{"1:NULL:無番1", "3:n1:番号付き", "4:n2:無番2"};
+    QTest::newRow("ID already stored")
+        << "n1"
+        << MessageRequest{QStringLiteral("データベース作成中にエラーが発生しました。\n"
+                                         "UNIQUE constraint failed: GAVELO.AUCTIONID (19)"),
+                          QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error}
+        << QStringList{"1:NULL:無番1", "2:NULL:無番2", "3:n1:番号付き"};
+}
+
+void TestRecordCommands::editAndSaveOfARowWithoutId() {
+    QFETCH(QString, auctionID);
+    QFETCH(MessageRequest, told);
+    QFETCH(QStringList, stored);
+    RegisterWithoutIds reg;
+    RecordingDialogs dialogs;
+    QCOMPARE(editAndSave(reg, 1, auctionID), QStringLiteral("無番2")); // that row's record
+    QCOMPARE(dialogs.messages, QList<MessageRequest>{told});
+    QCOMPARE(reg.db.storedRows(), stored);
 }
 
 void TestRecordCommands::exportProposesTheFileName_data() {
@@ -236,7 +455,7 @@ void TestRecordCommands::exportProposesTheFileName() {
     QFETCH(QString, proposed);
     DbMNG store;
     RecordingDialogs dialogs; // the dialog is not confirmed: nothing is written or told
-    RecordCommands::exportCsv(nullptr, dbFilePath, &store);
+    exportAndWait(dbFilePath, &store);
     QCOMPARE(dialogs.fileDialogs.size(), 1);
     const FileDialogRequest& request = dialogs.fileDialogs.at(0);
     QCOMPARE(request.initialPath, proposed);
@@ -249,11 +468,11 @@ void TestRecordCommands::exportProposesTheFileName() {
 void TestRecordCommands::exportWithoutSearchOrFile() {
     RecordingDialogs dialogs;
     DbMNG store;
-    RecordCommands::exportCsv(nullptr, std::nullopt, &store);
+    exportAndWait(std::nullopt, &store);
     QVERIFY(dialogs.messages.isEmpty());
     QVERIFY(dialogs.fileDialogs.isEmpty());
 
-    RecordCommands::exportCsv(nullptr, QStringLiteral("/data/shop.gvb"), nullptr);
+    exportAndWait(QStringLiteral("/data/shop.gvb"), nullptr);
     QVERIFY(dialogs.fileDialogs.isEmpty());
     QCOMPARE(dialogs.messages.size(), 1);
     QCOMPARE(dialogs.lastMessage().text, QStringLiteral("出力するデータがありません。"));
@@ -288,7 +507,7 @@ void TestRecordCommands::exportAfterSearch() {
     const QString path = QDir(reg.db.folder()).filePath(QStringLiteral("out.csv"));
     RecordingDialogs dialogs;
     dialogs.answerFileDialogs({path});
-    RecordCommands::exportCsv(nullptr, reg.db.path(), &store);
+    exportAndWait(reg.db.path(), &store);
     QCOMPARE(readAll(path), expected);
     QCOMPARE(dialogs.messages.size(), 1);
     QCOMPARE(dialogs.lastMessage(),
@@ -311,7 +530,7 @@ void TestRecordCommands::exportAfterCancelledSearch() {
     const QString path = QDir(db.folder()).filePath(QStringLiteral("out.csv"));
     RecordingDialogs dialogs;
     dialogs.answerFileDialogs({path});
-    RecordCommands::exportCsv(nullptr, db.path(), &store);
+    exportAndWait(db.path(), &store);
     QCOMPARE(dialogs.lastMessage().text, QStringLiteral("CSV作成完了！"));
     const QByteArray csv = readAll(path);
     QVERIFY(csv.startsWith(fullHeader()));
@@ -324,7 +543,7 @@ void TestRecordCommands::exportFailureIsReported() {
     const QString path = QDir(reg.db.folder()).filePath(QStringLiteral("missing/out.csv"));
     RecordingDialogs dialogs;
     dialogs.answerFileDialogs({path});
-    RecordCommands::exportCsv(nullptr, reg.db.path(), &reg.store);
+    exportAndWait(reg.db.path(), &reg.store);
     QCOMPARE(dialogs.messages.size(), 1);
     const MessageRequest& told = dialogs.lastMessage();
     QVERIFY2(told.text.startsWith(QStringLiteral("CSVファイルを出力できませんでした。\n") + path + '\n'),
@@ -350,7 +569,7 @@ void TestRecordCommands::commandsWaitForARunningSearch() {
     QVERIFY(store.isQueryRunning());
 
     RecordingDialogs dialogs;
-    RecordCommands::exportCsv(nullptr, db.path(), &store);
+    exportAndWait(db.path(), &store);
     QVERIFY(dialogs.fileDialogs.isEmpty());
     QCOMPARE(dialogs.messages.size(), 1);
     QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Warning);

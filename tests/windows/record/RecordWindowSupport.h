@@ -85,6 +85,30 @@ inline void serve(LoopbackHttpServer& server, const Auction& auction) {
     server.route(GetAuInfo::REQUEST_PATH, 200, "text/xml; charset=utf-8", auction.xml());
 }
 
+// A stored row in table order; images named in the last three columns.
+inline QStringList storedRow(const QString& id, const QStringList& images) {
+    return QStringList{id,
+                       QStringLiteral("古いカメラ"),
+                       "seller-9",
+                       "1200",
+                       "216",
+                       "500",
+                       "9999", // a stored total that is not the sum
+                       "100",
+                       "5000",
+                       "7",
+                       "2015/03/01 21:00",
+                       "2015/03/08 22:30",
+                       "100-0001",
+                       QStringLiteral("東京都千代田区1-1"),
+                       QStringLiteral("山田太郎"),
+                       "03-1234-5678",
+                       "good deal",
+                       QStringLiteral("大阪府"),
+                       "<p>stored <b>HTML</b></p>"} +
+           images;
+}
+
 template <class T> T* child(QWidget& window, const char* name) {
     T* found = window.findChild<T*>(QLatin1String(name));
     if (!found)

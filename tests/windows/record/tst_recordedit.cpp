@@ -9,30 +9,6 @@ using namespace recordtest;
 
 namespace {
 
-// A stored row in table order; images named in the last three columns.
-QStringList storedRow(const QString& id, const QStringList& images) {
-    return QStringList{id,
-                       QStringLiteral("古いカメラ"),
-                       "seller-9",
-                       "1200",
-                       "216",
-                       "500",
-                       "9999", // a stored total that is not the sum
-                       "100",
-                       "5000",
-                       "7",
-                       "2015/03/01 21:00",
-                       "2015/03/08 22:30",
-                       "100-0001",
-                       QStringLiteral("東京都千代田区1-1"),
-                       QStringLiteral("山田太郎"),
-                       "03-1234-5678",
-                       "good deal",
-                       QStringLiteral("大阪府"),
-                       "<p>stored <b>HTML</b></p>"} +
-           images;
-}
-
 void writeImage(const QString& path, QSize size) {
     QVERIFY(QImage(size, QImage::Format_RGB32).save(path, "JPG"));
 }
@@ -51,6 +27,7 @@ private slots:
     void storedNamesStayInImageFolder_data();
     void storedNamesStayInImageFolder();
     void changedAuctionIdSavesUnderNewId();
+    void rowWithoutIdIsSavedOnlyWithAnId();
     void escapeKeepsWindowOpen();
 };
 
@@ -218,6 +195,36 @@ void TestRecordEdit::changedAuctionIdSavesUnderNewId() {
     QCOMPARE(db.rowCount(), 2);
     QCOMPARE(db.row("new")->at(1), OptText(QStringLiteral("古いカメラ")));
     QVERIFY(db.row("old"));
+}
+
+void TestRecordEdit::rowWithoutIdIsSavedOnlyWithAnId() {
+    TempDatabase db;
+    db.createRowsWithoutIds();
+    RecordingDialogs dialogs;
+    GV010000 window(db.path(), std::int64_t(2));
+    QCOMPARE(window.windowTitle(), QStringLiteral("DBレコード編集"));
+    QCOMPARE(text(window, "titleEdit"), QStringLiteral("無番2"));
+    QCOMPARE(text(window, "auctionIdEdit"), QString());
+
+    // Without an ID it would be one more row that nothing tells apart.
+    save(window);
+    QCOMPARE(dialogs.messages,
+             (QList<MessageRequest>{{QStringLiteral("オークションIDを入力してください。"),
+                                     QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning}}));
+    QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
+    const QStringList all{"1:NULL:無番1", "2:NULL:無番2", "3:n1:番号付き"};
+    QCOMPARE(db.storedRows(), all);
+
+    edit(window, "auctionIdEdit")->setText("n2");
+    save(window);
+    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベース作成完了！"));
+    QCOMPARE(db.storedRows(), (QStringList{all[0], all[2], "4:n2:無番2"}));
+    // Saved, the row is found by its ID: the next save replaces it by that.
+    edit(window, "shippingEdit")->setText("800");
+    save(window);
+    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベース作成完了！"));
+    QCOMPARE(db.rowCount(), 3);
+    QCOMPARE(db.row("n2")->at(5), OptText("800"));
 }
 
 void TestRecordEdit::escapeKeepsWindowOpen() {

@@ -1,10 +1,12 @@
 #include "BackgroundWorker.h"
 #include "DbMNG.h"
-#include "LinkOpener.h"
+#include "DescriptionView.h"
 #include "PictureBox.h"
 #include "RecordWindowSupport.h"
+#include "RecordingOpener.h"
 #include "ServiceTime.h"
 #include "TempDatabase.h"
+#include "TransferLimits.h"
 
 #include <QDirIterator>
 #include <QImageReader>
@@ -21,6 +23,29 @@ const QString kFetchFailed = QStringLiteral("オークション情報取得中�
 const QString kFetchFailedEnd = QStringLiteral("\nオークションIDが無効の可能性もあります。");
 const QString kSaveFailed = QStringLiteral("データベース作成中にエラーが発生しました。\n");
 const QString kSaved = QStringLiteral("データベース作成完了！");
+const QString kNoRecordRead = QStringLiteral("オークション情報を読み取れませんでした。");
+
+// Small enough for a test; the clocks far apart, so the message tells which one stopped it.
+const TransferLimits kImageTestLimits{16 * 1024, 20000, 500};
+
+// Image answers past those limits: too long, without end, and a trickle that never idles.
+LoopbackAnswer tooLargeImage() {
+    LoopbackAnswer answer;
+    answer.body = imageBytes("BMP", {100, 100}, Qt::red); // some 40 KB
+    return answer;
+}
+LoopbackAnswer endlessImage() {
+    LoopbackAnswer answer;
+    answer.mode = LoopbackAnswer::Mode::Endless;
+    return answer;
+}
+LoopbackAnswer tricklingImage() {
+    LoopbackAnswer answer;
+    answer.mode = LoopbackAnswer::Mode::Trickle;
+    answer.body = imageBytes("PNG", {8, 8}, Qt::red);
+    answer.trickleIntervalMs = 50;
+    return answer;
+}
 
 QStringList filesUnder(const QString& folder) {
     QStringList files;
@@ -45,7 +70,10 @@ private slots:
         server = std::make_unique<LoopbackHttpServer>();
         useService(*server);
     }
-    void cleanup() { server.reset(); }
+    void cleanup() {
+        TransferLimits::resetForTesting();
+        server.reset();
+    }
 
     void fetchFailures_data();
     void fetchFailures();
@@ -63,8 +91,14 @@ private slots:
     void failedImageDownloadFailsSave();
     void storedAuctionIdIsReportedAsError();
     void closedWindowIgnoresLateCompletion();
-    void closingDuringDownloadsSavesNothing();
+    void closingDuringDownloadsAsksFirst_data();
+    void closingDuringDownloadsAsksFirst();
+    void closingCancelsRunningFetch_data();
+    void closingCancelsRunningFetch();
+    void pictureBoxStopsAtImageLimits_data();
+    void pictureBoxStopsAtImageLimits();
     void descriptionLoadsNothingAndOpensWebLinks();
+    void linkWithoutBrowserIsTold();
 
 private:
     // Serves an auction whose images lie at these paths of the server (an empty path leaves a
@@ -91,16 +125,33 @@ void TestRecordFetch::fetchFailures_data() {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("textStart"); // empty: the settings' own problem text
     QTest::addColumn<bool>("requested");
+    QTest::addColumn<QString>("reason"); // the failure's text in the message; empty: not compared
 
     const QByteArray message = "<?xml version=\"1.0\"?><Error><Message>no such auction</Message></Error>";
     QTest::newRow("empty ID") << QString() << 200 << message << true << "警告"
-                              << "オークションIDを入力してください。" << false;
+                              << "オークションIDを入力してください。" << false << QString();
     QTest::newRow("service reports an error")
-        << "x1" << 200 << message << true << "エラー" << kFetchFailed << true;
-    QTest::newRow("not XML") << "x1" << 200 << QByteArray("<<<") << true << "エラー" << kFetchFailed << true;
+        << "x1" << 200 << message << true << "エラー" << kFetchFailed << true << kNoRecordRead;
+    QTest::newRow("not XML") << "x1" << 200 << QByteArray("<<<") << true << "エラー" << kFetchFailed << true
+                             << kNoRecordRead;
+    QTest::newRow("not an auction item answer")
+        << "x1" << 200 << QByteArray("<html><head><title>t</title></head><body>maintenance</body></html>")
+        << true << "エラー" << kFetchFailed << true << kNoRecordRead;
     QTest::newRow("HTTP error status")
-        << "x1" << 500 << QByteArray("oops") << true << "エラー" << kFetchFailed << true;
-    QTest::newRow("no application ID") << "x1" << 200 << message << false << "警告" << QString() << false;
+        << "x1" << 500 << QByteArray("oops") << true << "エラー" << kFetchFailed << true << QString();
+    QTest::newRow("error status with the service's reason")
+        << "x1" << 403
+        << QByteArray(
+               "<?xml version=\"1.0\"?><Error><Message>\n  このオークションには\n  アクセスできません。\n"
+               "</Message><Code>1</Code></Error>")
+        << true << "エラー" << kFetchFailed << true
+        << QStringLiteral("サービスがエラーを返しました（HTTP 403 Forbidden）: このオークションには "
+                          "アクセスできません。");
+    QTest::newRow("answer too large")
+        << "x1" << 200 << sampleAuction("x1").xml() + QByteArray(16 * 1024, ' ') << true << "エラー"
+        << kFetchFailed << true << QStringLiteral("サーバーの応答が大きすぎます（上限 16 KB）");
+    QTest::newRow("no application ID")
+        << "x1" << 200 << message << false << "警告" << QString() << false << QString();
 }
 
 void TestRecordFetch::fetchFailures() {
@@ -111,7 +162,9 @@ void TestRecordFetch::fetchFailures() {
     QFETCH(QString, caption);
     QFETCH(QString, textStart);
     QFETCH(bool, requested);
+    QFETCH(QString, reason);
 
+    TransferLimits::setAnswerForTesting({16 * 1024, 20000, 20000});
     server->route(GetAuInfo::REQUEST_PATH, status, "text/xml", body);
     if (!configured)
         Settings::setAppId(QString());
@@ -125,6 +178,8 @@ void TestRecordFetch::fetchFailures() {
              qPrintable(shown.text));
     if (textStart == kFetchFailed)
         QVERIFY(shown.text.endsWith(kFetchFailedEnd));
+    if (!reason.isEmpty())
+        QCOMPARE(shown.text, kFetchFailed + reason + kFetchFailedEnd);
     QCOMPARE(shown.caption, caption);
     QCOMPARE(shown.icon, Msg::Icon::Warning);
     QCOMPARE(shown.buttons, Msg::Buttons::Ok);
@@ -286,6 +341,8 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
 
     TempDatabase db("new.gvb");
     QFile::remove(db.path());
+    const QString workFolder = QStringLiteral("/data/auctions");
+    window.setSaveFolder(workFolder); // the main window's open database lies there
     dialogs.clear();
     dialogs.answerFileDialogs({db.path()});
     dialogs.answerMessages({Msg::Answer::Yes});
@@ -297,6 +354,7 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     QCOMPARE(asked.title, QStringLiteral("作成するDBの保存先を指定してください"));
     QCOMPARE(asked.filter, QStringLiteral("gvb files (*.gvb)"));
     QCOMPARE(asked.initialPath, QStringLiteral("Default.gvb"));
+    QCOMPARE(asked.startFolder, workFolder);
     QVERIFY(!asked.confirmOverwrite);
     QCOMPARE(dialogs.messages.size(), 2);
     QCOMPARE(dialogs.messages[0],
@@ -346,6 +404,12 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     QCOMPARE(window.getGavelord()->getImageList()->at(0), OptText("first.png"));
     QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
     QVERIFY(child<QLabel>(window, "savingLabel")->isHidden());
+
+    // The next save starts beside the file saved into.
+    dialogs.answerFileDialogs({std::nullopt});
+    save(window);
+    QCOMPARE(dialogs.fileDialogs.size(), 2);
+    QCOMPARE(dialogs.fileDialogs.last().startFolder, db.folder());
 }
 
 void TestRecordFetch::saveStopsAtImageGap() {
@@ -448,19 +512,34 @@ void TestRecordFetch::unsafeImageNamesFailSave() {
 }
 
 void TestRecordFetch::failedImageDownloadFailsSave_data() {
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("body");
-    QTest::newRow("not found") << 404 << QByteArray("missing");
-    QTest::newRow("not an image") << 200 << QByteArray("<html>sorry</html>");
+    QTest::addColumn<LoopbackAnswer>("answer");
+    QTest::addColumn<QString>("reason"); // after the address's place "%1"; empty: not compared
+
+    LoopbackAnswer notFound;
+    notFound.status = 404;
+    notFound.body = "missing";
+    QTest::newRow("not found") << notFound << QString();
+    LoopbackAnswer notAnImage;
+    notAnImage.body = "<html>sorry</html>";
+    QTest::newRow("not an image") << notAnImage << QStringLiteral("画像として読み込めません: %1");
+    QTest::newRow("too large") << tooLargeImage() << QStringLiteral("画像が大きすぎます（上限 16 KB）: %1");
+    QTest::newRow("endless") << endlessImage() << QStringLiteral("画像が大きすぎます（上限 16 KB）: %1");
+    QTest::newRow("trickle past the deadline")
+        << tricklingImage()
+        << QStringLiteral("画像をダウンロードできません: %1 (サーバーの応答が終わりません（0.5 "
+                          "秒でタイムアウトしました）)");
 }
 
 void TestRecordFetch::failedImageDownloadFailsSave() {
-    QFETCH(int, status);
-    QFETCH(QByteArray, body);
-    server->route("/img/bad.jpg", status, "image/jpeg", body);
+    QFETCH(LoopbackAnswer, answer);
+    QFETCH(QString, reason);
+    answer.contentType = "image/jpeg";
+    server->route("/img/bad.jpg", answer);
+    TransferLimits::setImageForTesting(kImageTestLimits);
     RecordingDialogs dialogs;
     GV010000 window;
     fetchWithImages(window, {"/img/bad.jpg"});
+    QTRY_COMPARE(box(window, 1)->state(), PictureBox::State::Failed);
 
     TempDatabase db;
     QFile::remove(db.path());
@@ -469,10 +548,13 @@ void TestRecordFetch::failedImageDownloadFailsSave() {
     save(window);
 
     QVERIFY(dialogs.lastMessage().text.startsWith(kSaveFailed));
+    if (!reason.isEmpty())
+        QCOMPARE(dialogs.lastMessage().text, kSaveFailed + reason.arg(server->url("/img/bad.jpg")));
     QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Error);
     QVERIFY(!QFile::exists(db.path())); // no store save was started
     QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
     QVERIFY(child<QProgressBar>(window, "progressBar")->isHidden());
+    QTRY_COMPARE(server->openConnections(), 0); // the transfer was stopped
 }
 
 void TestRecordFetch::storedAuctionIdIsReportedAsError() {
@@ -508,27 +590,127 @@ void TestRecordFetch::closedWindowIgnoresLateCompletion() {
     QCOMPARE(text(window, "titleEdit"), QString());
 }
 
-void TestRecordFetch::closingDuringDownloadsSavesNothing() {
-    LoopbackAnswer silent;
-    silent.mode = LoopbackAnswer::Mode::NeverAnswer;
-    server->route("/img/slow.jpg", silent);
+void TestRecordFetch::closingDuringDownloadsAsksFirst_data() {
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<bool>("imagesArriveMeanwhile");
+    QTest::newRow("stop") << true << false;
+    QTest::newRow("go on") << false << false;
+    QTest::newRow("stop, images arrived meanwhile") << true << true;
+    QTest::newRow("go on, images arrived meanwhile") << false << true;
+}
+
+void TestRecordFetch::closingDuringDownloadsAsksFirst() {
+    QFETCH(bool, stop);
+    QFETCH(bool, imagesArriveMeanwhile);
+    LoopbackAnswer image{200, "image/png", imageBytes("PNG", {8, 8}, Qt::red)};
+    // The whole picture in one step, a moment after the request; or never.
+    image.mode = imagesArriveMeanwhile ? LoopbackAnswer::Mode::Trickle : LoopbackAnswer::Mode::NeverAnswer;
+    image.trickleBytes = int(image.body.size());
+    image.trickleIntervalMs = 300;
+    server->route("/img/slow.jpg", image);
     RecordingDialogs dialogs;
     GV010000 window;
     window.show();
     fetchWithImages(window, {"/img/slow.jpg"});
     TempDatabase db;
     QFile::remove(db.path());
+    const QString imageFile = QDir(db.folder()).filePath("register/slow.jpg");
     dialogs.clear();
     dialogs.answerFileDialogs({db.path()});
+    dialogs.answerMessages({Msg::Answer::Yes, stop ? Msg::Answer::Yes : Msg::Answer::No});
+    dialogs.onMessage = [&](const MessageRequest& asked) {
+        // The downloads go on behind the question.
+        if (imagesArriveMeanwhile && asked.text.startsWith(QStringLiteral("保存中")))
+            QTRY_VERIFY(QFile::exists(imageFile));
+    };
     child<QAction>(window, "saveAction")->trigger();
     QTRY_COMPARE(server->requests().last().path, QStringLiteral("/img/slow.jpg"));
     QVERIFY(window.isBusy());
     QVERIFY(!child<QAction>(window, "saveAction")->isEnabled());
 
     window.close();
-    QCoreApplication::processEvents();
-    QCOMPARE(dialogs.messages.size(), 1); // the question only
-    QVERIFY(!QFile::exists(db.path()));
+    QCOMPARE(dialogs.messages.size(), 2);
+    QCOMPARE(dialogs.messages[1],
+             (MessageRequest{QStringLiteral("保存中です。中止しますか？"), QStringLiteral("確認"),
+                             Msg::Buttons::YesNo, Msg::Icon::Question}));
+    QCOMPARE(window.isVisible(), !stop);
+    if (stop) {
+        QCoreApplication::processEvents();
+        QVERIFY(!QFile::exists(db.path()));
+        QCOMPARE(dialogs.messages.size(), 2);
+    } else if (imagesArriveMeanwhile) {
+        // The save went on where the downloads ended.
+        QTRY_VERIFY(!window.isBusy());
+        QCOMPARE(dialogs.lastMessage().text, kSaved);
+        QVERIFY(db.row("a100"));
+    } else {
+        QVERIFY(window.isBusy());
+        QVERIFY(!QFile::exists(db.path()));
+    }
+}
+
+void TestRecordFetch::closingCancelsRunningFetch_data() {
+    QTest::addColumn<bool>("destroy"); // the program ends: the window goes without closing
+    QTest::newRow("window closed") << false;
+    QTest::newRow("window destroyed") << true;
+}
+
+void TestRecordFetch::closingCancelsRunningFetch() {
+    QFETCH(bool, destroy);
+    // Silent for far longer than the test waits: only a cancel ends the transfer in time.
+    LoopbackAnswer silent;
+    silent.mode = LoopbackAnswer::Mode::NeverAnswer;
+    server->route(GetAuInfo::REQUEST_PATH, silent);
+    RecordingDialogs dialogs;
+    auto window = std::make_unique<GV010000>();
+    window->show();
+    edit(*window, "auctionIdEdit")->setText("slow");
+    child<QPushButton>(*window, "fetchButton")->click();
+    QTRY_COMPARE(server->openConnections(), 1);
+    auto* worker = window->findChild<BackgroundWorker*>();
+    QVERIFY(worker);
+    QSignalSpy completed(worker, &BackgroundWorker::runWorkerCompleted);
+
+    if (destroy) {
+        window.reset();
+    } else {
+        window->close();
+        QVERIFY(completed.wait());
+        QVERIFY(completed.first().first().value<WorkResult>().isCancelled());
+    }
+    QTRY_COMPARE(server->openConnections(), 0);
+    QVERIFY(dialogs.messages.isEmpty());
+}
+
+void TestRecordFetch::pictureBoxStopsAtImageLimits_data() {
+    QTest::addColumn<LoopbackAnswer>("answer");
+    QTest::addColumn<QString>("failureText");
+
+    QTest::newRow("too large") << tooLargeImage() << QStringLiteral("画像が大きすぎます（上限 16 KB）");
+    QTest::newRow("endless") << endlessImage() << QStringLiteral("画像が大きすぎます（上限 16 KB）");
+    QTest::newRow("trickle past the deadline")
+        << tricklingImage() << QStringLiteral("画像を表示できません（タイムアウトしました）");
+    LoopbackAnswer fits;
+    fits.body = imageBytes("PNG", {30, 20}, Qt::blue);
+    QTest::newRow("within the limits") << fits << QString();
+}
+
+void TestRecordFetch::pictureBoxStopsAtImageLimits() {
+    QFETCH(LoopbackAnswer, answer);
+    QFETCH(QString, failureText);
+    answer.contentType = "image/png";
+    server->route("/img/p.png", answer);
+    TransferLimits::setImageForTesting(kImageTestLimits);
+    PictureBox picture;
+    picture.resize(200, 100);
+    picture.show();
+    QSignalSpy finished(&picture, &PictureBox::loadFinished);
+    picture.loadAddress(QUrl(server->url("/img/p.png")));
+    QVERIFY(finished.wait(15000));
+
+    QCOMPARE(picture.state(), failureText.isEmpty() ? PictureBox::State::Shown : PictureBox::State::Failed);
+    QCOMPARE(picture.failureText(), failureText);
+    QTRY_COMPARE(server->openConnections(), 0);
 }
 
 void TestRecordFetch::descriptionLoadsNothingAndOpensWebLinks() {
@@ -543,8 +725,7 @@ void TestRecordFetch::descriptionLoadsNothingAndOpensWebLinks() {
             value = QStringLiteral("<img src=\"%1\"><img src=\"%2\"><a href=\"x\">x</a>")
                         .arg(pictureUrl.toString(), picture);
     serve(*server, auction);
-    QList<QUrl> opened;
-    LinkOpener::setHandler([&](const QUrl& url) { opened.append(url); });
+    RecordingOpener browser;
     RecordingDialogs dialogs;
     GV010000 window;
     window.show();
@@ -556,11 +737,26 @@ void TestRecordFetch::descriptionLoadsNothingAndOpensWebLinks() {
     QVERIFY(view->loadResource(QTextDocument::ImageResource, pictureUrl).isNull());
     QVERIFY(view->loadResource(QTextDocument::ImageResource, QUrl(picture)).isNull());
 
+    dialogs.clear();
     emit view->anchorClicked(QUrl("https://example.com/item"));
     emit view->anchorClicked(QUrl("file:///bin/sh"));
-    LinkOpener::setHandler(nullptr);
-    QCOMPARE(opened, QList<QUrl>{QUrl("https://example.com/item")});
+    QCOMPARE(browser.opened, QList<QUrl>{QUrl("https://example.com/item")});
+    QVERIFY(dialogs.messages.isEmpty());
     QVERIFY(view->source().isEmpty()); // the view itself went nowhere
+}
+
+void TestRecordFetch::linkWithoutBrowserIsTold() {
+    RecordingOpener browser;
+    browser.starts = false;
+    RecordingDialogs dialogs;
+    DescriptionView view;
+    emit view.anchorClicked(QUrl("https://example.com/item?id=1"));
+    emit view.anchorClicked(QUrl("file:///bin/sh")); // never opened, so nothing to tell
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.lastMessage(),
+             (MessageRequest{QStringLiteral("ブラウザを起動できませんでした。\n"
+                                            "https://example.com/item?id=1"),
+                             QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning}));
 }
 
 QTEST_MAIN(TestRecordFetch)

@@ -1,8 +1,10 @@
 #include "DbMNG.h"
 #include "GV000200.h"
+#include "ProgramLook.h"
 #include "RecordingDialogs.h"
 #include "TempDatabase.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -50,11 +52,20 @@ void fill(GV000200& form, const FormInput& in) {
         child<QComboBox>(form, "locationCombo")->setEditText(*in.location);
 }
 
+// Turns the end date criterion on, shows the form and sets one of its pickers.
+QDateEdit* showPicker(GV000200& form, const char* name, QDate date) {
+    child<QCheckBox>(form, "endDateBox")->setChecked(true);
+    form.show();
+    auto* picker = child<QDateEdit>(form, name);
+    picker->setDate(date);
+    return picker;
+}
+
 void clickDecide(GV000200& form) {
     QTest::mouseClick(child<QPushButton>(form, "decideButton"), Qt::LeftButton);
 }
 
-const QString kSelect = QStringLiteral("SELECT * FROM GAVELO");
+const QString kSelect = QStringLiteral("SELECT rowid,* FROM GAVELO");
 const QString kOrder = QStringLiteral(" ORDER BY ENDTIME DESC");
 
 // A register of a few items whose titles, end times and locations tell the criteria apart.
@@ -90,7 +101,11 @@ QStringList foundIds(const TempDatabase& db, const Command& command) {
 class TestSearchForm : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        // As in the program: every command below is composed under the Japanese locale.
+        ProgramLook::useJapaneseLocale();
+    }
 
     void startState() {
         GV000200 form;
@@ -326,7 +341,78 @@ private slots:
         QVERIFY(form.getCommand());
         QCOMPARE(foundIds(db, *form.getCommand()), ids);
     }
+
+    void typedDigitsSetTheClickedSection_data();
+    void typedDigitsSetTheClickedSection();
+    void dropDownButtonOpensTheCalendar_data();
+    void dropDownButtonOpensTheCalendar();
 };
+
+void TestSearchForm::typedDigitsSetTheClickedSection_data() {
+    QTest::addColumn<int>("at"); // the character of "2026/12/20" clicked on
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("year") << 2 << "2015" << QDate(2015, 12, 20);
+    QTest::newRow("month, one digit") << 6 << "3" << QDate(2026, 3, 20);
+    QTest::newRow("month, two digits") << 5 << "11" << QDate(2026, 11, 20);
+    QTest::newRow("day") << 9 << "05" << QDate(2026, 12, 5);
+    QTest::newRow("day, one digit") << 8 << "3" << QDate(2026, 12, 3);
+}
+
+void TestSearchForm::typedDigitsSetTheClickedSection() {
+    QFETCH(int, at);
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    GV000200 form;
+    QDateEdit* picker = showPicker(form, "toDate", QDate(2026, 12, 20));
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* text = picker->findChild<QLineEdit*>();
+    QCOMPARE(text->text(), QStringLiteral("2026/12/20"));
+    text->setCursorPosition(0);
+    const int textLeft = text->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    const QFontMetrics metrics(text->font());
+    const int x = textLeft + metrics.horizontalAdvance(text->text().left(at)) +
+                  metrics.horizontalAdvance(text->text().at(at)) / 2;
+
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, text->height() / 2));
+    QCoreApplication::processEvents();
+    QTest::keyClicks(picker, typed);
+    // On to the next box, as the user does before "決定".
+    child<QLineEdit>(form, "sellerEdit")->setFocus();
+
+    QCOMPARE(picker->date(), date);
+}
+
+// Wherever the drop-down button is pressed, and however long, it opens the calendar, which is
+// Japanese; no value steps.
+void TestSearchForm::dropDownButtonOpensTheCalendar_data() {
+    QTest::addColumn<int>("fromRight"); // pixels from the picker's right edge
+    QTest::addColumn<double>("down");   // the height, as a share of the picker's
+    QTest::newRow("middle of the arrow") << 10 << 0.5;
+    QTest::newRow("right edge") << 0 << 0.5;
+    QTest::newRow("top right corner") << 1 << 0.1;
+    QTest::newRow("bottom right corner") << 1 << 0.9;
+}
+
+void TestSearchForm::dropDownButtonOpensTheCalendar() {
+    QFETCH(int, fromRight);
+    QFETCH(double, down);
+    GV000200 form;
+    QDateEdit* picker = showPicker(form, "fromDate", QDate(2021, 1, 15));
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QPoint where(picker->width() - 1 - fromRight, int(picker->height() * down));
+
+    QTest::mousePress(picker, Qt::LeftButton, {}, where);
+    QTest::qWait(800); // long enough for a held step button to repeat
+    QTest::mouseRelease(picker, Qt::LeftButton, {}, where);
+
+    QCOMPARE(picker->date(), QDate(2021, 1, 15));
+    QCalendarWidget* calendar = picker->calendarWidget();
+    QVERIFY(calendar->isVisible());
+    QCOMPARE(calendar->firstDayOfWeek(), Qt::Sunday);
+    QCOMPARE(calendar->locale().standaloneMonthName(1), QStringLiteral("1月"));
+    calendar->window()->close();
+}
 
 QTEST_MAIN(TestSearchForm)
 #include "tst_gv000200.moc"

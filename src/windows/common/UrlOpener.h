@@ -7,7 +7,8 @@ class QUrl;
 class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
-    virtual void open(const QUrl& url) = 0;
+    // False when no browser could be started for the address.
+    virtual bool open(const QUrl& url) = 0;
 
     // The opener the windows use: the desktop's, unless a test installed its own.
     static UrlOpener& instance();

@@ -7,7 +7,7 @@ namespace {
 
 class DesktopUrlOpener : public UrlOpener {
 public:
-    void open(const QUrl& url) override { QDesktopServices::openUrl(url); }
+    bool open(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
 
 UrlOpener* g_installed = nullptr;

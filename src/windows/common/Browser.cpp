@@ -1,0 +1,27 @@
+#include "Browser.h"
+
+#include "UrlOpener.h"
+#include "UserDialogs.h"
+
+#include <QUrl>
+
+namespace Browser {
+
+bool open(QWidget* parent, const QUrl& address) {
+    const QString scheme = address.scheme().toLower();
+    const bool web = address.isValid() && !address.host().isEmpty() &&
+                     (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    if (web && UrlOpener::instance().open(address))
+        return true;
+    tellNotStarted(parent, address);
+    return false;
+}
+
+void tellNotStarted(QWidget* parent, const QUrl& address) {
+    showMessage(parent,
+                QStringLiteral("ブラウザを起動できませんでした。\n") +
+                    address.toString(),
+                QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning);
+}
+
+} // namespace Browser

@@ -1,0 +1,237 @@
+#include "ExchangeCommands.h"
+
+#include "CsvImport.h"
+#include "ExchangeTask.h"
+#include "RegisterBackup.h"
+#include "RegisterRestore.h"
+#include "UserDialogs.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+const QString kErrorCaption = QStringLiteral("エラー");
+const QString kZipFilter = QStringLiteral("ZIP ファイル (*.zip)");
+// A list of lines in a message shows at most this many, then how many more there are.
+constexpr qsizetype kListedLines = 10;
+
+QString listed(const QStringList& lines) {
+    QString text = lines.mid(0, kListedLines).join(QLatin1Char('\n'));
+    if (lines.size() > kListedLines)
+        text += QStringLiteral("\n（ほか%1件）").arg(lines.size() - kListedLines);
+    return text;
+}
+
+std::optional<QString> chooseFile(QWidget* parent, FileDialogRequest::Kind kind, const QString& title,
+                                  const QString& filter, const QString& initialPath = {},
+                                  const QString& startFolder = {}) {
+    FileDialogRequest request;
+    request.kind = kind;
+    request.title = title;
+    request.filter = filter;
+    request.initialPath = initialPath;
+    request.startFolder = startFolder;
+    return UserDialogs::instance().fileDialog(parent, request);
+}
+
+void showError(QWidget* parent, const QString& text) {
+    showMessage(parent, text, kErrorCaption, Msg::Buttons::Ok, Msg::Icon::Error);
+}
+
+// The end report of an import.
+QString importReport(const CsvImportPlan& plan, const CsvImportCounts& counts) {
+    QString text =
+        QStringLiteral(
+            "CSV取り込み完了！\n\n追加: %1件\n置き換え: %2件\nスキップ: %3件\n取り込めなかった行: %4件")
+            .arg(counts.added)
+            .arg(counts.replaced)
+            .arg(counts.skipped)
+            .arg(counts.refused);
+    if (!plan.unknownColumns.isEmpty())
+        text += QStringLiteral("\n\n読まなかった列: ") + plan.unknownColumns.join(QStringLiteral("、"));
+    if (!plan.missingColumns.isEmpty())
+        text += QStringLiteral("\n\nファイルになかった列（空のまま）: ") +
+                plan.missingColumns.join(QStringLiteral("、"));
+    return text;
+}
+
+void writeImport(QWidget* parent, ExchangeTask& task, const QString& dbPath, const QString& csvPath,
+                 std::shared_ptr<const CsvImportPlan> plan, CsvImport::Duplicates duplicates) {
+    const int total = int(plan->rows.size());
+    auto counts = std::make_shared<CsvImportCounts>();
+    task.start(
+        QStringLiteral("CSV取り込み"), total,
+        [total](int rows) { return QStringLiteral("%1 / %2 件を取り込みました").arg(rows).arg(total); },
+        [dbPath, plan, duplicates, counts](WorkerContext& ctx) {
+            return CsvImport::write(dbPath, *plan, duplicates, &ctx, *counts);
+        },
+        [parent, csvPath, plan, counts](const WorkResult& result) {
+            if (result.isCancelled())
+                return;
+            if (result.isError()) {
+                showError(parent,
+                          QStringLiteral("CSVファイルを取り込めませんでした。DBは変更されていません。\n") +
+                              csvPath + QLatin1Char('\n') + result.message);
+                return;
+            }
+            showMessage(parent, importReport(*plan, *counts), QStringLiteral("CSV取り込み"), Msg::Buttons::Ok,
+                        Msg::Icon::Information);
+        });
+}
+
+// The questions between reading and writing; false when the user stops the import.
+bool askAboutTheRows(QWidget* parent, const CsvImportPlan& plan, CsvImport::Duplicates& duplicates) {
+    if (!plan.refused.isEmpty()) {
+        QStringList lines;
+        for (const CsvRefusedLine& r : plan.refused)
+            lines << QStringLiteral("%1行目: %2").arg(r.line).arg(r.reason);
+        const QString text = QStringLiteral("取り込めない行が%1行あります。\n\n").arg(plan.refused.size()) +
+                             listed(lines) + QStringLiteral("\n\nほかの行を取り込みますか？");
+        if (showMessage(parent, text, QStringLiteral("確認"), Msg::Buttons::YesNo, Msg::Icon::Warning) !=
+            Msg::Answer::Yes)
+            return false;
+    }
+    duplicates = CsvImport::Duplicates::Skip;
+    if (plan.duplicates > 0) {
+        MessageRequest question;
+        question.text =
+            QStringLiteral("オークションIDが登録済みの行（ファイルの中で重なる行を含む）が%1件あります。\n\n"
+                           "スキップ: 登録済みのデータを残します\n"
+                           "置き換え: ファイルの内容で置き換えます")
+                .arg(plan.duplicates);
+        question.caption = QStringLiteral("確認");
+        question.buttons = Msg::Buttons::YesNoCancel;
+        question.icon = Msg::Icon::Question;
+        question.buttonTexts = {QStringLiteral("スキップ"), QStringLiteral("置き換え"),
+                                QStringLiteral("キャンセル")};
+        switch (UserDialogs::instance().message(parent, question)) {
+        case Msg::Answer::Yes:
+            duplicates = CsvImport::Duplicates::Skip;
+            break;
+        case Msg::Answer::No:
+            duplicates = CsvImport::Duplicates::Replace;
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+namespace ExchangeCommands {
+
+void importCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath) {
+    if (!dbFilePath || task.refuseWhileBusy())
+        return;
+    // A CSV file to take in is looked for beside the database, where the exports go.
+    const std::optional<QString> chosen = chooseFile(
+        parent, FileDialogRequest::Kind::Open, QStringLiteral("取り込むCSVファイルを選択してください"),
+        QStringLiteral("CSV ファイル (*.csv);;すべてのファイル (*)"), {},
+        QFileInfo(*dbFilePath).absolutePath());
+    if (!chosen)
+        return;
+    const QString csvPath = *chosen;
+    const QString dbPath = *dbFilePath;
+    auto plan = std::make_shared<CsvImportPlan>();
+    task.start(
+        QStringLiteral("CSV取り込み"), 1000, [](int) { return QStringLiteral("ファイルを読んでいます…"); },
+        [csvPath, dbPath, plan](WorkerContext& ctx) { return CsvImport::read(csvPath, dbPath, &ctx, *plan); },
+        [parent, &task, csvPath, dbPath, plan](const WorkResult& result) {
+            if (result.isCancelled())
+                return;
+            if (result.isError()) {
+                showError(parent, QStringLiteral("CSVファイルを取り込めませんでした。\n") + csvPath +
+                                      QLatin1Char('\n') + result.message);
+                return;
+            }
+            CsvImport::Duplicates duplicates;
+            if (!askAboutTheRows(parent, *plan, duplicates))
+                return;
+            writeImport(parent, task, dbPath, csvPath, plan, duplicates);
+        });
+}
+
+void backup(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath) {
+    if (!dbFilePath || task.refuseWhileBusy())
+        return;
+    const std::optional<QString> chosen =
+        chooseFile(parent, FileDialogRequest::Kind::Save,
+                   QStringLiteral("バックアップファイルの保存先を指定してください"), kZipFilter,
+                   RegisterBackup::proposedArchivePath(*dbFilePath, QDate::currentDate()));
+    if (!chosen)
+        return;
+    const QString archive = *chosen;
+    const QString dbPath = *dbFilePath;
+    task.start(
+        QStringLiteral("バックアップ作成"), 1000,
+        [](int) { return QStringLiteral("バックアップを作成しています…"); },
+        [dbPath, archive](WorkerContext& ctx) { return RegisterBackup::write(dbPath, archive, &ctx); },
+        [parent, archive](const WorkResult& result) {
+            if (result.isCancelled())
+                return;
+            if (result.isError()) {
+                showError(parent, QStringLiteral("バックアップを作成できませんでした。\n") +
+                                      QDir::toNativeSeparators(archive) + QLatin1Char('\n') + result.message);
+                return;
+            }
+            showMessage(parent,
+                        QStringLiteral("バックアップを作成しました。\n") + QDir::toNativeSeparators(archive),
+                        QStringLiteral("バックアップ作成"), Msg::Buttons::Ok, Msg::Icon::Information);
+        });
+}
+
+void restore(QWidget* parent, ExchangeTask& task, const std::function<void(const QString&)>& open) {
+    if (task.refuseWhileBusy())
+        return;
+    const std::optional<QString> archive =
+        chooseFile(parent, FileDialogRequest::Kind::Open,
+                   QStringLiteral("復元するバックアップファイルを選択してください"), kZipFilter);
+    if (!archive)
+        return;
+    const std::optional<QString> folder =
+        chooseFile(parent, FileDialogRequest::Kind::Folder,
+                   QStringLiteral("復元先のフォルダーを選択してください"), {}, QFileInfo(*archive).path());
+    if (!folder)
+        return;
+
+    auto plan = std::make_shared<RestorePlan>();
+    if (const WorkResult r = RegisterRestore::inspect(*archive, *folder, *plan); !r.isDone()) {
+        showError(parent, QStringLiteral("バックアップから復元できませんでした。\n") + r.message);
+        return;
+    }
+    const bool overwrite = !plan->existing.isEmpty();
+    if (overwrite) {
+        QStringList names;
+        for (const QString& name : plan->existing)
+            names << QDir::toNativeSeparators(name);
+        const QString text =
+            QStringLiteral("復元先に同じ名前のファイルが%1個あります。\n\n").arg(names.size()) +
+            listed(names) + QStringLiteral("\n\nすべて上書きしますか？");
+        if (showMessage(parent, text, QStringLiteral("上書き確認"), Msg::Buttons::YesNo,
+                        Msg::Icon::Warning) != Msg::Answer::Yes)
+            return;
+    }
+    task.start(
+        QStringLiteral("バックアップから復元"), 1000, [](int) { return QStringLiteral("復元しています…"); },
+        [plan, overwrite](WorkerContext& ctx) { return RegisterRestore::extract(*plan, overwrite, &ctx); },
+        [parent, plan, open](const WorkResult& result) {
+            if (result.isCancelled())
+                return;
+            if (result.isError()) {
+                showError(parent,
+                          QStringLiteral("バックアップから復元できませんでした。\n") + result.message);
+                return;
+            }
+            const QString restored = RegisterRestore::restoredDatabasePath(*plan);
+            showMessage(parent, QStringLiteral("復元しました。\n") + QDir::toNativeSeparators(restored),
+                        QStringLiteral("バックアップから復元"), Msg::Buttons::Ok, Msg::Icon::Information);
+            if (open)
+                open(restored);
+        });
+}
+
+} // namespace ExchangeCommands

@@ -1,0 +1,65 @@
+#include "ExchangeTask.h"
+
+#include "UserDialogs.h"
+#include "WorkProgressDialog.h"
+
+#include <QEventLoop>
+#include <QProgressBar>
+#include <QWidget>
+
+ExchangeTask::ExchangeTask(QWidget* window) : QObject(window), window_(window) {}
+
+ExchangeTask::~ExchangeTask() {
+    // A worker destroyed while it runs asks its work to stop and lets it end on its own.
+    delete worker_;
+    delete dialog_;
+}
+
+bool ExchangeTask::refuseWhileBusy() const {
+    if (!isBusy())
+        return false;
+    showMessage(window_, QStringLiteral("ほかの処理を実行中です。終わってからもう一度実行してください。"),
+                QStringLiteral("処理中"), Msg::Buttons::Ok, Msg::Icon::Warning);
+    return true;
+}
+
+void ExchangeTask::start(const QString& caption, int maximum, ProgressText text, BackgroundWorker::Work work,
+                         Finished finished) {
+    Q_ASSERT(!isBusy());
+    dropCompletion_ = false;
+    worker_ = new BackgroundWorker(std::move(work), this);
+    dialog_ = new WorkProgressDialog(window_, caption);
+    dialog_->setMaximum(maximum);
+    dialog_->setValue(0);
+    dialog_->setText(text(0));
+    connect(dialog_, &WorkProgressDialog::cancelRequested, worker_, &BackgroundWorker::cancelAsync);
+    connect(worker_, &BackgroundWorker::progressChanged, dialog_, [this, text](int value) {
+        dialog_->setValue(value);
+        if (!worker_->cancellationPending())
+            dialog_->setText(text(value));
+    });
+    connect(worker_, &BackgroundWorker::runWorkerCompleted, this,
+            [this, finished = std::move(finished)](const WorkResult& result) {
+                worker_->deleteLater();
+                worker_ = nullptr;
+                delete dialog_;
+                dialog_ = nullptr;
+                if (!dropCompletion_)
+                    finished(result);
+                // A handler may have started the next step of its command.
+                if (!isBusy())
+                    emit idle();
+            });
+    worker_->runWorkerAsync();
+    dialog_->show();
+}
+
+void ExchangeTask::cancelAndWait() {
+    if (!isBusy())
+        return;
+    dropCompletion_ = true;
+    worker_->cancelAsync();
+    QEventLoop loop;
+    connect(this, &ExchangeTask::idle, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}

@@ -1,0 +1,277 @@
+#include "LocalImages.h"
+
+#include "DbMNG.h"
+#include "ImageDownload.h"
+#include "ImageFiles.h"
+#include "PictureBox.h"
+#include "UserDialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QUrl>
+
+namespace {
+
+// The first local file named by the data (a dragged or copied file, or its path as text).
+std::optional<QString> localFileOf(const QMimeData* data) {
+    if (!data)
+        return std::nullopt;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    if (data->hasText()) {
+        const QString text = data->text().trimmed();
+        const QUrl url(text);
+        if (url.isLocalFile())
+            return url.toLocalFile();
+        if (!text.isEmpty() && !text.contains(u'\n') && QFileInfo(text).isAbsolute() &&
+            QFileInfo(text).isFile())
+            return text;
+    }
+    return std::nullopt;
+}
+
+QImage readImage(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+} // namespace
+
+LocalImages::LocalImages(QWidget* window, QTabWidget* tabs, const std::array<PictureBox*, 3>& boxes)
+    : QObject(window), window_(window), tabs_(tabs), boxes_(boxes) {
+    openAction_ = new QAction(QStringLiteral("画像ファイルを開く(&O)…"), this);
+    openAction_->setObjectName(QStringLiteral("openImageAction"));
+    openAction_->setToolTip(QStringLiteral("表示している画像タブに画像ファイルを読み込みます"));
+    connect(openAction_, &QAction::triggered, this, &LocalImages::openFile);
+
+    pasteAction_ = new QAction(QStringLiteral("貼り付け(&V)"), this);
+    pasteAction_->setObjectName(QStringLiteral("pasteImageAction"));
+    pasteAction_->setToolTip(QStringLiteral("クリップボードの画像を表示している画像タブに貼り付けます"));
+    pasteAction_->setShortcut(QKeySequence::Paste);
+    // A focused text box takes Ctrl+V for itself first.
+    pasteAction_->setShortcutContext(Qt::WindowShortcut);
+    connect(pasteAction_, &QAction::triggered, this, [this] { setFromClipboard(current()); });
+    window->addAction(pasteAction_);
+
+    removeAction_ = new QAction(QStringLiteral("画像を外す(&R)"), this);
+    removeAction_->setObjectName(QStringLiteral("removeImageAction"));
+    removeAction_->setToolTip(QStringLiteral("表示している画像タブの画像を外します"));
+    connect(removeAction_, &QAction::triggered, this, [this] { remove(current()); });
+
+    for (PictureBox* box : boxes_) {
+        box->setAcceptDrops(true);
+        box->setEmptyText(
+            QStringLiteral("右クリックのメニュー、貼り付け（Ctrl+V）または画像ファイルのドロップで"
+                           "画像を設定できます"));
+        box->installEventFilter(this);
+    }
+}
+
+void LocalImages::addActions(QMenu* menu) const {
+    menu->addAction(openAction_);
+    menu->addAction(pasteAction_);
+    menu->addSeparator();
+    menu->addAction(removeAction_);
+}
+
+void LocalImages::setEnabled(bool enabled) {
+    for (QAction* action : {openAction_, pasteAction_, removeAction_})
+        action->setEnabled(enabled);
+}
+
+int LocalImages::current() const {
+    return std::clamp(tabs_->currentIndex(), 0, 2);
+}
+
+bool LocalImages::hasChanges() const {
+    return std::any_of(slots_.begin(), slots_.end(),
+                       [](const Slot& slot) { return slot.change != Change::None; });
+}
+
+void LocalImages::setImage(int n, const QImage& image) {
+    Slot& slot = slots_[size_t(n)];
+    slot.change = Change::Replaced;
+    slot.image = image;
+    boxes_[size_t(n)]->showImage(image);
+    tabs_->setCurrentIndex(n);
+}
+
+void LocalImages::remove(int n) {
+    Slot& slot = slots_[size_t(n)];
+    slot.change = Change::Removed;
+    slot.image = QImage();
+    boxes_[size_t(n)]->clear();
+}
+
+void LocalImages::clearChanges() {
+    for (Slot& slot : slots_)
+        slot = Slot();
+}
+
+void LocalImages::warn(const QString& text) const {
+    showMessage(window_, text, QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning);
+}
+
+bool LocalImages::setFromFile(int n, const QString& path) {
+    const QImage image = readImage(path);
+    if (image.isNull()) {
+        warn(QStringLiteral("画像ファイルを読み込めません。\n") + QDir::toNativeSeparators(path));
+        return false;
+    }
+    lastFolder_ = QFileInfo(path).absolutePath();
+    setImage(n, image);
+    return true;
+}
+
+bool LocalImages::setFromClipboard(int n) {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (data && data->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(data->imageData());
+        if (!image.isNull()) {
+            setImage(n, image);
+            return true;
+        }
+    }
+    if (const std::optional<QString> file = localFileOf(data))
+        return setFromFile(n, *file);
+    warn(QStringLiteral("クリップボードに画像がありません。"));
+    return false;
+}
+
+QString LocalImages::openFilter() {
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    return QStringLiteral("画像ファイル (%1);;すべてのファイル (*)").arg(patterns.join(u' '));
+}
+
+void LocalImages::openFile() {
+    const int n = current();
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.title = QStringLiteral("画像ファイルを開く");
+    request.filter = openFilter();
+    request.initialPath = lastFolder_;
+    if (const std::optional<QString> path = UserDialogs::instance().fileDialog(window_, request))
+        setFromFile(n, *path);
+}
+
+void LocalImages::showContextMenu(int n, const QPoint& globalPos) {
+    tabs_->setCurrentIndex(n);
+    QMenu menu(window_);
+    menu.setToolTipsVisible(true);
+    addActions(&menu);
+    menu.exec(globalPos);
+}
+
+bool LocalImages::eventFilter(QObject* watched, QEvent* event) {
+    const auto found = std::find(boxes_.begin(), boxes_.end(), watched);
+    if (found == boxes_.end())
+        return QObject::eventFilter(watched, event);
+    const int n = int(found - boxes_.begin());
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        // A click on the picture takes the keys from the text boxes, so that Ctrl+V pastes here.
+        tabs_->setFocus(Qt::MouseFocusReason);
+        return false;
+    case QEvent::ContextMenu:
+        showContextMenu(n, static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (openAction_->isEnabled() && localFileOf(drag->mimeData()))
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const std::optional<QString> file = localFileOf(drop->mimeData());
+        if (!openAction_->isEnabled() || !file)
+            return true;
+        drop->acceptProposedAction();
+        setFromFile(n, *file);
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+std::optional<LocalImages::Written> LocalImages::write(const QString& folder, const QString& auctionID,
+                                                       const std::array<OptText, 3>& current,
+                                                       QString* error) const {
+    Written written;
+    for (int n = 0; n < 3; ++n) {
+        const Slot& slot = slots_[size_t(n)];
+        const OptText& stored = current[size_t(n)];
+        if (slot.change == Change::None) {
+            written.names[size_t(n)] = stored.value_or(QString());
+            continue;
+        }
+        if (stored && !stored->isEmpty())
+            written.dropped << *stored;
+        if (slot.change == Change::Removed) {
+            written.names[size_t(n)] = QString();
+            continue;
+        }
+        if (!QDir().mkpath(folder)) {
+            removeFiles(written.newFiles);
+            *error = QStringLiteral("画像フォルダを作成できません: ") + QDir::toNativeSeparators(folder);
+            return std::nullopt;
+        }
+        QStringList taken;
+        for (const OptText& name : written.names)
+            if (name)
+                taken << *name;
+        const QString name = ImageFiles::newJpegName(folder, auctionID, n + 1, taken);
+        const QString path = QDir(folder).filePath(name);
+        const QString problem = ImageDownload::writeJpeg(slot.image, path);
+        if (!problem.isEmpty()) {
+            removeFiles(written.newFiles);
+            *error = problem;
+            return std::nullopt;
+        }
+        written.newFiles << path;
+        written.names[size_t(n)] = name;
+    }
+    return written;
+}
+
+void LocalImages::removeFiles(const QStringList& paths) {
+    for (const QString& path : paths)
+        QFile::remove(path);
+}
+
+void LocalImages::removeUnused(const QString& dbFilePath, const QString& folder, const QStringList& names) {
+    for (const QString& name : names) {
+        const std::optional<QString> path = ImageFiles::pathInFolder(folder, name);
+        if (!path)
+            continue;
+        // Compared without case: on Windows "A.jpg" and "a.jpg" are the same file.
+        const QString column = QStringLiteral(" = ? COLLATE NOCASE");
+        DbMNG store;
+        store.setDbFilePath(dbFilePath);
+        store.setCommand({QStringLiteral("SELECT ") + DbMNG::SQL_AUCTIONID + QStringLiteral(" FROM ") +
+                              DbMNG::SQL_GAVELO + QStringLiteral(" WHERE ") + DbMNG::SQL_IMAGE1 + column +
+                              QStringLiteral(" OR ") + DbMNG::SQL_IMAGE2 + column + QStringLiteral(" OR ") +
+                              DbMNG::SQL_IMAGE3 + column + QStringLiteral(" LIMIT 1"),
+                          {name, name, name}});
+        if (store.searchDB() && store.getList().empty())
+            QFile::remove(*path);
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class GV010000;
+
+// What differs between the record window's modes, fixed for the window's whole life:
+// - fetch mode: a new record from the web service, saved into a file chosen at save time;
+// - edit mode: a stored record, saved back by replacing its row;
+// - manual mode: a new record typed in full, with pictures from local files, saved like a
+//   fetched one.
+class RecordMode {
+public:
+    virtual ~RecordMode() = default;
+
+    virtual QString title() const = 0;
+    // "取得" is shown and fetches the auction.
+    virtual bool fetches() const { return false; }
+    // The picture boxes take pictures from files, the clipboard and drops.
+    virtual bool takesLocalImages() const { return true; }
+    // Sets up the window's controls for the mode, once they are built.
+    virtual void prepare(GV010000&) {}
+    // "DBに保存(&S)": runs with the menu bar disabled; ends by starting the store's save or by
+    // an abort.
+    virtual void save(GV010000& window) = 0;
+
+    static std::unique_ptr<RecordMode> fetchMode();
+    static std::unique_ptr<RecordMode> editMode();
+    static std::unique_ptr<RecordMode> manualMode();
+};

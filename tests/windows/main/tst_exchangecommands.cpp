@@ -1,0 +1,289 @@
+#include "DbMNG.h"
+#include "ExchangeTask.h"
+#include "GV000000.h"
+#include "GV000200.h"
+#include "RecordingDialogs.h"
+#include "TempDatabase.h"
+#include "TestFiles.h"
+#include "WorkProgressDialog.h"
+
+#include <QAction>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+QAction* action(const GV000000& w, const char* name) {
+    QAction* a = w.findChild<QAction*>(QLatin1String(name));
+    if (!a)
+        qFatal("no action %s", name);
+    return a;
+}
+
+bool waitIdle(const GV000000& w) {
+    return QTest::qWaitFor([&] { return !w.exchangeTask()->isBusy(); }, 60000);
+}
+
+// A search over the whole file, run through the window's own command and waited for.
+void searchAll(GV000000& w) {
+    QSignalSpy finished(&w, &GV000000::searchFinished);
+    QTimer::singleShot(
+        0, &w, [&w] { w.searchForm()->findChild<QPushButton*>(QStringLiteral("decideButton"))->click(); });
+    action(w, "searchAction")->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return finished.count() > 0; }, 60000));
+}
+
+// Imports a CSV file of these bytes through the window's command, giving the first question
+// that answer, and waits for the end.
+void importFile(GV000000& w, RecordingDialogs& dialogs, const QByteArray& bytes, Msg::Answer answer) {
+    const QString csv = QFileInfo(*w.getDbFilePath()).dir().filePath("in.csv");
+    writeFile(csv, bytes);
+    dialogs.answerFileDialogs({csv});
+    dialogs.answerMessages({answer});
+    action(w, "csvImportAction")->trigger();
+    QVERIFY(waitIdle(w));
+}
+
+// A window whose backup of a register has just started.
+struct BackupUnderWay {
+    TempDatabase db;
+    RecordingDialogs dialogs;
+    GV000000 w;
+
+    BackupUnderWay() : w(QStringList{fill(db)}) {
+        dialogs.answerFileDialogs({db.folder() + "/a.zip"});
+        action(w, "backupAction")->trigger();
+        if (!w.exchangeTask()->isBusy())
+            qFatal("the backup did not start");
+    }
+    static QString fill(const TempDatabase& db) {
+        db.createTable();
+        db.insertSyntheticRows(20000);
+        return db.path();
+    }
+};
+
+const QByteArray kImportHeader = "\"AUCTIONID\",\"TITLE\"\r\n";
+} // namespace
+
+class TestExchangeCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void fileMenuHoldsTheCommands() {
+        GV000000 w;
+        QMenu* file = w.menuBar()->actions().first()->menu();
+        QStringList texts;
+        for (QAction* a : file->actions())
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(texts, (QStringList{"開く(&O)", "-", "CSV出力", "CSV取り込み…", "-", "バックアップ作成…",
+                                     "バックアップから復元…", "-", "終了(&F)"}));
+    }
+
+    // The window goes on while the export writes; the dialog counts the rows of all, and a
+    // cancel leaves the earlier file as it was and tells nothing.
+    void exportRunsInTheBackground() {
+        TempDatabase db;
+        db.createTable();
+        db.insertSyntheticRows(30000);
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        searchAll(w);
+        const QString csv = db.folder() + "/out.csv";
+        writeFile(csv, "earlier");
+
+        dialogs.answerFileDialogs({csv});
+        action(w, "csvAction")->trigger();
+        ExchangeTask& task = *w.exchangeTask();
+        QVERIFY(task.isBusy());
+        WorkProgressDialog* progress = task.dialog();
+        QVERIFY(progress && progress->isVisible());
+        QVERIFY(!progress->isModal());
+        QCOMPARE(progress->windowTitle(), QStringLiteral("CSV出力"));
+        QCOMPARE(progress->bar()->maximum(), 30000);
+        progress->cancelButton()->click();
+        QVERIFY(waitIdle(w));
+        QVERIFY(dialogs.messages.isEmpty());
+        QCOMPARE(readAll(csv), QByteArray("earlier"));
+        QCOMPARE(QDir(db.folder()).entryList(QDir::Files), (QStringList{"out.csv", "register.gvb"}));
+
+        dialogs.answerFileDialogs({csv});
+        action(w, "csvButton")->trigger();
+        QList<int> shown;
+        connect(task.dialog()->bar(), &QProgressBar::valueChanged, this, [&](int v) { shown << v; });
+        QVERIFY(waitIdle(w));
+        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("CSV作成完了！"));
+        QVERIFY(!shown.isEmpty() && shown.last() == 30000);
+        QCOMPARE(readAll(csv).count("\r\n"), 30001);
+    }
+
+    void importAsksAboutDuplicates_data() {
+        QTest::addColumn<Msg::Answer>("answer");
+        QTest::addColumn<QString>("titleOfD1");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("スキップ") << Msg::Answer::Yes << QStringLiteral("元")
+                                  << QStringLiteral(
+                                         "追加: 1件\n置き換え: 0件\nスキップ: 1件\n取り込めなかった行: 0件");
+        QTest::newRow("置き換え") << Msg::Answer::No << QStringLiteral("新")
+                                  << QStringLiteral(
+                                         "追加: 1件\n置き換え: 1件\nスキップ: 0件\n取り込めなかった行: 0件");
+        QTest::newRow("キャンセル") << Msg::Answer::Cancel << QStringLiteral("元") << QString();
+    }
+    void importAsksAboutDuplicates() {
+        QFETCH(Msg::Answer, answer);
+        QFETCH(QString, titleOfD1);
+        QFETCH(QString, report);
+        TempDatabase db;
+        db.createTable();
+        db.insertRow({"d1", "元"});
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        importFile(w, dialogs, kImportHeader + "\"d1\",\"新\"\r\n\"n1\",\"新規\"\r\n", answer);
+
+        QCOMPARE(dialogs.fileDialogs.at(0).kind, FileDialogRequest::Kind::Open);
+        QCOMPARE(dialogs.fileDialogs.at(0).title, QStringLiteral("取り込むCSVファイルを選択してください"));
+        QCOMPARE(dialogs.fileDialogs.at(0).startFolder, db.folder());
+        QCOMPARE(dialogs.messages.at(0),
+                 (MessageRequest{
+                     QStringLiteral(
+                         "オークションIDが登録済みの行（ファイルの中で重なる行を含む）が1件あります。\n\n"
+                         "スキップ: 登録済みのデータを残します\n"
+                         "置き換え: ファイルの内容で置き換えます"),
+                     QStringLiteral("確認"),
+                     Msg::Buttons::YesNoCancel,
+                     Msg::Icon::Question,
+                     {"スキップ", "置き換え", "キャンセル"}}));
+        QCOMPARE(db.row("d1")->at(1), std::optional(titleOfD1));
+        if (report.isEmpty()) {
+            QCOMPARE(dialogs.messages.size(), 1);
+            QCOMPARE(db.rowCount(), 1);
+            return;
+        }
+        QCOMPARE(dialogs.messages.size(), 2);
+        QCOMPARE(dialogs.lastMessage().caption, QStringLiteral("CSV取り込み"));
+        QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Information);
+        QVERIFY2(dialogs.lastMessage().text.startsWith(QStringLiteral("CSV取り込み完了！\n\n") + report),
+                 qPrintable(dialogs.lastMessage().text));
+        QCOMPARE(db.rowCount(), 2);
+    }
+
+    // Malformed lines are listed with their line numbers; stopping there writes nothing.
+    void importListsRefusedLines_data() {
+        QTest::addColumn<Msg::Answer>("answer");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("stop") << Msg::Answer::No << 0;
+        QTest::newRow("go on") << Msg::Answer::Yes << 2;
+    }
+    void importListsRefusedLines() {
+        QFETCH(Msg::Answer, answer);
+        QFETCH(int, rows);
+        TempDatabase db;
+        db.createTable();
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        importFile(w, dialogs, "AUCTIONID,TITLE,MEMO\r\nk1,a,x\r\n,b,y\r\nk2,c\"d,z\r\nk3,e,f\r\n", answer);
+        QCOMPARE(dialogs.messages.at(0),
+                 (MessageRequest{QStringLiteral("取り込めない行が2行あります。\n\n"
+                                                "3行目: オークションIDが空です\n"
+                                                "4行目: 引用符で囲まれていない項目に引用符があります\n\n"
+                                                "ほかの行を取り込みますか？"),
+                                 QStringLiteral("確認"), Msg::Buttons::YesNo, Msg::Icon::Warning}));
+        QCOMPARE(db.rowCount(), rows);
+        if (rows == 0) {
+            QCOMPARE(dialogs.messages.size(), 1);
+            return;
+        }
+        const QString report = dialogs.lastMessage().text;
+        QVERIFY2(report.contains(
+                     QStringLiteral("追加: 2件\n置き換え: 0件\nスキップ: 0件\n取り込めなかった行: 2件")),
+                 qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("\n\n読まなかった列: MEMO")), qPrintable(report));
+    }
+
+    // The backup proposes its name beside the file; the restore asks for the archive and the
+    // folder, asks once before replacing, and opens what it restored.
+    void backupAndRestore() {
+        TempDatabase db(QStringLiteral("shop.gvb"));
+        db.createTable();
+        db.insertRow({"b1", "時計"});
+        QVERIFY(QDir(db.folder()).mkdir("shop"));
+        writeFile(db.folder() + "/shop/b1.jpg", "picture");
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+
+        const QString archive = db.folder() + "/copy.zip";
+        dialogs.answerFileDialogs({archive});
+        action(w, "backupAction")->trigger();
+        QCOMPARE(w.exchangeTask()->dialog()->windowTitle(), QStringLiteral("バックアップ作成"));
+        QVERIFY(waitIdle(w));
+        const FileDialogRequest& save = dialogs.fileDialogs.at(0);
+        QCOMPARE(save.kind, FileDialogRequest::Kind::Save);
+        QCOMPARE(save.initialPath,
+                 QDir(db.folder()).filePath("shop_" + QDate::currentDate().toString("yyyyMMdd") + ".zip"));
+        QCOMPARE(save.filter, QStringLiteral("ZIP ファイル (*.zip)"));
+        QCOMPARE(dialogs.lastMessage(),
+                 (MessageRequest{
+                     QStringLiteral("バックアップを作成しました。\n") + QDir::toNativeSeparators(archive),
+                     QStringLiteral("バックアップ作成"), Msg::Buttons::Ok, Msg::Icon::Information}));
+
+        // Into the register's own folder: one question for both files; "no" writes nothing.
+        db.exec("delete from GAVELO");
+        dialogs.clear();
+        dialogs.answerFileDialogs({archive, db.folder()});
+        dialogs.answerMessages({Msg::Answer::No});
+        action(w, "restoreAction")->trigger();
+        QVERIFY(waitIdle(w));
+        QCOMPARE(dialogs.fileDialogs.at(1).kind, FileDialogRequest::Kind::Folder);
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.lastMessage().caption, QStringLiteral("上書き確認"));
+        QCOMPARE(dialogs.lastMessage().text,
+                 QStringLiteral("復元先に同じ名前のファイルが2個あります。\n\nshop.gvb\n") +
+                     QDir::toNativeSeparators("shop/b1.jpg") + QStringLiteral("\n\nすべて上書きしますか？"));
+        QCOMPARE(db.rowCount(), 0);
+
+        // Into an empty folder: restored and opened.
+        QTemporaryDir target;
+        dialogs.clear();
+        dialogs.answerFileDialogs({archive, target.path()});
+        action(w, "restoreAction")->trigger();
+        QVERIFY(waitIdle(w));
+        const QString restored = QDir(target.path()).filePath("shop.gvb");
+        QCOMPARE(dialogs.lastMessage().text,
+                 QStringLiteral("復元しました。\n") + QDir::toNativeSeparators(restored));
+        QCOMPARE(w.getDbFilePath(), std::optional(restored));
+        QCOMPARE(readAll(target.filePath("shop/b1.jpg")), QByteArray("picture"));
+        QCOMPARE(storedRows(restored).size(), 1);
+    }
+
+    // One piece of work at a time; the window says so instead of starting a second.
+    void secondCommandWaits() {
+        BackupUnderWay running;
+        GV000000& w = running.w;
+        RecordingDialogs& dialogs = running.dialogs;
+        action(w, "csvImportAction")->trigger();
+        QCOMPARE(dialogs.fileDialogs.size(), 1);
+        QCOMPARE(
+            dialogs.lastMessage(),
+            (MessageRequest{QStringLiteral("ほかの処理を実行中です。終わってからもう一度実行してください。"),
+                            QStringLiteral("処理中"), Msg::Buttons::Ok, Msg::Icon::Warning}));
+        QVERIFY(waitIdle(w));
+    }
+
+    // Ending the program stops the work first and waits for it: no archive is left behind.
+    void closingStopsTheWork() {
+        BackupUnderWay running;
+        QVERIFY(running.w.close());
+        QVERIFY(!running.w.exchangeTask()->isBusy());
+        QCOMPARE(running.dialogs.messages.size(), 1); // the close question, and no word of the stop
+        QCOMPARE(QDir(running.db.folder()).entryList(QDir::Files), QStringList{"register.gvb"});
+    }
+};
+
+QTEST_MAIN(TestExchangeCommands)
+#include "tst_exchangecommands.moc"
