@@ -7,6 +7,7 @@
 #include "ServiceTime.h"
 #include "TempDatabase.h"
 #include "TransferLimits.h"
+#include "UnderWine.h"
 
 #include <QDirIterator>
 #include <QImageReader>
@@ -554,7 +555,9 @@ void TestRecordFetch::failedImageDownloadFailsSave() {
     QVERIFY(!QFile::exists(db.path())); // no store save was started
     QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
     QVERIFY(child<QProgressBar>(window, "progressBar")->isHidden());
-    QTRY_COMPARE(server->openConnections(), 0); // the transfer was stopped
+    // Wine does not pass a reset from the client on to the server's socket, which stays open.
+    if (!runsUnderWine())
+        QTRY_COMPARE(server->openConnections(), 0); // the transfer was stopped
 }
 
 void TestRecordFetch::storedAuctionIdIsReportedAsError() {
@@ -710,7 +713,9 @@ void TestRecordFetch::pictureBoxStopsAtImageLimits() {
 
     QCOMPARE(picture.state(), failureText.isEmpty() ? PictureBox::State::Shown : PictureBox::State::Failed);
     QCOMPARE(picture.failureText(), failureText);
-    QTRY_COMPARE(server->openConnections(), 0);
+    // Wine does not pass a reset from the client on to the server's socket, which stays open.
+    if (!runsUnderWine())
+        QTRY_COMPARE(server->openConnections(), 0);
 }
 
 void TestRecordFetch::descriptionLoadsNothingAndOpensWebLinks() {
