@@ -2,7 +2,7 @@
 
 GAVELO_BUILD_PACKAGES=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
     libsqlite3-dev sqlite3
     # The zip library for the backup archive. Its CMake package names the three command-line
     # tools too and refuses to load without them.
@@ -21,9 +21,9 @@ GAVELO_TEST_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 shared-mime-info desktop-
 # its window there. Qt's Japanese texts go into the package.
 GAVELO_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev tcl xvfb openbox xdotool wmctrl x11-utils
     unzip qt6-translations-l10n)
-# What a person at the program needs besides the build: a Japanese font and Qt's own Japanese
-# texts (message box buttons, file dialogs).
-GAVELO_RUN_PACKAGES=(fonts-noto-cjk qt6-translations-l10n)
+# What a person at the program needs besides the build: a Japanese font, Qt's own Japanese
+# texts (message box buttons, file dialogs) and the chart library of the summary window.
+GAVELO_RUN_PACKAGES=(fonts-noto-cjk qt6-translations-l10n libqt6charts6)
 
 # Installs whichever of the named packages are missing (apt-get, as root).
 ensure_packages() {

@@ -37,6 +37,10 @@ bool CsvExport::write(const QString& path, const QStringList& columnNames, const
                       int columnCount, WorkerContext* context) {
     error_.clear();
     cancelled_ = false;
+    if (order_ && order_->size() != rows.size()) {
+        error_ = QStringLiteral("出力する行の並び順が行の数と合いません。");
+        return false;
+    }
     CsvShiftJisEncoder encoder;
     if (!encoder.isValid()) {
         error_ = QStringLiteral("この環境にはShift_JIS（コードページ932）への変換機能がありません。");
@@ -69,7 +73,7 @@ bool CsvExport::write(const QString& path, const QStringList& columnNames, const
 
     bool written = true;
     int rowsDone = 0;
-    for (const DBRecord& row : rows) {
+    for (size_t k = 0; k < rows.size(); ++k) {
         if (context && rowsDone % kRowsPerReport == 0) {
             if (context->cancellationPending()) {
                 cancelled_ = true;
@@ -79,6 +83,13 @@ bool CsvExport::write(const QString& path, const QStringList& columnNames, const
             context->reportProgress(rowsDone);
         }
         ++rowsDone;
+        const quint32 at = order_ ? (*order_)[k] : quint32(k);
+        if (at >= rows.size()) {
+            error_ = QStringLiteral("出力する行の並び順が行の数と合いません。");
+            file.cancelWriting();
+            return false;
+        }
+        const DBRecord& row = rows[at];
         for (int i = 0; i < columnCount; ++i) {
             if (i > 0)
                 lines.append(',');

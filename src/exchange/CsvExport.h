@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include <vector>
 
 class DBRecord;
@@ -16,6 +18,10 @@ class WorkerContext;
 // target only once it is complete, so a failed export leaves any earlier file as it was.
 class CsvExport {
 public:
+    // The rows are written in this order (positions in the row list, as the list shows them)
+    // instead of the list's own; an order that is not a permutation of the rows is refused.
+    void setRowOrder(std::vector<quint32> order) { order_ = std::move(order); }
+
     // True when the file is complete; otherwise errorString() says why, or cancelled() is set.
     // With a context (background work) it reports the rows written so far and stops when asked.
     bool write(const QString& path, const QStringList& columnNames, const std::vector<DBRecord>& rows,
@@ -26,6 +32,7 @@ public:
     bool cancelled() const { return cancelled_; }
 
 private:
+    std::optional<std::vector<quint32>> order_;
     QString error_;
     bool cancelled_ = false;
 };

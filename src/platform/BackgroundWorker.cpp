@@ -1,5 +1,7 @@
 #include "BackgroundWorker.h"
 
+#include "TaskThread.h"
+
 #include <QPointer>
 #include <QThread>
 
@@ -79,7 +81,7 @@ bool BackgroundWorker::runWorkerAsync() {
         std::lock_guard guard(runningWork().lock);
         ++runningWork().count;
     }
-    QThread* thread = QThread::create([shared, work = work_] {
+    auto body = [shared, work = work_] {
         WorkResult result;
         try {
             result = work(*shared);
@@ -103,7 +105,12 @@ bool BackgroundWorker::runWorkerAsync() {
         std::lock_guard guard(running.lock);
         --running.count;
         running.ended.notify_all();
-    });
+    };
+    if (thread_) {
+        thread_->post(std::move(body));
+        return true;
+    }
+    QThread* thread = QThread::create(std::move(body));
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
     return true;

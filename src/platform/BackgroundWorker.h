@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class TaskThread;
+
 // How one piece of background work ended.
 struct WorkResult {
     enum class Outcome { Done, Cancelled, Error };
@@ -47,6 +49,10 @@ public:
     explicit BackgroundWorker(Work work, QObject* parent = nullptr);
     ~BackgroundWorker() override;
 
+    // Runs every later start on that long-lived thread (not owned) instead of a thread of its
+    // own; nullptr: a new thread for each run.
+    void setThread(TaskThread* thread) { thread_ = thread; }
+
     // Starts the work; false (and nothing started) while an earlier run is still busy.
     bool runWorkerAsync();
     void cancelAsync();
@@ -67,5 +73,6 @@ private:
 
     Work work_;
     std::shared_ptr<Shared> shared_;
+    TaskThread* thread_ = nullptr;
     bool busy_ = false;
 };

@@ -1,13 +1,22 @@
 #pragma once
 
+#include "RowOrder.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // What the store runs as a query: a statement with one "?" per outside value, and those
 // values in placeholder order. Outside values are always bound, never written into the text.
+//
+// With an order, the rows are read in file order and put in that order in memory (ties keep
+// file order), which costs far less than the database sorting whole rows; the statement then
+// needs no ORDER BY. Without one, the rows stay in the order the statement gives them.
 struct Command {
     QString statement;
     QStringList values;
+    std::optional<RowOrder> order = std::nullopt;
 
     bool operator==(const Command&) const = default;
 };

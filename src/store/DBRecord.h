@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -25,6 +26,13 @@ public:
     QString getItem(int i) const;
     // The UTF-8 bytes of entry i, valid while the row lives.
     QByteArray utf8Item(int i) const;
+    // The same bytes without a copy, valid while the row lives unchanged.
+    QByteArrayView utf8View(int i) const {
+        if (i < 0 || i >= count_)
+            return {};
+        const std::uint32_t b = begin(i);
+        return {textBase() + b, qsizetype(ends()[i] - b)};
+    }
     void setItems(int i, const QString& text);
 
     // The row's rowid in its file, when the query read it with the row.
@@ -32,13 +40,31 @@ public:
         return hasRowId_ ? std::optional<std::int64_t>(rowId_) : std::nullopt;
     }
 
+    // Asks the processor to start fetching the first bytes of the row's block (the offsets and
+    // the short leading texts), for passes that read one value of many rows in turn.
+    void prefetch() const {
+#if defined(__GNUC__)
+        const char* block = block_.constData();
+        for (int line = 0; line < 4; ++line)
+            __builtin_prefetch(block + line * 64);
+#endif
+    }
+
     // Bytes held for this row's texts and offsets (for the memory figures).
-    qsizetype storageBytes() const { return block_.capacity(); }
+    qsizetype storageBytes() const {
+        return block_.capacity();
+    }
 
 private:
-    const std::uint32_t* ends() const { return reinterpret_cast<const std::uint32_t*>(block_.constData()); }
-    const char* textBase() const { return block_.constData() + count_ * sizeof(std::uint32_t); }
-    std::uint32_t begin(int i) const { return i == 0 ? 0 : ends()[i - 1]; }
+    const std::uint32_t* ends() const {
+        return reinterpret_cast<const std::uint32_t*>(block_.constData());
+    }
+    const char* textBase() const {
+        return block_.constData() + count_ * sizeof(std::uint32_t);
+    }
+    std::uint32_t begin(int i) const {
+        return i == 0 ? 0 : ends()[i - 1];
+    }
 
     QByteArray block_;
     std::int64_t rowId_ = 0;

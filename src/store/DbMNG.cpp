@@ -1,6 +1,7 @@
 #include "DbMNG.h"
 
 #include "SqliteHandle.h"
+#include "TaskThread.h"
 #include "Trace.h"
 
 #include <mutex>
@@ -90,6 +91,8 @@ struct DbMNG::State {
     std::vector<DBRecord> list;
     QStringList colList;
     int colNum = 0;
+    Permutation order;
+    std::optional<AmountSum> totalPrice;
 
     // The connection of the running background query, so that a cancel can also break off a
     // step that takes long by itself (sorting a large table before its first row).
@@ -100,6 +103,34 @@ struct DbMNG::State {
 namespace {
 
 enum class QueryEnd { Done, Cancelled, Failed };
+
+// The result column of that name (as the database matches names: in any case), or -1.
+int columnIndex(const QStringList& columns, const QString& name) {
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// What the result needs besides its rows: their order and the sum of the totals.
+QueryEnd finishResult(DbMNG::State& s, WorkerContext* ctx, int orderColumn, const std::vector<bool>& nulls) {
+    if (orderColumn >= 0) {
+        const RowOrder& order = *s.command->order;
+        std::optional<Permutation> ordered =
+            orderRows(s.list, orderColumn, order.compare, order.descending,
+                      ctx ? std::function<bool()>([ctx] { return ctx->cancellationPending(); })
+                          : std::function<bool()>(),
+                      &nulls);
+        if (!ordered)
+            return QueryEnd::Cancelled;
+        s.order = std::move(*ordered);
+    } else {
+        s.order = identityOrder(qsizetype(s.list.size()));
+    }
+    if (const int total = columnIndex(s.colList, DbMNG::SQL_ORG_TOTALPRICE); total >= 0)
+        s.totalPrice = sumAmounts(s.list, total);
+    return QueryEnd::Done;
+}
 
 bool leadsWithRowId(sqlite3_stmt* stmt) {
     return sqlite3_column_count(stmt) > 0 &&
@@ -161,6 +192,11 @@ QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
         s.colList << QString::fromUtf16(
             static_cast<const char16_t*>(sqlite3_column_name16(stmt.get(), first + i)));
 
+    const std::optional<RowOrder>& order = s.command->order;
+    const int orderColumn = order ? columnIndex(s.colList, order->column) : -1;
+    // NULL sorts before an empty text; the rows keep only the text.
+    std::vector<bool> orderNulls;
+
     std::vector<const char*> texts(static_cast<size_t>(columns));
     std::vector<int> lengths(static_cast<size_t>(columns));
     int rows = 0;
@@ -178,6 +214,8 @@ QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
         s.list.push_back(DBRecord::fromUtf8(
             columns, texts.data(), lengths.data(),
             first ? std::optional<std::int64_t>(sqlite3_column_int64(stmt.get(), 0)) : std::nullopt));
+        if (orderColumn >= 0)
+            orderNulls.push_back(texts[size_t(orderColumn)] == nullptr);
     }
     if (rc == SQLITE_INTERRUPT && ctx && ctx->cancellationPending())
         return QueryEnd::Cancelled;
@@ -186,7 +224,7 @@ QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
         errorText = db.errorText();
         return QueryEnd::Failed;
     }
-    return QueryEnd::Done;
+    return finishResult(s, ctx, orderColumn, orderNulls);
 }
 
 WorkResult runSave(DbMNG::State& s) {
@@ -244,7 +282,8 @@ WorkResult runSave(DbMNG::State& s) {
 } // namespace
 
 QString DbMNG::rowWithoutAuctionIdCondition() {
-    return SQL_ROWID + QStringLiteral(" = ? AND ") + SQL_AUCTIONID + QStringLiteral(" IS NULL");
+    // An empty text, as another program may write it, is no auction ID either: it lists the same.
+    return SQL_ROWID + QStringLiteral(" = ? AND IFNULL(") + SQL_AUCTIONID + QStringLiteral(", '') = ''");
 }
 
 const QStringList& DbMNG::columnNames() {
@@ -273,10 +312,18 @@ void DbMNG::createRecordTable(const SqliteConnection& db) {
         db.exec(sql);
 }
 
+// The workers hold the state weakly: a run locks it for its length, and the store itself keeps
+// the only other hold, which it hands to the query thread when it goes.
 DbMNG::DbMNG()
     : state_(std::make_shared<State>()),
-      backgroundWorker1([s = state_](WorkerContext&) { return runSave(*s); }),
-      backgroundWorker2([s = state_](WorkerContext& ctx) {
+      backgroundWorker1([w = std::weak_ptr<State>(state_)](WorkerContext&) {
+          const std::shared_ptr<State> s = w.lock();
+          return s ? runSave(*s) : WorkResult::cancelled();
+      }),
+      backgroundWorker2([w = std::weak_ptr<State>(state_)](WorkerContext& ctx) {
+          const std::shared_ptr<State> s = w.lock();
+          if (!s)
+              return WorkResult::cancelled();
           if (!s->dbFilePath || !s->command)
               return WorkResult::done();
           QString error;
@@ -289,11 +336,16 @@ DbMNG::DbMNG()
               break;
           }
           return WorkResult::error(error);
-      }) {}
+      }) {
+    backgroundWorker2.setThread(&TaskThread::storeThread());
+}
 
 DbMNG::~DbMNG() {
     // A query still running is abandoned with its store: it stops at once.
     ImportCancel2();
+    // Freeing a large result takes a while; the query thread does it after any query of this
+    // store, so the caller goes on at once and the next query's rows reuse the space.
+    TaskThread::storeThread().post([s = std::move(state_)]() mutable { s.reset(); });
 }
 
 void DbMNG::setDbFilePath(const QString& path) {
@@ -401,6 +453,15 @@ int DbMNG::getDeletedCount() const {
 
 const std::vector<DBRecord>& DbMNG::getList() const {
     return state_->list;
+}
+std::shared_ptr<const std::vector<DBRecord>> DbMNG::sharedList() const {
+    return {state_, &state_->list};
+}
+const Permutation& DbMNG::getOrder() const {
+    return state_->order;
+}
+const std::optional<AmountSum>& DbMNG::getTotalPrice() const {
+    return state_->totalPrice;
 }
 const QStringList& DbMNG::getColList() const {
     return state_->colList;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "AmountColumn.h"
 #include "BackgroundWorker.h"
 #include "Command.h"
 #include "DBRecord.h"
 #include "Gavelord.h"
+#include "RowOrder.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,10 @@ class SqliteStatement;
 
 // The store object bound to one database file: one save or one query per object; a delete may
 // follow a finished query. Every operation opens its own connection and closes it before it ends.
+//
+// Background queries all run on one long-lived thread, and a discarded store's rows are freed
+// there too (after its query, before the next): the rows of successive searches reuse the same
+// heap, and letting go of a large result never holds up the thread that discards the store.
 class DbMNG {
 public:
     static const QString SQL_GAVELO;
@@ -49,7 +55,8 @@ public:
     // with each row (DBRecord::rowId) and not among the row's columns.
     static const QString SQL_ROWID;
     // The condition that finds the row of a rowid (its one "?") while that row is still stored
-    // without an auction ID: a rowid left free by a deleted row may have gone to another row.
+    // without an auction ID (NULL or an empty text): a rowid left free by a deleted row may have
+    // gone to another row.
     static QString rowWithoutAuctionIdCondition();
 
     static constexpr int CULUM_MAX_NUM = 22;
@@ -103,7 +110,14 @@ public:
     int getDeletedCount() const;
 
     // Results: read only after searchDB returned or the query's completion arrived.
+    // The rows in the order they were read.
     const std::vector<DBRecord>& getList() const;
+    // The same rows, kept alive for as long as the caller holds them (for work on another thread).
+    std::shared_ptr<const std::vector<DBRecord>> sharedList() const;
+    // The rows in the command's order (as read when it has none).
+    const Permutation& getOrder() const;
+    // The sum of the 総計 column, none when the result has no such column.
+    const std::optional<AmountSum>& getTotalPrice() const;
     const QStringList& getColList() const;
     int getColNum() const;
 

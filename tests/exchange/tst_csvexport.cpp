@@ -27,6 +27,7 @@ private slots:
     void writesTheExpectedBytes();
     void writesRowsBeyondOnePiece();
     void writesAHeaderOnlyWithoutRows();
+    void writesTheGivenRowOrder();
     void failsWithAReason_data();
     void failsWithAReason();
     void fullDeviceLeavesTheEarlierFile();
@@ -121,6 +122,25 @@ void TestCsvExport::writesRowsBeyondOnePiece() {
     const QByteArray actual = readAll(path);
     QCOMPARE(actual.size(), expected.size());
     QVERIFY(actual == expected);
+}
+
+// The rows in the order the list shows them; an order that does not fit the rows is refused and
+// leaves the earlier file.
+void TestCsvExport::writesTheGivenRowOrder() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    const std::vector<DBRecord> rows = {row({"a"}), row({"b"}), row({"c"})};
+    CsvExport csv;
+    csv.setRowOrder({2, 0, 1});
+    QVERIFY2(csv.write(path, {"ID"}, rows, 1), qPrintable(csv.errorString()));
+    QCOMPARE(readAll(path), QByteArray("\"ID\"\r\n\"c\"\r\n\"a\"\r\n\"b\"\r\n"));
+
+    for (const std::vector<quint32>& wrong : {std::vector<quint32>{0, 1}, std::vector<quint32>{0, 1, 3}}) {
+        csv.setRowOrder(wrong);
+        QVERIFY(!csv.write(path, {"ID"}, rows, 1));
+        QCOMPARE(csv.errorString(), QStringLiteral("出力する行の並び順が行の数と合いません。"));
+        QCOMPARE(readAll(path), QByteArray("\"ID\"\r\n\"c\"\r\n\"a\"\r\n\"b\"\r\n"));
+    }
 }
 
 void TestCsvExport::writesAHeaderOnlyWithoutRows() {

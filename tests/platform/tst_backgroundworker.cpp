@@ -1,5 +1,7 @@
 #include "BackgroundWorker.h"
+#include "TaskThread.h"
 
+#include <QMutex>
 #include <QThread>
 #include <QtTest>
 
@@ -15,8 +17,47 @@ private slots:
     void failingWorkEndsWithItsMessage();
     void busyWorkerRefusesSecondStart();
     void destroyedWhileRunningDropsCompletion();
+    void workersOnOneLongLivedThreadRunInTurn();
     void programEndWaitsForDetachedWork();
 };
+
+// Work started on a long-lived thread runs there, one run after the other in the order they
+// were started (a later one waits for the earlier), and completes on the starting thread.
+void TestBackgroundWorker::workersOnOneLongLivedThreadRunInTurn() {
+    TaskThread thread;
+    std::atomic<bool> release{false};
+    QList<int> order;
+    QList<QThread*> threads;
+    QMutex lock;
+    auto work = [&](int n) {
+        return [&, n](WorkerContext&) {
+            while (n == 1 && !release)
+                QThread::msleep(1);
+            QMutexLocker locked(&lock);
+            order << n;
+            threads << QThread::currentThread();
+            return WorkResult::done();
+        };
+    };
+    BackgroundWorker first(work(1)), second(work(2));
+    first.setThread(&thread);
+    second.setThread(&thread);
+    int completed = 0;
+    for (BackgroundWorker* w : {&first, &second})
+        connect(w, &BackgroundWorker::runWorkerCompleted, this, [&](const WorkResult&) {
+            QCOMPARE(QThread::currentThread(), this->thread());
+            ++completed;
+        });
+    QVERIFY(first.runWorkerAsync());
+    QVERIFY(second.runWorkerAsync());
+    QTest::qWait(20);
+    QCOMPARE(completed, 0); // the second waits for the first
+    release = true;
+    QTRY_COMPARE(completed, 2);
+    QCOMPARE(order, QList<int>({1, 2}));
+    QCOMPARE(threads.at(0), threads.at(1));
+    QVERIFY(threads.at(0) != QThread::currentThread());
+}
 
 void TestBackgroundWorker::deliversProgressAndCompletionOnStartingThread() {
     QThread* workThread = nullptr;

@@ -32,10 +32,11 @@ double runPipeline(const QString& dbPath, const QString& outPath) {
     QProcess shell;
     shell.setProgram(QStringLiteral("/bin/sh"));
     // The paths are our own temporary ones; they travel as arguments, not inside the script.
-    shell.setArguments({QStringLiteral("-c"),
-                        QStringLiteral("sqlite3 -csv -header \"$1\" 'select * from GAVELO' | "
-                                       "iconv -f UTF-8 -t CP932 > \"$2\""),
-                        QStringLiteral("csv_benchmark"), dbPath, outPath});
+    shell.setArguments(
+        {QStringLiteral("-c"),
+         QStringLiteral("sqlite3 -csv -header \"$1\" 'select * from GAVELO order by ENDTIME desc' | "
+                        "iconv -c -f UTF-8 -t CP932 > \"$2\""),
+         QStringLiteral("csv_benchmark"), dbPath, outPath});
     QElapsedTimer timer;
     timer.start();
     shell.start();
@@ -141,12 +142,10 @@ void printEncoderFigures(const char* name, const std::vector<QByteArray>& pieces
 }
 } // namespace
 
-void runCsvBenchmark(int rowCount) {
+void runCsvBenchmark(const QString& dbPath, int rowCount) {
     QTemporaryDir dir;
-    const QString dbPath = dir.filePath(QStringLiteral("csv_bench.gvb"));
     const QString oursPath = dir.filePath(QStringLiteral("ours.csv"));
     const QString peerPath = dir.filePath(QStringLiteral("peer.csv"));
-    buildSyntheticRegister(dbPath, rowCount);
 
     double queryBest = 1e300, exportBest = 1e300, totalBest = 1e300, peerBest = 1e300;
     for (int round = 0; round < kRounds; ++round) {
@@ -154,13 +153,17 @@ void runCsvBenchmark(int rowCount) {
         timer.start();
         DbMNG store;
         store.setDbFilePath(dbPath);
-        store.setCommand({QStringLiteral("select * from GAVELO"), {}});
+        // The search form's command: the rows in file order, put in end-time order in memory.
+        store.setCommand({QStringLiteral("SELECT rowid,* FROM GAVELO"),
+                          {},
+                          RowOrder{QStringLiteral("ENDTIME"), true, RowCompare::Bytes}});
         if (!store.searchDB()) {
             std::fprintf(stderr, "csv benchmark: query failed\n");
             return;
         }
         const double queried = double(timer.nsecsElapsed()) / 1e6;
         CsvExport csv;
+        csv.setRowOrder(store.getOrder());
         if (!csv.write(oursPath, store.getColList(), store.getList(), store.getColNum())) {
             std::fprintf(stderr, "csv benchmark: export failed: %s\n", qPrintable(csv.errorString()));
             return;
@@ -204,8 +207,8 @@ void runCsvBenchmark(int rowCount) {
     }
     printFigure("csv_pipeline_time", peerBest, "ms");
     printFigure("csv_pipeline_file_size", megabytes(peerPath), "MB");
-    // Both from the database file to a CP932 file: our query plus export over the pipeline.
+    // Both from the database file to a CP932 file in the same order: our search plus export
+    // over the pipeline's query plus conversion. (The export alone has no counterpart in the
+    // pipeline, so it is given as a time only.)
     printFigure("csv_ratio", totalBest / peerBest, "x");
-    // The export command alone, on the rows a search already holds.
-    printFigure("csv_write_ratio", exportBest / peerBest, "x");
 }

@@ -81,11 +81,10 @@ ListFigures measure(const QString& path, bool fitColumns) {
 
 } // namespace
 
-void runListBenchmark(int rowCount) {
+void runListBenchmark(const QString& large, int rowCount) {
+    Q_UNUSED(rowCount);
     QTemporaryDir dir;
-    const QString large = dir.filePath(QStringLiteral("list_bench.gvb"));
     const QString small = dir.filePath(QStringLiteral("list_bench_small.gvb"));
-    buildSyntheticRegister(large, rowCount);
     buildSyntheticRegister(small, kSmallRegister);
 
     const ListFigures big = measure(large, true);

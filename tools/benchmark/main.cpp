@@ -34,22 +34,30 @@ int main(int argc, char** argv) {
         return parts.isEmpty() || parts.contains(QLatin1String(part));
     };
 
+    // One register of n rows, built once on first use and shared by the parts that run.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.gvb"));
-    QElapsedTimer timer;
-    timer.start();
-    buildSyntheticRegister(path, n);
-    printFigure("register_build_time", timer.elapsed(), "ms");
+    bool built = false;
+    const auto registerPath = [&] {
+        if (!built) {
+            QElapsedTimer timer;
+            timer.start();
+            buildSyntheticRegister(path, n);
+            printFigure("register_build_time", double(timer.elapsed()), "ms");
+            built = true;
+        }
+        return path;
+    };
 
     if (wanted("store"))
-        runStoreBenchmark(path, n);
+        runStoreBenchmark(registerPath(), n);
 #ifdef GAVELO_HAS_LIST_BENCHMARK
     if (wanted("list"))
-        runListBenchmark(n);
+        runListBenchmark(registerPath(), n);
 #endif
 #ifdef GAVELO_HAS_CSV_BENCHMARK
     if (wanted("csv"))
-        runCsvBenchmark(n);
+        runCsvBenchmark(registerPath(), n);
 #endif
     if (wanted("exchange"))
         runExchangeBenchmark(n);

@@ -7,11 +7,14 @@
 #include "FileTypeCommands.h"
 #include "GV000100.h"
 #include "GV000200.h"
+#include "GV000300.h"
 #include "GV010000.h"
 #include "ListFont.h"
 #include "ProgramIcon.h"
 #include "RecordCommands.h"
 #include "ResultListModel.h"
+#include "ResultSorter.h"
+#include "Totals.h"
 #include "UserDialogs.h"
 
 #include <QApplication>
@@ -107,6 +110,9 @@ void GV000000::buildActions() {
                                      QStringLiteral("設定をレジストリに書き込みます"));
     removeTypeAction_ = makeAction(this, QStringLiteral(".gvb拡張子の関連付け解除"),
                                    QStringLiteral("設定をレジストリから完全削除します"));
+    summaryAction_ =
+        makeAction(this, QStringLiteral("集計"),
+                   QStringLiteral("検索結果の支出を月別・年別・出品者別に集計します"), icon("summary"));
     aboutAction_ = makeAction(this, QStringLiteral("Gaveloについて(&A)"),
                               QStringLiteral("このソフトウェアについて"), icon("about"));
 
@@ -122,6 +128,7 @@ void GV000000::buildActions() {
                                    QStringLiteral("オークション情報取得"), icon("net"));
     manualEntryButton_ =
         makeAction(this, QStringLiteral("手入力で登録"), QStringLiteral("手入力で登録"), icon("manual"));
+    summaryButton_ = makeAction(this, QStringLiteral("集計"), QStringLiteral("集計"), icon("summary"));
 
     fitColumnsAction_ =
         makeAction(this, QStringLiteral("カラム幅調整"), QStringLiteral("カラム幅を自動調整します"));
@@ -146,6 +153,8 @@ void GV000000::buildActions() {
         {registerTypeAction_, "registerTypeAction"},
         {removeTypeAction_, "removeTypeAction"},
         {aboutAction_, "aboutAction"},
+        {summaryAction_, "summaryAction"},
+        {summaryButton_, "summaryButton"},
         {openButton_, "openButton"},
         {csvButton_, "csvButton"},
         {searchButton_, "searchButton"},
@@ -162,7 +171,7 @@ void GV000000::buildActions() {
         action->setObjectName(name);
 
     for (QAction* a : {csvAction_, csvImportAction_, backupAction_, searchAction_, sqlAction_, refreshAction_,
-                       csvButton_, searchButton_, sqlButton_, refreshButton_})
+                       csvButton_, searchButton_, sqlButton_, refreshButton_, summaryAction_, summaryButton_})
         a->setEnabled(false);
 
     for (QAction* a : {openAction_, openButton_})
@@ -180,6 +189,8 @@ void GV000000::buildActions() {
     connect(csvImportAction_, &QAction::triggered, this, &GV000000::csvImportCommand);
     connect(backupAction_, &QAction::triggered, this, &GV000000::backupCommand);
     connect(restoreAction_, &QAction::triggered, this, &GV000000::restoreCommand);
+    for (QAction* a : {summaryAction_, summaryButton_})
+        connect(a, &QAction::triggered, this, &GV000000::summaryCommand);
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);
     connect(registerTypeAction_, &QAction::triggered, this, [this] { registerFileTypeCommand(this); });
     connect(removeTypeAction_, &QAction::triggered, this, [this] { removeFileTypeCommand(this); });
@@ -212,6 +223,8 @@ void GV000000::buildMenus() {
     QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
     tools->addAction(newAuctionAction_);
     tools->addAction(manualEntryAction_);
+    tools->addSeparator();
+    tools->addAction(summaryAction_);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
     help->addAction(registerTypeAction_);
@@ -240,6 +253,7 @@ void GV000000::buildToolBar() {
     bar->addSeparator();
     bar->addAction(newAuctionButton_);
     bar->addAction(manualEntryButton_);
+    bar->addAction(summaryButton_);
     for (QAction* a : bar->actions())
         if (QWidget* button = bar->widgetForAction(a); button && !a->isSeparator())
             button->setFixedSize(23, 22);
@@ -263,7 +277,14 @@ void GV000000::buildStatusBar() {
     escLabel_->setObjectName(QStringLiteral("escLabel"));
     escLabel_->hide();
 
+    totalLabel_ = new QLabel(this);
+    totalLabel_->setObjectName(QStringLiteral("totalLabel"));
+    totalLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    totalLabel_->setMinimumHeight(s.y(17));
+    totalLabel_->hide();
+
     statusBar()->addWidget(statusLabel_);
+    statusBar()->addWidget(totalLabel_);
     statusBar()->addWidget(progressBar_);
     statusBar()->addWidget(escLabel_);
     statusBar()->setMinimumHeight(s.y(22));
@@ -290,6 +311,12 @@ void GV000000::buildResultList() {
     header->setHighlightSections(false);
     header->setDefaultSectionSize(DesignScale(font()).x(75));
     header->setMinimumSectionSize(1);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    connect(header, &QHeaderView::sectionClicked, this, &GV000000::headerClicked);
+    sorter_ = new ResultSorter(this);
+    connect(sorter_, &ResultSorter::sorted, this,
+            [this](const Permutation& order) { model_->setOrder(order); });
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QWidget::customContextMenuRequested, this, &GV000000::showListContextMenu);
     connect(list_, &QAbstractItemView::doubleClicked, this, &GV000000::editCommand);
@@ -321,12 +348,14 @@ void GV000000::openWindow(const QString& path) {
     list_->show();
     enableFileCommands();
     statusLabel_->setText(QStringLiteral("検索を始めてください"));
+    totalLabel_->hide();
+    sorter_->cancel();
     model_->clear();
 }
 
 void GV000000::enableFileCommands() {
     for (QAction* a : {csvAction_, csvImportAction_, backupAction_, searchAction_, refreshAction_, csvButton_,
-                       searchButton_, refreshButton_})
+                       searchButton_, refreshButton_, summaryAction_, summaryButton_})
         a->setEnabled(true);
     searchMenu_->setEnabled(true);
 }
@@ -370,15 +399,23 @@ void GV000000::dbSerch() {
     }
 
     abandonRunningSearch();
+    sorter_->cancel();
     statusLabel_->setText(QStringLiteral("-件"));
+    totalLabel_->hide();
     escLabel_->show();
     model_->clearRows();
+
+    // A header's sort chosen earlier orders this search's rows too, in place of the command's.
+    Command run = *command;
+    if (headerSortChosen_ && shownOrder_)
+        run.order = shownOrder_;
+    shownOrder_ = run.order;
 
     // The previous store goes here; a search it still ran is detached and forgotten.
     dbMNG = std::make_unique<DbMNG>();
     const quint64 generation = ++searchGeneration_;
     dbMNG->setDbFilePath(*dbFilePath);
-    dbMNG->setCommand(*command);
+    dbMNG->setCommand(run);
     dbMNG->setImportProgressChanged2([this, generation](int rowsRead) {
         if (generation == searchGeneration_)
             searchProgressChanged(rowsRead);
@@ -416,6 +453,7 @@ void GV000000::searchCompleted(const WorkResult& result) {
                     Msg::Buttons::Ok, Msg::Icon::Information);
     } else {
         statusLabel_->setText(QString::number(dbMNG->getList().size()) + u'件');
+        showTotal();
     }
     // A search started while the message was open owns the list now.
     if (generation != searchGeneration_)
@@ -433,7 +471,43 @@ void GV000000::DBSerchFinished() {
         header->resizeSection(i, header->defaultSectionSize());
     list_->horizontalScrollBar()->setValue(0);
     list_->verticalScrollBar()->setValue(0);
+    showSortIndicator();
     emit searchFinished();
+}
+
+void GV000000::showTotal() {
+    const std::optional<AmountSum>& total = dbMNG->getTotalPrice();
+    totalLabel_->setVisible(total.has_value());
+    if (total)
+        totalLabel_->setText(Totals::totalText(*total));
+}
+
+void GV000000::showSortIndicator() {
+    QHeaderView* header = list_->horizontalHeader();
+    int section = -1;
+    if (dbMNG && shownOrder_) {
+        const QStringList& columns = dbMNG->getColList();
+        for (int i = 0; i < columns.size() && section < 0; ++i)
+            if (columns.at(i).compare(shownOrder_->column, Qt::CaseInsensitive) == 0)
+                section = i;
+    }
+    header->setSortIndicatorShown(section >= 0);
+    header->setSortIndicator(section, shownOrder_ && shownOrder_->descending ? Qt::DescendingOrder
+                                                                             : Qt::AscendingOrder);
+}
+
+void GV000000::headerClicked(int section) {
+    // Only the rows of an ended search are put in order; the mark the click may have moved is
+    // set back to the order shown.
+    if (dbMNG && !isSearching() && model_->columnCount() > 0 && section < dbMNG->getColList().size()) {
+        const QString column = dbMNG->getColList().at(section);
+        const bool same = shownOrder_ && shownOrder_->column.compare(column, Qt::CaseInsensitive) == 0;
+        const bool descending = same && !shownOrder_->descending;
+        shownOrder_ = RowOrder{column, descending, headerCompare(column)};
+        headerSortChosen_ = true;
+        sorter_->sort(dbMNG->sharedList(), section, shownOrder_->compare, descending);
+    }
+    showSortIndicator();
 }
 
 bool GV000000::storeReadable() {
@@ -446,7 +520,7 @@ bool GV000000::storeReadable() {
 
 int GV000000::selectedRow() const {
     const QModelIndexList rows = list_->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    return rows.isEmpty() ? -1 : model_->storeRow(rows.first().row());
 }
 
 void GV000000::fitColumns() {
@@ -473,7 +547,7 @@ void GV000000::deleteCommand() {
 void GV000000::csvExportCommand() {
     if (!storeReadable())
         return;
-    RecordCommands::exportCsv(this, *exchange_, dbFilePath, dbMNG.get());
+    RecordCommands::exportCsv(this, *exchange_, dbFilePath, dbMNG.get(), model_->order());
 }
 
 void GV000000::csvImportCommand() {
@@ -499,9 +573,9 @@ void GV000000::manualEntryCommand() {
 }
 
 void GV000000::showNewRecordWindow(GV010000& w) {
-    // A new record is saved beside the database open now, unless the user goes elsewhere.
+    // A new record is saved into the database open now, unless the user goes elsewhere.
     if (dbFilePath)
-        w.setSaveFolder(QFileInfo(*dbFilePath).absolutePath());
+        w.setOpenDatabase(*dbFilePath);
     w.exec();
 }
 
@@ -510,6 +584,15 @@ void GV000000::itemPageCommand() {
     if (row < 0 || !dbMNG || !storeReadable())
         return;
     RecordCommands::openItemPage(this, *dbMNG, row);
+}
+
+void GV000000::summaryCommand() {
+    if (!storeReadable())
+        return;
+    static const QStringList noColumns;
+    static const std::vector<DBRecord> noRows;
+    GV000300 w(dbMNG ? dbMNG->getColList() : noColumns, dbMNG ? dbMNG->getList() : noRows, this);
+    w.exec();
 }
 
 void GV000000::aboutCommand() {

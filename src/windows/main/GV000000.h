@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Command.h"
+#include "RowOrder.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -18,6 +19,7 @@ class QMenu;
 class QProgressBar;
 class QTableView;
 class ResultListModel;
+class ResultSorter;
 struct WorkResult;
 
 // The main window: opens one database file at a time, runs searches over it in the
@@ -45,6 +47,10 @@ public:
     // Runs the export, the import, the backup and the restore in the background.
     ExchangeTask* exchangeTask() const { return exchange_; }
     QTableView* resultList() const { return list_; }
+    ResultSorter* sorter() const { return sorter_; }
+    // The order the list shows (or will show once a sort ends): a header's sort when one was
+    // chosen, else the order of the command.
+    const std::optional<RowOrder>& shownOrder() const { return shownOrder_; }
     // True from the start of a search until its completion has arrived.
     bool isSearching() const;
 
@@ -76,6 +82,7 @@ private:
     void showNewRecordWindow(GV010000& w);
     void itemPageCommand();
     void aboutCommand();
+    void summaryCommand();
     void fitColumns();
     void editCommand();
     void deleteCommand();
@@ -85,6 +92,12 @@ private:
     void restoreCommand();
     void updateRowCommands();
     void showListContextMenu(const QPoint& pos);
+    // A click on a column's header: that column in ascending order, or the other way round when
+    // the list is in its order already.
+    void headerClicked(int section);
+    // The header's sort mark for shownOrder_ over the columns listed now.
+    void showSortIndicator();
+    void showTotal();
 
     // Search handlers; a completion or report of an abandoned search never reaches them.
     void searchProgressChanged(int rowsRead);
@@ -99,14 +112,19 @@ private:
     std::optional<QString> dbFilePath;
     std::optional<Command> command;
     std::unique_ptr<DbMNG> dbMNG;
+    std::optional<RowOrder> shownOrder_;
+    // A header's sort chosen by the user; kept for the next search and refresh.
+    bool headerSortChosen_ = false;
     quint64 searchGeneration_ = 0;
     QString lastOpenedFile_;
 
     GV000200* searchForm_ = nullptr;
     ExchangeTask* exchange_ = nullptr;
     ResultListModel* model_ = nullptr;
+    ResultSorter* sorter_ = nullptr;
     QTableView* list_ = nullptr;
     QLabel* statusLabel_ = nullptr;
+    QLabel* totalLabel_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QLabel* escLabel_ = nullptr;
 
@@ -125,6 +143,8 @@ private:
     QAction* registerTypeAction_ = nullptr;
     QAction* removeTypeAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
+    QAction* summaryAction_ = nullptr;
+    QAction* summaryButton_ = nullptr;
     QAction* openButton_ = nullptr;
     QAction* csvButton_ = nullptr;
     QAction* searchButton_ = nullptr;

@@ -80,7 +80,7 @@ void remove(QWidget* parent, DbMNG& store, int row) {
 }
 
 void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath,
-               const DbMNG* store) {
+               const DbMNG* store, const Permutation& shownOrder) {
     if (!dbFilePath || task.refuseWhileBusy())
         return;
     if (!store) {
@@ -111,8 +111,10 @@ void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
         QStringList names;
         std::vector<DBRecord> rows;
         int columnCount;
+        Permutation order;
     };
-    auto rows = std::make_shared<const Rows>(Rows{store->getColList(), store->getList(), store->getColNum()});
+    auto rows = std::make_shared<const Rows>(
+        Rows{store->getColList(), store->getList(), store->getColNum(), shownOrder});
     const int total = int(rows->rows.size());
     const QString target = *path;
     task.start(
@@ -120,6 +122,8 @@ void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
         [total](int written) { return QStringLiteral("%1 / %2 件を書き出しました").arg(written).arg(total); },
         [rows, target](WorkerContext& ctx) {
             CsvExport csv;
+            if (!rows->order.empty())
+                csv.setRowOrder(rows->order);
             if (csv.write(target, rows->names, rows->rows, rows->columnCount, &ctx))
                 return WorkResult::done();
             return csv.cancelled() ? WorkResult::cancelled() : WorkResult::error(csv.errorString());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RowOrder.h"
+
 #include <QString>
 
 #include <optional>
@@ -20,7 +22,8 @@ void remove(QWidget* parent, DbMNG& store, int row);
 // Opens the item page of that row's auction in the browser; row < 0: nothing happens.
 void openItemPage(QWidget* parent, const DbMNG& store, int row);
 // Writes every row of the last search to a CSV file the user chooses (Shift_JIS), in the
-// background on task. store is nullptr when no search has been started yet.
+// background on task, in the order shown (positions among the store's rows; empty: as read).
+// store is nullptr when no search has been started yet.
 void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath,
-               const DbMNG* store);
+               const DbMNG* store, const Permutation& shownOrder = {});
 } // namespace RecordCommands

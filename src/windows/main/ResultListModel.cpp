@@ -7,12 +7,14 @@ void ResultListModel::showResult(const DbMNG* store) {
     beginResetModel();
     store_ = store;
     columnHeaders_.clear();
-    rows_ = 0;
+    order_.clear();
     if (store_) {
         const QStringList& names = store_->getColList();
         for (int i = 0; i < store_->getColNum(); ++i)
             columnHeaders_ << columnCaption(i < names.size() ? names.at(i) : QString());
-        rows_ = int(store_->getList().size());
+        order_ = store_->getOrder();
+        if (order_.size() != store_->getList().size())
+            order_ = identityOrder(qsizetype(store_->getList().size()));
     }
     endResetModel();
 }
@@ -20,20 +22,51 @@ void ResultListModel::showResult(const DbMNG* store) {
 void ResultListModel::clearRows() {
     beginResetModel();
     store_ = nullptr;
-    rows_ = 0;
+    order_ = {};
     endResetModel();
 }
 
 void ResultListModel::clear() {
     beginResetModel();
     store_ = nullptr;
-    rows_ = 0;
+    order_ = {};
     columnHeaders_.clear();
     endResetModel();
 }
 
+void ResultListModel::setOrder(Permutation order) {
+    if (order.size() != order_.size())
+        return;
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> storeRows;
+    storeRows.reserve(size_t(before.size()));
+    for (const QModelIndex& index : before)
+        storeRows.push_back(storeRow(index.row()));
+    order_ = std::move(order);
+    if (!before.isEmpty()) {
+        // Where each store row is shown now; only needed for the few rows the view holds on to.
+        std::vector<int> shownAt(order_.size());
+        for (size_t k = 0; k < order_.size(); ++k)
+            shownAt[order_[k]] = int(k);
+        QModelIndexList after;
+        for (qsizetype i = 0; i < before.size(); ++i)
+            after << (storeRows[size_t(i)] < 0
+                          ? QModelIndex()
+                          : index(shownAt[size_t(storeRows[size_t(i)])], before[i].column()));
+        changePersistentIndexList(before, after);
+    }
+    emit layoutChanged();
+}
+
+int ResultListModel::storeRow(int shownRow) const {
+    if (shownRow < 0 || size_t(shownRow) >= order_.size())
+        return -1;
+    return int(order_[size_t(shownRow)]);
+}
+
 int ResultListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : rows_;
+    return parent.isValid() ? 0 : int(order_.size());
 }
 
 int ResultListModel::columnCount(const QModelIndex& parent) const {
@@ -44,7 +77,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !store_ || !index.isValid())
         return {};
     const auto& rows = store_->getList();
-    const int row = index.row();
+    const int row = storeRow(index.row());
     if (row < 0 || size_t(row) >= rows.size() || index.column() >= store_->getColNum())
         return {};
     return rows[size_t(row)].getItem(index.column());

@@ -1,24 +1,35 @@
 #pragma once
 
+#include "RowOrder.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
 
 class DbMNG;
 
 // The result list's rows, read on demand from the store of an ended search: the model holds
-// the column captions and the row count only, never a copy of a row.
+// the column captions, and the order in which the rows are shown (positions among the rows as
+// read), never a copy of a row.
 class ResultListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Columns and rows of the store's ended search. The store must outlive this use, or be
-    // detached with clearRows()/clear() before it is destroyed.
+    // Columns and rows of the store's ended search, in the store's order. The store must
+    // outlive this use, or be detached with clearRows()/clear() before it is destroyed.
     void showResult(const DbMNG* store);
     // No rows and no store; the columns stay (while a search runs).
     void clearRows();
     // No columns, no rows, no store.
     void clear();
+    // Shows the same rows in another order (a permutation of them); a selected row stays
+    // selected where it moves to.
+    void setOrder(Permutation order);
+
+    // The position among the store's rows of the row shown at shownRow, or -1.
+    int storeRow(int shownRow) const;
+    // The store's rows in the order shown.
+    const Permutation& order() const { return order_; }
 
     const QStringList& columnHeaders() const { return columnHeaders_; }
 
@@ -30,5 +41,5 @@ public:
 private:
     const DbMNG* store_ = nullptr;
     QStringList columnHeaders_;
-    int rows_ = 0;
+    Permutation order_;
 };

@@ -581,6 +581,7 @@ void GV010000::dbSave() {
     if (busy_)
         return;
     setBusy(true);
+    recordBeforeSave_ = gavelord;
     mode_->save(*this);
 }
 
@@ -653,8 +654,13 @@ bool GV010000::chooseDatabaseFile() {
     request.kind = FileDialogRequest::Kind::Save;
     request.title = QStringLiteral("作成するDBの保存先を指定してください");
     request.filter = QStringLiteral("gvb files (*.gvb)");
-    request.initialPath = QStringLiteral("Default.gvb");
-    request.startFolder = dbFilePath.isEmpty() ? saveFolder_ : QFileInfo(dbFilePath).absolutePath();
+    const QString proposed = dbFilePath.isEmpty() ? openDatabase_ : dbFilePath;
+    if (proposed.isEmpty()) {
+        request.initialPath = QStringLiteral("Default.gvb");
+    } else {
+        request.initialPath = QFileInfo(proposed).fileName();
+        request.startFolder = QFileInfo(proposed).absolutePath();
+    }
     request.confirmOverwrite = false; // an existing file gets the record added
     const std::optional<QString> chosen = UserDialogs::instance().fileDialog(this, request);
     if (!chosen)
@@ -708,7 +714,7 @@ void GV010000::saveFetched() {
         pendingImages_[n] = *name;
     }
     if (items.isEmpty()) {
-        imagesDownloaded(QString());
+        storeFetched({});
         return;
     }
     const std::optional<QString> folder = ImageFiles::folderOf(dbFilePath);
@@ -733,7 +739,14 @@ void GV010000::imagesDownloaded(const QString& error) {
         failSave(error);
         return;
     }
+    storeFetched(download_->createdFiles());
+}
+
+void GV010000::storeFetched(const QStringList& createdFiles) {
     gavelord->setImageList(pendingImages_);
+    // The files the downloads created go again if the store refuses the row; a file that was
+    // there before (of the row already stored, say) stays.
+    saveFiles_ = {createdFiles, {}, false};
     startStoreSave(*gavelord, 0);
 }
 
@@ -763,8 +776,11 @@ void GV010000::settleSaveFiles(bool committed) {
     const SaveFiles files = std::exchange(saveFiles_, {});
     if (!committed) {
         LocalImages::removeFiles(files.newFiles);
+        // The record handed to the store names those files: the window keeps the one it had.
+        gavelord = std::exchange(recordBeforeSave_, std::nullopt);
         return;
     }
+    recordBeforeSave_.reset();
     if (const std::optional<QString> folder = ImageFiles::folderOf(dbFilePath))
         LocalImages::removeUnused(dbFilePath, *folder, files.dropped);
     if (files.adoptNames && gavelord && gavelord->getImageList()) {

@@ -61,10 +61,10 @@ public:
     bool isFetchMode() const;
     // True while a fetch or a save (its downloads included) runs.
     bool isBusy() const { return busy_; }
-    // Where the save dialog of a fetch-mode save opens until the window has saved into a file:
-    // the folder of the database the user works in.
-    void setSaveFolder(const QString& folder) { saveFolder_ = folder; }
-    const QString& saveFolder() const { return saveFolder_; }
+    // The database the user works in: the save dialog of a new record proposes it until the
+    // window has saved into a file, so a new record goes into the open register by default.
+    void setOpenDatabase(const QString& path) { openDatabase_ = path; }
+    const QString& openDatabase() const { return openDatabase_; }
 
     void done(int result) override;
 
@@ -121,6 +121,9 @@ private:
     bool confirmStopSave();
     void failSave(const QString& error);
     void imagesDownloaded(const QString& error);
+    // The fetched record with its downloaded image names to the store; createdFiles: the image
+    // files this save created.
+    void storeFetched(const QStringList& createdFiles);
     void saveFinished(const WorkResult& result);
     void showImages();
     void priceChanged(const QString& text);
@@ -134,9 +137,11 @@ private:
     std::optional<QString> downloadsEndedMeanwhile_;
 
     std::optional<Gavelord> gavelord;
+    // gavelord as it was when the running save began, for a save the store refuses.
+    std::optional<Gavelord> recordBeforeSave_;
     QString dbFilePath;
     QString auctionID;
-    QString saveFolder_;
+    QString openDatabase_;
     // The rowid of the row without an auction ID that an edit-mode save replaces; none once saved
     // (the row then has its auction ID) and for a row opened by its auction ID.
     std::optional<std::int64_t> rowId_;

@@ -3,6 +3,7 @@
 #include "BoundedReply.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QPainter>
@@ -19,6 +20,7 @@ void ImageDownload::start(const QString& folder, const QList<Item>& items) {
     abort();
     folder_ = folder;
     items_ = items;
+    created_.clear();
     index_ = 0;
     running_ = true;
     QTimer::singleShot(0, this, &ImageDownload::next);
@@ -81,11 +83,15 @@ void ImageDownload::next() {
             fail(QStringLiteral("画像フォルダを作成できません: ") + QDir::toNativeSeparators(folder_));
             return;
         }
-        const QString error = writeJpeg(image, QDir(folder_).filePath(item.fileName));
+        const QString path = QDir(folder_).filePath(item.fileName);
+        const bool existed = QFileInfo::exists(path);
+        const QString error = writeJpeg(image, path);
         if (!error.isEmpty()) {
             fail(error);
             return;
         }
+        if (!existed && !created_.contains(path))
+            created_ << path;
         ++index_;
         next();
     });

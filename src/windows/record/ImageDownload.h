@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class BoundedReply;
@@ -12,7 +13,8 @@ class QNetworkAccessManager;
 // Downloads the images of a save one after the other and writes each into the image folder as
 // a JPEG file, whatever format it came in. Runs on the event loop, so the window keeps painting.
 // Each download is held to TransferLimits::image(). The first failure ends the whole run; files
-// written before it stay.
+// written before it stay. The run keeps the paths of the files it created, so that a save the
+// store then refuses can take them away again; a file that was there before it is not among them.
 class ImageDownload : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +31,8 @@ public:
     // Stops a run without a finished().
     void abort();
     bool isRunning() const { return running_; }
+    // The files of the last run that did not exist before it wrote them (full paths).
+    const QStringList& createdFiles() const { return created_; }
 
     // Writes an image as a JPEG file through a save file, so a failed write
     // leaves no half-written file. An image with transparency is laid on white. Empty on success.
@@ -46,6 +50,7 @@ private:
     QPointer<BoundedReply> reply_;
     QString folder_;
     QList<Item> items_;
+    QStringList created_;
     qsizetype index_ = 0;
     bool running_ = false;
 };

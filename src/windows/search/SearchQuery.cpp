@@ -23,8 +23,8 @@ Command SearchQuery::command() const {
         QStringLiteral("SELECT ") + DbMNG::SQL_ROWID + QStringLiteral(",* FROM ") + DbMNG::SQL_GAVELO;
     if (!conditions_.isEmpty())
         statement += QStringLiteral(" WHERE ") + conditions_.join(QStringLiteral(" AND "));
-    statement += QStringLiteral(" ORDER BY ") + DbMNG::SQL_ENDTIME + QStringLiteral(" DESC");
-    return {statement, values_};
+    // Latest end time first, put in order in memory rather than by the database.
+    return {statement, values_, RowOrder{DbMNG::SQL_ENDTIME, true, RowCompare::Bytes}};
 }
 
 QString SearchQuery::firstMinuteOf(const QDate& day) {

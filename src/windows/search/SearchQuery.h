@@ -6,7 +6,8 @@
 #include <QString>
 
 // Builds the query of the search form over the record table: every column of every row that
-// meets all added conditions, with its rowid, latest end time first. Each outside value becomes a bound "?";
+// meets all added conditions, with its rowid, and the order latest end time first. Each outside
+// value becomes a bound "?";
 // only column names (our own constants) are written into the statement.
 class SearchQuery {
 public:

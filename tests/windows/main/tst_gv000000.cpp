@@ -116,8 +116,9 @@ private slots:
         QCOMPARE(status(w),
                  opened ? QStringLiteral("検索を始めてください") : QStringLiteral("DBを開いてください"));
         QCOMPARE(w.resultList()->isHidden(), !opened);
-        for (const char* name : {"csvAction", "csvImportAction", "backupAction", "searchAction",
-                                 "refreshAction", "csvButton", "searchButton", "refreshButton"})
+        for (const char* name :
+             {"csvAction", "csvImportAction", "backupAction", "searchAction", "refreshAction", "csvButton",
+              "searchButton", "refreshButton", "summaryAction", "summaryButton"})
             QVERIFY2(action(w, name)->isEnabled() == opened, name);
         QVERIFY(action(w, "restoreAction")->isEnabled());
         QCOMPARE(child<QMenu>(w, "searchMenu")->isEnabled(), opened);
@@ -186,15 +187,15 @@ private slots:
         QCOMPARE(dialogs.fileDialogs.last().startFolder, first.folder());
 
         for (const char* command : {"newAuctionAction", "manualEntryAction"}) {
-            QString saveFolder;
+            QString proposed;
             QTimer::singleShot(0, &w, [&] {
                 auto* record = qobject_cast<GV010000*>(QApplication::activeModalWidget());
                 QVERIFY(record);
-                saveFolder = record->saveFolder();
+                proposed = record->openDatabase();
                 record->close();
             });
             action(w, command)->trigger();
-            QCOMPARE(saveFolder, first.folder());
+            QCOMPARE(proposed, first.path());
         }
     }
 

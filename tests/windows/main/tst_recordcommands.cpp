@@ -145,6 +145,8 @@ private slots:
     void deleteOfARowRemovedMeanwhile();
     void editAndSaveOfARowWithoutId_data();
     void editAndSaveOfARowWithoutId();
+    void rowWithEmptyIdTextIsFoundByRowId_data();
+    void rowWithEmptyIdTextIsFoundByRowId();
 
     void exportProposesTheFileName_data();
     void exportProposesTheFileName();
@@ -438,6 +440,36 @@ void TestRecordCommands::editAndSaveOfARowWithoutId() {
     RecordingDialogs dialogs;
     QCOMPARE(editAndSave(reg, 1, auctionID), QStringLiteral("無番2")); // that row's record
     QCOMPARE(dialogs.messages, QList<MessageRequest>{told});
+    QCOMPARE(reg.db.storedRows(), stored);
+}
+
+void TestRecordCommands::rowWithEmptyIdTextIsFoundByRowId_data() {
+    QTest::addColumn<bool>("edit"); // false: "削除"
+    QTest::addColumn<MessageRequest>("told");
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("delete") << false
+                            << MessageRequest{QStringLiteral("削除しました！\nオークションID： "), QString(),
+                                              Msg::Buttons::Ok, Msg::Icon::None}
+                            << QStringList{"1:NULL:無番1", "3:n1:番号付き"};
+    QTest::newRow("edit and save") << true
+                                   << MessageRequest{QStringLiteral("データベース作成完了！"), QString(),
+                                                     Msg::Buttons::Ok, Msg::Icon::None}
+                                   << QStringList{"1:NULL:無番1", "3:n1:番号付き", "4:n2:無番2"};
+}
+
+void TestRecordCommands::rowWithEmptyIdTextIsFoundByRowId() {
+    QFETCH(bool, edit);
+    QFETCH(MessageRequest, told);
+    QFETCH(QStringList, stored);
+    RegisterWithoutIds reg;
+    // Another program wrote an empty text where this one stores none; it is listed the same.
+    reg.db.exec("update GAVELO set AUCTIONID = '' where rowid = 2");
+    RecordingDialogs dialogs;
+    if (edit)
+        QCOMPARE(editAndSave(reg, 1, "n2"), QStringLiteral("無番2"));
+    else
+        RecordCommands::remove(nullptr, reg.store, 1);
+    QCOMPARE(dialogs.lastMessage(), told);
     QCOMPARE(reg.db.storedRows(), stored);
 }
 

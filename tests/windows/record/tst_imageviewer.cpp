@@ -4,9 +4,11 @@
 #include "TempDatabase.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHelpEvent>
 #include <QMenuBar>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
@@ -48,6 +50,8 @@ private slots:
     void eachUseOpensViewerOfFetchedImages();
     void viewerTakesInputWhileRecordWindowIsModal();
     void savedImagesShowFromImageFolder();
+    void refusedSaveLeavesViewerItsImages_data();
+    void refusedSaveLeavesViewerItsImages();
     void menuBarItemShowsItsToolTip();
 
 private:
@@ -143,6 +147,47 @@ void TestImageViewer::savedImagesShowFromImageFolder() {
     QCOMPARE(viewers.first()->pictureBox(2)->state(), PictureBox::State::Empty);
     QVERIFY(server->requests().isEmpty());
     QDir::setCurrent(previous);
+}
+
+void TestImageViewer::refusedSaveLeavesViewerItsImages_data() {
+    QTest::addColumn<bool>("manualMode");
+    QTest::newRow("fetch mode, the ID stored before") << false;
+    QTest::newRow("manual mode, saved once, then again") << true;
+}
+
+void TestImageViewer::refusedSaveLeavesViewerItsImages() {
+    // The refused save removes the picture files it wrote; the viewer then shows what the
+    // window had before that save, not those files.
+    QFETCH(bool, manualMode);
+    TempDatabase db;
+    RecordingDialogs dialogs;
+    std::unique_ptr<GV010000> window;
+    if (manualMode) {
+        window = std::make_unique<GV010000>(GV010000::NewRecord::Manual);
+        edit(*window, "auctionIdEdit")->setText("v1");
+        QApplication::clipboard()->setImage(QImage::fromData(imageBytes("PNG", {40, 30}, Qt::green)));
+        child<QTabWidget>(*window, "imageTabs")->setCurrentIndex(0);
+        child<QAction>(*window, "pasteImageAction")->trigger();
+        dialogs.answerFileDialogs({db.path()});
+        save(*window);
+        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベース作成完了！"));
+    } else {
+        db.createTable();
+        db.insertRow({"v1", "title"});
+        window = std::make_unique<GV010000>();
+        fetch(*window, "v1");
+    }
+    dialogs.answerFileDialogs({db.path()});
+    save(*window);
+    QVERIFY2(
+        dialogs.lastMessage().text.startsWith(QStringLiteral("データベース作成中にエラーが発生しました。")),
+        qPrintable(dialogs.lastMessage().text));
+
+    child<QAction>(*window, "imagesAction")->trigger();
+    const QList<GV010100*> viewers = openViewers();
+    QCOMPARE(viewers.size(), 1);
+    QTRY_COMPARE(viewers.first()->pictureBox(0)->state(), PictureBox::State::Shown);
+    QCOMPARE(viewers.first()->pictureBox(0)->image().size(), QSize(40, 30));
 }
 
 void TestImageViewer::menuBarItemShowsItsToolTip() {

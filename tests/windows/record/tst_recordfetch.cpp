@@ -6,6 +6,7 @@
 #include "RecordingOpener.h"
 #include "ServiceTime.h"
 #include "TempDatabase.h"
+#include "TestFiles.h"
 #include "TransferLimits.h"
 #include "UnderWine.h"
 
@@ -91,6 +92,7 @@ private slots:
     void failedImageDownloadFailsSave_data();
     void failedImageDownloadFailsSave();
     void storedAuctionIdIsReportedAsError();
+    void refusedSaveRemovesOnlyFilesItCreated();
     void closedWindowIgnoresLateCompletion();
     void closingDuringDownloadsAsksFirst_data();
     void closingDuringDownloadsAsksFirst();
@@ -343,7 +345,7 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     TempDatabase db("new.gvb");
     QFile::remove(db.path());
     const QString workFolder = QStringLiteral("/data/auctions");
-    window.setSaveFolder(workFolder); // the main window's open database lies there
+    window.setOpenDatabase(workFolder + "/2015.gvb"); // the main window's open database
     dialogs.clear();
     dialogs.answerFileDialogs({db.path()});
     dialogs.answerMessages({Msg::Answer::Yes});
@@ -354,7 +356,7 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     QCOMPARE(asked.kind, FileDialogRequest::Kind::Save);
     QCOMPARE(asked.title, QStringLiteral("作成するDBの保存先を指定してください"));
     QCOMPARE(asked.filter, QStringLiteral("gvb files (*.gvb)"));
-    QCOMPARE(asked.initialPath, QStringLiteral("Default.gvb"));
+    QCOMPARE(asked.initialPath, QStringLiteral("2015.gvb"));
     QCOMPARE(asked.startFolder, workFolder);
     QVERIFY(!asked.confirmOverwrite);
     QCOMPARE(dialogs.messages.size(), 2);
@@ -406,11 +408,12 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
     QVERIFY(child<QLabel>(window, "savingLabel")->isHidden());
 
-    // The next save starts beside the file saved into.
+    // The next save proposes the file saved into.
     dialogs.answerFileDialogs({std::nullopt});
     save(window);
     QCOMPARE(dialogs.fileDialogs.size(), 2);
     QCOMPARE(dialogs.fileDialogs.last().startFolder, db.folder());
+    QCOMPARE(dialogs.fileDialogs.last().initialPath, QFileInfo(db.path()).fileName());
 }
 
 void TestRecordFetch::saveStopsAtImageGap() {
@@ -561,9 +564,10 @@ void TestRecordFetch::failedImageDownloadFailsSave() {
 }
 
 void TestRecordFetch::storedAuctionIdIsReportedAsError() {
+    server->route("/img/a.png", 200, "image/png", imageBytes("PNG", {8, 8}, Qt::red));
     RecordingDialogs dialogs;
     GV010000 window;
-    fetchWithImages(window, {});
+    fetchWithImages(window, {"/img/a.png"});
     TempDatabase db;
     dialogs.answerFileDialogs({db.path(), db.path()});
     save(window);
@@ -575,6 +579,31 @@ void TestRecordFetch::storedAuctionIdIsReportedAsError() {
     QVERIFY(dialogs.lastMessage().text.size() > kSaveFailed.size()); // the store's error text
     QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Error);
     QCOMPARE(db.row("a100")->at(15), std::nullopt); // the first save's row stays
+    // and so does the picture it stored, which the refused save downloaded again
+    QCOMPARE(filesUnder(QDir(db.folder()).filePath("register")), QStringList({"a.png"}));
+}
+
+void TestRecordFetch::refusedSaveRemovesOnlyFilesItCreated() {
+    // The stored row names one picture the fetched auction has too, under the same name.
+    TempDatabase db;
+    db.createTable();
+    db.insertRow(storedRow("a100", {"kept.png"}));
+    const QString folder = QDir(db.folder()).filePath("register");
+    writeFile(QDir(folder).filePath("kept.png"), imageBytes("JPG", {4, 4}, Qt::white));
+    writeFile(QDir(folder).filePath("other.jpg"), imageBytes("JPG", {4, 4}, Qt::black));
+    server->route("/img/kept.png", 200, "image/png", imageBytes("PNG", {8, 8}, Qt::red));
+    server->route("/img/new.png", 200, "image/png", imageBytes("PNG", {8, 8}, Qt::blue));
+    RecordingDialogs dialogs;
+    GV010000 window;
+    fetchWithImages(window, {"/img/kept.png", "/img/new.png"});
+    dialogs.clear();
+    dialogs.answerFileDialogs({db.path()});
+    save(window);
+
+    QVERIFY2(dialogs.lastMessage().text.startsWith(kSaveFailed), qPrintable(dialogs.lastMessage().text));
+    QCOMPARE(filesUnder(folder), QStringList({"kept.png", "other.jpg"}));
+    QCOMPARE(db.row("a100")->at(19), std::optional<QString>("kept.png"));
+    QCOMPARE(db.rowCount(), 1);
 }
 
 void TestRecordFetch::closedWindowIgnoresLateCompletion() {
@@ -605,7 +634,7 @@ void TestRecordFetch::closingDuringDownloadsAsksFirst_data() {
 void TestRecordFetch::closingDuringDownloadsAsksFirst() {
     QFETCH(bool, stop);
     QFETCH(bool, imagesArriveMeanwhile);
-    LoopbackAnswer image{200, "image/png", imageBytes("PNG", {8, 8}, Qt::red)};
+    LoopbackAnswer image{200, "image/png", imageBytes("PNG", {8, 8}, Qt::red), {}};
     // The whole picture in one step, a moment after the request; or never.
     image.mode = imagesArriveMeanwhile ? LoopbackAnswer::Mode::Trickle : LoopbackAnswer::Mode::NeverAnswer;
     image.trickleBytes = int(image.body.size());

@@ -67,7 +67,6 @@ void clickDecide(GV000200& form) {
 }
 
 const QString kSelect = QStringLiteral("SELECT rowid,* FROM GAVELO");
-const QString kOrder = QStringLiteral(" ORDER BY ENDTIME DESC");
 
 // A register of a few items whose titles, end times and locations tell the criteria apart.
 void fillRegister(const TempDatabase& db) {
@@ -92,8 +91,8 @@ QStringList foundIds(const TempDatabase& db, const Command& command) {
     if (!store.searchDB())
         return {QStringLiteral("<failed>")};
     QStringList ids;
-    for (const DBRecord& r : store.getList())
-        ids << r.getItem(0);
+    for (const quint32 row : store.getOrder())
+        ids << store.getList()[row].getItem(0);
     return ids;
 }
 
@@ -131,13 +130,13 @@ private slots:
         QTest::addColumn<QStringList>("values");
 
         QTest::newRow("nothing on, stray text ignored")
-            << FormInput{.strayText = "x"} << kSelect + kOrder << QStringList{};
-        QTest::newRow("seller only") << FormInput{.seller = "s1"} << kSelect + " WHERE ID = ?" + kOrder
+            << FormInput{.strayText = "x"} << kSelect << QStringList{};
+        QTest::newRow("seller only") << FormInput{.seller = "s1"} << kSelect + " WHERE ID = ?"
                                      << QStringList{"s1"};
         QTest::newRow("blank texts are used unchanged")
-            << FormInput{.title = " "} << kSelect + " WHERE TITLE LIKE ?" + kOrder << QStringList{"% %"};
+            << FormInput{.title = " "} << kSelect + " WHERE TITLE LIKE ?" << QStringList{"% %"};
         QTest::newRow("location left at its first text")
-            << FormInput{.location = "選択してください"} << kSelect + " WHERE LOCATION LIKE ?" + kOrder
+            << FormInput{.location = "選択してください"} << kSelect + " WHERE LOCATION LIKE ?"
             << QStringList{"%選択してください%"};
         QTest::newRow("all five, in criterion order")
             << FormInput{.auctionId = "x1' OR '1'='1",
@@ -145,10 +144,8 @@ private slots:
                          .seller = "s1",
                          .location = "東京",
                          .endDates = std::pair{QDate(2015, 3, 1), QDate(2015, 3, 10)}}
-            << kSelect +
-                   " WHERE AUCTIONID = ? AND TITLE LIKE ? AND ID = ? AND ENDTIME BETWEEN ? AND ? AND "
-                   "LOCATION LIKE ?" +
-                   kOrder
+            << kSelect + " WHERE AUCTIONID = ? AND TITLE LIKE ? AND ID = ? AND ENDTIME BETWEEN ? AND ? AND "
+                         "LOCATION LIKE ?"
             << QStringList{"x1' OR '1'='1", "%時計%", "s1", "2015/03/01 00:00", "2015/03/10 23:59", "%東京%"};
     }
     void compose() {
@@ -166,6 +163,8 @@ private slots:
         QVERIFY(form.getCommand());
         QCOMPARE(form.getCommand()->statement, statement);
         QCOMPARE(form.getCommand()->values, values);
+        // The statement has no ORDER BY: the rows are put in order in memory.
+        QCOMPARE(form.getCommand()->order, (RowOrder{"ENDTIME", true, RowCompare::Bytes}));
     }
 
     void inputChecks_data() {

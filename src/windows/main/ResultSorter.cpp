@@ -1,0 +1,58 @@
+#include "ResultSorter.h"
+
+#include "BackgroundWorker.h"
+#include "TaskThread.h"
+
+// What one background sort reads and writes; shared between the sorter and the sort thread.
+struct ResultSorter::Job {
+    std::shared_ptr<const std::vector<DBRecord>> rows;
+    int column = 0;
+    RowCompare compare = RowCompare::Bytes;
+    bool descending = false;
+    Permutation order;
+};
+
+ResultSorter::ResultSorter(QObject* parent) : QObject(parent) {}
+
+ResultSorter::~ResultSorter() = default;
+
+void ResultSorter::sort(std::shared_ptr<const std::vector<DBRecord>> rows, int column, RowCompare compare,
+                        bool descending) {
+    cancel();
+    if (!rows)
+        return;
+    if (qsizetype(rows->size()) <= backgroundFrom_) {
+        if (std::optional<Permutation> order = orderRows(*rows, column, compare, descending))
+            emit sorted(*order);
+        return;
+    }
+    job_ = std::make_shared<Job>(Job{std::move(rows), column, compare, descending, {}});
+    worker_ = std::make_unique<BackgroundWorker>([job = job_](WorkerContext& ctx) {
+        // The sort thread takes the rows over, so that it also lets go of them: a result that
+        // was replaced meanwhile is then freed there, not on the window's thread.
+        const std::shared_ptr<const std::vector<DBRecord>> rows = std::move(job->rows);
+        std::optional<Permutation> order = orderRows(*rows, job->column, job->compare, job->descending,
+                                                     [&ctx] { return ctx.cancellationPending(); });
+        if (!order)
+            return WorkResult::cancelled();
+        job->order = std::move(*order);
+        return WorkResult::done();
+    });
+    worker_->setThread(&TaskThread::sortThread());
+    connect(worker_.get(), &BackgroundWorker::runWorkerCompleted, this, &ResultSorter::finished);
+    worker_->runWorkerAsync();
+}
+
+void ResultSorter::cancel() {
+    // A worker destroyed while its work runs asks it to stop and drops its completion.
+    worker_.reset();
+    job_.reset();
+}
+
+void ResultSorter::finished(const WorkResult& result) {
+    const std::shared_ptr<Job> job = std::move(job_);
+    // The worker sent this very signal; it goes once the signal has returned.
+    worker_.release()->deleteLater();
+    if (result.isDone() && job)
+        emit sorted(job->order);
+}

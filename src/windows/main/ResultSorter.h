@@ -1,0 +1,41 @@
+#pragma once
+
+#include "DBRecord.h"
+#include "RowOrder.h"
+
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+class BackgroundWorker;
+struct WorkResult;
+
+// Puts the listed rows in order by one column. A small result is ordered at once; a large one
+// on the sort thread while the list stays usable, its order delivered by sorted(). A new sort,
+// or cancel(), replaces one still running: its order never arrives.
+class ResultSorter : public QObject {
+    Q_OBJECT
+public:
+    explicit ResultSorter(QObject* parent = nullptr);
+    ~ResultSorter() override;
+
+    // Results of more rows than this are ordered in the background.
+    void setBackgroundFrom(qsizetype rows) { backgroundFrom_ = rows; }
+
+    void sort(std::shared_ptr<const std::vector<DBRecord>> rows, int column, RowCompare compare,
+              bool descending);
+    void cancel();
+    bool isSorting() const { return worker_ != nullptr; }
+
+signals:
+    void sorted(const Permutation& order);
+
+private:
+    void finished(const WorkResult& result);
+
+    struct Job;
+    std::unique_ptr<BackgroundWorker> worker_;
+    std::shared_ptr<Job> job_;
+    qsizetype backgroundFrom_ = 20000;
+};

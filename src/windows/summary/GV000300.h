@@ -1,0 +1,41 @@
+#pragma once
+
+#include "SpendingSummary.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <vector>
+
+class DBRecord;
+class QChartView;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QTabWidget;
+
+// The summary window "集計" over the rows of the last search: spending per month (the month of
+// the end time) as a bar chart, beside it the months, the years and the ten sellers with the
+// largest totals as tables; "画像として保存…" writes the chart as a PNG file.
+class GV000300 : public QDialog {
+    Q_OBJECT
+public:
+    GV000300(const QStringList& columnNames, const std::vector<DBRecord>& rows, QWidget* parent = nullptr);
+
+    const SpendingSummary& summary() const { return summary_; }
+    QChartView* chartView() const { return chartView_; }
+
+private:
+    QWidget* buildFigures();
+    QChartView* buildChart();
+    QTableWidget* buildTable(const QString& firstCaption, const std::vector<SpendingSummary::Bucket>& buckets,
+                             const char* name);
+    void saveImage();
+
+    SpendingSummary summary_;
+    QLabel* overview_ = nullptr;
+    QChartView* chartView_ = nullptr;
+    QTabWidget* tables_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+};
