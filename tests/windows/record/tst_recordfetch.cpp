@@ -357,7 +357,8 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     QCOMPARE(asked.title, QStringLiteral("作成するDBの保存先を指定してください"));
     QCOMPARE(asked.filter, QStringLiteral("gvb files (*.gvb)"));
     QCOMPARE(asked.initialPath, QStringLiteral("2015.gvb"));
-    QCOMPARE(asked.startFolder, workFolder);
+    // As an absolute path of this system ("Z:/data/auctions" under wine).
+    QCOMPARE(asked.startFolder, QFileInfo(workFolder + "/2015.gvb").absolutePath());
     QVERIFY(!asked.confirmOverwrite);
     QCOMPARE(dialogs.messages.size(), 2);
     QCOMPARE(dialogs.messages[0],
