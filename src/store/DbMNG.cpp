@@ -455,7 +455,11 @@ const std::vector<DBRecord>& DbMNG::getList() const {
     return state_->list;
 }
 std::shared_ptr<const std::vector<DBRecord>> DbMNG::sharedList() const {
-    return {state_, &state_->list};
+    // The handle's last holder, on whatever thread, hands its hold on the state to the query
+    // thread, as the store does when it goes: rows outliving their store are freed there too.
+    return {&state_->list, [hold = state_](const std::vector<DBRecord>*) mutable {
+                TaskThread::storeThread().post([s = std::move(hold)]() mutable { s.reset(); });
+            }};
 }
 const Permutation& DbMNG::getOrder() const {
     return state_->order;

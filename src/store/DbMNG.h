@@ -112,7 +112,9 @@ public:
     // Results: read only after searchDB returned or the query's completion arrived.
     // The rows in the order they were read.
     const std::vector<DBRecord>& getList() const;
-    // The same rows, kept alive for as long as the caller holds them (for work on another thread).
+    // The same rows, kept alive for as long as the caller holds them (for work on another thread),
+    // without copying them. They are freed on the query thread once neither the store nor any
+    // such handle holds them. Nothing changes them once the query has ended (one query per store).
     std::shared_ptr<const std::vector<DBRecord>> sharedList() const;
     // The rows in the command's order (as read when it has none).
     const Permutation& getOrder() const;

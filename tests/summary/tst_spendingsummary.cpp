@@ -16,11 +16,8 @@ struct Result {
     explicit Result(const QList<QStringList>& rows) {
         db.createTable();
         int n = 0;
-        for (const QStringList& r : rows) {
-            QStringList v(DbMNG::CULUM_MAX_NUM);
-            v[0] = QStringLiteral("a%1").arg(++n), v[11] = r[0], v[6] = r[1], v[2] = r[2];
-            db.insertRow(v);
-        }
+        for (const QStringList& r : rows)
+            db.insertColumns({{0, QStringLiteral("a%1").arg(++n)}, {11, r[0]}, {6, r[1]}, {2, r[2]}});
         store.setDbFilePath(db.path());
         store.setCommand({QStringLiteral("SELECT * FROM GAVELO"), {}});
         if (!store.searchDB())

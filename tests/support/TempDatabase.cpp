@@ -35,6 +35,13 @@ void TempDatabase::createTable() const {
         "create index ID_idx on GAVELO(ID);"));
 }
 
+void TempDatabase::insertColumns(std::initializer_list<std::pair<int, QString>> columns) const {
+    QStringList values(DbMNG::CULUM_MAX_NUM);
+    for (const auto& [index, value] : columns)
+        values[index] = value;
+    insertRow(values);
+}
+
 void TempDatabase::insertRow(const QStringList& values) const {
     Db db(path_);
     QStringList marks;

@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 // A database file in a temporary folder of its own, with direct access through the library
 // for setting up rows and reading back what the program wrote.
@@ -24,6 +26,8 @@ public:
     void createTable() const;
     // One row in table order; an empty or missing value is stored as NULL.
     void insertRow(const QStringList& values) const;
+    // One row with just these columns (by table index) set, the others NULL.
+    void insertColumns(std::initializer_list<std::pair<int, QString>> columns) const;
     // Fast bulk fill: n rows with auction IDs "id0".. and a few varied columns.
     void insertSyntheticRows(int n) const;
 

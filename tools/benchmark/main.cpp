@@ -1,5 +1,6 @@
 // Prints the program's performance figures, one per line as "name = value unit".
-// Usage: gavelo_benchmark [N] [store|list|csv|exchange ...]   (N rows, default 100000; all parts by default)
+// Usage: gavelo_benchmark [N] [store|list|csv|export|exchange ...]
+//        (N rows, default 100000; all parts by default)
 
 #include "exchange_benchmark.h"
 #include "store_benchmark.h"
@@ -12,6 +13,10 @@
 #if __has_include("csv_benchmark.h")
 #include "csv_benchmark.h"
 #define GAVELO_HAS_CSV_BENCHMARK 1
+#endif
+#if __has_include("export_benchmark.h")
+#include "export_benchmark.h"
+#define GAVELO_HAS_EXPORT_BENCHMARK 1
 #endif
 
 #include <QApplication>
@@ -58,6 +63,10 @@ int main(int argc, char** argv) {
 #ifdef GAVELO_HAS_CSV_BENCHMARK
     if (wanted("csv"))
         runCsvBenchmark(registerPath(), n);
+#endif
+#ifdef GAVELO_HAS_EXPORT_BENCHMARK
+    if (wanted("export"))
+        runExportBenchmark(registerPath());
 #endif
     if (wanted("exchange"))
         runExchangeBenchmark(n);

@@ -36,6 +36,16 @@ QString description(QRandomGenerator& rng) {
 
 } // namespace
 
+double residentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() * 1024.0;
+    return 0;
+}
+
 void printFigure(const char* name, double value, const char* unit) {
     std::printf("%s = %.6g %s\n", name, value, unit);
     std::fflush(stdout);

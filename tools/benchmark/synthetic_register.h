@@ -8,3 +8,6 @@ void buildSyntheticRegister(const QString& path, int n);
 
 // Prints one figure as "name = value unit".
 void printFigure(const char* name, double value, const char* unit);
+
+// The process's resident size in bytes (Linux), 0 where unknown.
+double residentBytes();

@@ -106,16 +106,18 @@ void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
     if (!path)
         return;
 
-    // The rows are the export's own: a search started meanwhile replaces the store, not them.
+    // The export holds the search's rows, not a copy: a search started meanwhile replaces the
+    // store and leaves them as they are, and they are freed once both have let go. The order is
+    // the export's own, as the list showed it when the export began.
     struct Rows {
         QStringList names;
-        std::vector<DBRecord> rows;
+        std::shared_ptr<const std::vector<DBRecord>> rows;
         int columnCount;
         Permutation order;
     };
-    auto rows = std::make_shared<const Rows>(
-        Rows{store->getColList(), store->getList(), store->getColNum(), shownOrder});
-    const int total = int(rows->rows.size());
+    auto rows = std::make_shared<Rows>(
+        Rows{store->getColList(), store->sharedList(), store->getColNum(), shownOrder});
+    const int total = int(rows->rows->size());
     const QString target = *path;
     task.start(
         QStringLiteral("CSV出力"), total,
@@ -123,8 +125,8 @@ void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
         [rows, target](WorkerContext& ctx) {
             CsvExport csv;
             if (!rows->order.empty())
-                csv.setRowOrder(rows->order);
-            if (csv.write(target, rows->names, rows->rows, rows->columnCount, &ctx))
+                csv.setRowOrder(std::move(rows->order));
+            if (csv.write(target, rows->names, *rows->rows, rows->columnCount, &ctx))
                 return WorkResult::done();
             return csv.cancelled() ? WorkResult::cancelled() : WorkResult::error(csv.errorString());
         },

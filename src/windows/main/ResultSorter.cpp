@@ -28,8 +28,8 @@ void ResultSorter::sort(std::shared_ptr<const std::vector<DBRecord>> rows, int c
     }
     job_ = std::make_shared<Job>(Job{std::move(rows), column, compare, descending, {}});
     worker_ = std::make_unique<BackgroundWorker>([job = job_](WorkerContext& ctx) {
-        // The sort thread takes the rows over, so that it also lets go of them: a result that
-        // was replaced meanwhile is then freed there, not on the window's thread.
+        // The sort thread takes the rows over and lets go of them as soon as the order is made;
+        // a result that was replaced meanwhile is then freed on the query thread.
         const std::shared_ptr<const std::vector<DBRecord>> rows = std::move(job->rows);
         std::optional<Permutation> order = orderRows(*rows, job->column, job->compare, job->descending,
                                                      [&ctx] { return ctx.cancellationPending(); });

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -50,22 +51,27 @@ void importFile(GV000000& w, RecordingDialogs& dialogs, const QByteArray& bytes,
     QVERIFY(waitIdle(w));
 }
 
-// A window whose backup of a register has just started.
-struct BackupUnderWay {
+// The main window over a register of that many synthetic rows.
+struct RegisterWindow {
     TempDatabase db;
     RecordingDialogs dialogs;
     GV000000 w;
 
-    BackupUnderWay() : w(QStringList{fill(db)}) {
+    explicit RegisterWindow(int rows) : w(QStringList{fill(db, rows)}) {}
+    static QString fill(const TempDatabase& db, int rows) {
+        db.createTable();
+        db.insertSyntheticRows(rows);
+        return db.path();
+    }
+};
+
+// A window whose backup of a register has just started.
+struct BackupUnderWay : RegisterWindow {
+    BackupUnderWay() : RegisterWindow(20000) {
         dialogs.answerFileDialogs({db.folder() + "/a.zip"});
         action(w, "backupAction")->trigger();
         if (!w.exchangeTask()->isBusy())
             qFatal("the backup did not start");
-    }
-    static QString fill(const TempDatabase& db) {
-        db.createTable();
-        db.insertSyntheticRows(20000);
-        return db.path();
     }
 };
 
@@ -90,11 +96,8 @@ private slots:
     // The window goes on while the export writes; the dialog counts the rows of all, and a
     // cancel leaves the earlier file as it was and tells nothing.
     void exportRunsInTheBackground() {
-        TempDatabase db;
-        db.createTable();
-        db.insertSyntheticRows(30000);
-        RecordingDialogs dialogs;
-        GV000000 w({db.path()});
+        RegisterWindow r(30000);
+        auto& [db, dialogs, w] = r;
         searchAll(w);
         const QString csv = db.folder() + "/out.csv";
         writeFile(csv, "earlier");
@@ -122,6 +125,38 @@ private slots:
         QCOMPARE(dialogs.lastMessage().text, QStringLiteral("CSV作成完了！"));
         QVERIFY(!shown.isEmpty() && shown.last() == 30000);
         QCOMPARE(readAll(csv).count("\r\n"), 30001);
+    }
+
+    // A search started while the export writes replaces the listed rows at once; the export
+    // still writes the rows, and their order, that the list showed when it began.
+    void searchDuringExportLeavesItsRows() {
+        RegisterWindow r(30000);
+        auto& [db, dialogs, w] = r;
+        searchAll(w);
+        const QAbstractItemModel* list = w.resultList()->model();
+        QByteArrayList shownIds;
+        for (int r = 0; r < list->rowCount(); ++r)
+            shownIds << '"' + list->index(r, 0).data().toString().toLatin1() + '"';
+        QCOMPARE(shownIds.size(), 30000);
+        QVERIFY(shownIds.first() != "\"id0\""); // the list is not in the file's order
+
+        db.exec(QStringLiteral("delete from GAVELO where rowid % 2 = 0"));
+        const QString csv = db.folder() + "/out.csv";
+        dialogs.answerFileDialogs({csv});
+        QSignalSpy searched(&w, &GV000000::searchFinished);
+        action(w, "csvAction")->trigger();
+        QVERIFY(w.exchangeTask()->isBusy());
+        action(w, "refreshAction")->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return searched.count() > 0; }, 60000));
+        QVERIFY(waitIdle(w));
+
+        QCOMPARE(list->rowCount(), 15000);
+        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("CSV作成完了！"));
+        QByteArrayList writtenIds;
+        for (const QByteArray& line : readAll(csv).split('\n').mid(1))
+            if (!line.isEmpty())
+                writtenIds << line.left(line.indexOf(','));
+        QCOMPARE(writtenIds, shownIds);
     }
 
     void importAsksAboutDuplicates_data() {

@@ -43,9 +43,7 @@ QAbstractItemModel* rows(const GV000000& w) {
 void fillRegister(const TempDatabase& db) {
     db.createTable();
     auto row = [&](const QString& id, const QString& title, const QString& seller, const QString& end) {
-        QStringList v(DbMNG::CULUM_MAX_NUM);
-        v[0] = id, v[1] = title, v[2] = seller, v[11] = end;
-        db.insertRow(v);
+        db.insertColumns({{0, id}, {1, title}, {2, seller}, {11, end}});
     };
     row("a1", "腕時計 限定", "s1", "2015/03/10 10:00");
     row("a2", "カメラ", "s2", "2015/03/12 10:00");

@@ -27,9 +27,7 @@ constexpr int kTotal = 6;
 void fillRegister(const TempDatabase& db) {
     db.createTable();
     auto row = [&](const QString& id, const QString& title, const QString& total, const QString& end) {
-        QStringList v(DbMNG::CULUM_MAX_NUM);
-        v[0] = id, v[1] = title, v[6] = total, v[11] = end;
-        db.insertRow(v);
+        db.insertColumns({{0, id}, {1, title}, {6, total}, {11, end}});
     };
     row("a1", "腕時計 限定", "1,000", "2015/03/10 10:00");
     row("a2", "カメラ", "", "2015/03/12 10:00");

@@ -73,9 +73,7 @@ void fillRegister(const TempDatabase& db) {
     db.createTable();
     auto row = [&](const QString& id, const QString& title, const QString& seller, const QString& end,
                    const QString& location) {
-        QStringList v(DbMNG::CULUM_MAX_NUM);
-        v[0] = id, v[1] = title, v[2] = seller, v[11] = end, v[17] = location;
-        db.insertRow(v);
+        db.insertColumns({{0, id}, {1, title}, {2, seller}, {11, end}, {17, location}});
     };
     row("a1", "Vintage Watch", "s1", "2015/03/10 00:00", "東京都");
     row("a2", "watch band", "s2", "2015/03/10 23:59", "大阪府");

@@ -36,9 +36,7 @@ struct Register {
     Register() {
         db.createTable();
         auto row = [&](const QString& id, const QString& seller, const QString& total, const QString& end) {
-            QStringList v(DbMNG::CULUM_MAX_NUM);
-            v[0] = id, v[2] = seller, v[6] = total, v[11] = end;
-            db.insertRow(v);
+            db.insertColumns({{0, id}, {2, seller}, {6, total}, {11, end}});
         };
         row("a1", "s1", "12,000", "2015/11/03 10:00");
         row("a2", "s2", "3000", "2015/11/20 10:00");
