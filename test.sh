@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through CTest.
+# Installs what is missing, builds, and runs every test through CTest: the Linux build in build/,
+# then the Windows build (cross-built with MinGW, Qt and the libraries cached under ~/.cache) in
+# build-windows/, whose tests run under wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 ensure_packages "${GAVELO_BUILD_PACKAGES[@]}" "${GAVELO_TEST_PACKAGES[@]}"
-build_gavelo
+ensure_packages "${GAVELO_WINDOWS_PACKAGES[@]}" || echo "The Windows build's tools could not be installed"
+if have_windows_tools; then
+    scripts/windows/build.sh build-windows
+    build_gavelo -DGAVELO_WINDOWS_TESTS=ON
+    status=0
+    ctest --test-dir build --output-on-failure -j "$(nproc)" || status=$?
+    ctest --test-dir build-windows --output-on-failure -j "$(nproc)" || status=$?
+    exit $status
+fi
+# Without MinGW or wine the Windows tests are reported as skipped.
+build_gavelo -DGAVELO_WINDOWS_TESTS=OFF
 ctest --test-dir build --output-on-failure -j "$(nproc)"

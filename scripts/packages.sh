@@ -2,7 +2,7 @@
 
 GAVELO_BUILD_PACKAGES=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-5compat-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
     libsqlite3-dev sqlite3
     # The zip library for the backup archive. Its CMake package names the three command-line
     # tools too and refuses to load without them.
@@ -15,6 +15,12 @@ GAVELO_BUILD_PACKAGES=(
 # Debian package.
 GAVELO_TEST_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 shared-mime-info desktop-file-utils
     appstream dpkg-dev file lintian)
+# The Windows build and its tests under wine (scripts/windows/): the source packages are
+# unpacked with dpkg-source, SQLite's build needs tclsh, the windows show on a virtual display
+# with a window manager, and the start check unpacks the portable package and finds and closes
+# its window there. Qt's Japanese texts go into the package.
+GAVELO_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev tcl xvfb openbox xdotool wmctrl x11-utils
+    unzip qt6-translations-l10n)
 # What a person at the program needs besides the build: a Japanese font, Qt's own Japanese
 # texts (message box buttons, file dialogs) and the chart library of the summary window.
 GAVELO_RUN_PACKAGES=(fonts-noto-cjk qt6-translations-l10n libqt6charts6)
@@ -40,6 +46,11 @@ ensure_packages() {
 
 # Configures and builds into build/.
 build_gavelo() {
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     cmake --build build
+}
+
+# True when this machine can make the Windows build and run it.
+have_windows_tools() {
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null
 }

@@ -1,97 +1,85 @@
 #include "CsvShiftJisEncoder.h"
 
-#include <QTextCodec>
-#include <QTextEncoder>
+#include "CodePage932Table.h"
 
 #include <cstring>
 
 namespace {
-// Windows' own name of code page 932. The plain "Shift_JIS" tables lack the NEC and IBM rows
-// and map "～" elsewhere, which Excel on a Japanese Windows then shows wrongly.
-constexpr const char* kCodePageName = "windows-31j";
-
-// Code page 932 leaves 0x00-0x7F as they are in ASCII (backslash and tilde included), so
-// ASCII runs, which make up most of the HTML descriptions, need no conversion.
-qsizetype asciiPrefix(const char* p, qsizetype n) {
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 word;
-        std::memcpy(&word, p + i, sizeof word);
-        if (word & 0x8080808080808080ULL)
-            break;
-    }
-    while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
-        ++i;
-    return i;
+bool isContinuation(uchar b) {
+    return (b & 0xC0) == 0x80;
 }
 
-// Characters of the JIS table whose code page 932 form has another code point: text from
-// sources that use the JIS mapping (plain Shift_JIS, EUC-JP, many non-Windows systems) holds the
-// left one where Windows has the right one. Both name the same cell, so it is written with the
-// cell's bytes instead of a "?".
-char16_t codePage932Form(char16_t u) {
-    switch (u) {
-    case u'\u301C': // wave dash -> fullwidth tilde, 81 60
-        return u'\uFF5E';
-    case u'\u2016': // double vertical line -> parallel to, 81 61
-        return u'\u2225';
-    case u'\u2212': // minus sign -> fullwidth hyphen-minus, 81 7C
-        return u'\uFF0D';
-    case u'\u00A2': // cent sign -> fullwidth cent sign, 81 91
-        return u'\uFFE0';
-    case u'\u00A3': // pound sign -> fullwidth pound sign, 81 92
-        return u'\uFFE1';
-    case u'\u00AC': // not sign -> fullwidth not sign, 81 CA
-        return u'\uFFE2';
-    case u'\u2014': // em dash -> horizontal bar, 81 5C
-        return u'\u2015';
-    default:
-        return u;
-    }
-}
-
-qsizetype nonAsciiRun(const char* p, qsizetype n) {
-    // A run ends only where a character ends: UTF-8 continuation bytes are never ASCII.
-    qsizetype i = 0;
-    int asciiSeen = 0;
-    for (; i < n; ++i) {
-        if (static_cast<unsigned char>(p[i]) < 0x80) {
-            // Short ASCII gaps between Japanese words go with the run: one call costs more.
-            if (++asciiSeen == 64)
-                return i - 63;
-        } else {
-            asciiSeen = 0;
-        }
-    }
-    return n;
+bool eightAscii(const uchar* p) {
+    quint64 word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0x8080808080808080ULL) == 0;
 }
 } // namespace
 
-CsvShiftJisEncoder::CsvShiftJisEncoder() {
-    if (QTextCodec* codec = QTextCodec::codecForName(kCodePageName))
-        encoder_ = std::make_unique<QTextEncoder>(codec);
+CsvShiftJisEncoder::CsvShiftJisEncoder() : table_(CodePage932Table::instance()) {}
+
+// Well-formed UTF-8 is decoded here, character by character, and looked up in the table; ASCII
+// (0x00-0x7F, the same in code page 932, backslash and tilde included) is copied as it is,
+// eight bytes at a time where it can. A malformed sequence and what follows it up to the next
+// ASCII byte go through Qt's decoder, which turns each broken part into one replacement
+// character and so into one "?".
+//
+// No character takes more bytes in code page 932 than in UTF-8 (two-byte sequences become at
+// most two bytes, longer ones at most two, a replacement character one "?" for at least one
+// byte), so out grows by the input's size once and is cut to what was written.
+void CsvShiftJisEncoder::encode(QByteArrayView utf8, QByteArray& out) {
+    Q_ASSERT(table_);
+    const auto* p = reinterpret_cast<const uchar*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    const qsizetype start = out.size();
+    out.resize(start + utf8.size());
+    char* o = out.data() + start;
+    while (p != end) {
+        const uchar b = *p;
+        if (b < 0x80) {
+            if (end - p >= 8 && eightAscii(p)) {
+                std::memcpy(o, p, 8);
+                p += 8;
+                o += 8;
+            } else {
+                *o++ = char(b);
+                ++p;
+            }
+            continue;
+        }
+        const qsizetype left = end - p;
+        if (b >= 0xE1 && b <= 0xEF && b != 0xED && left >= 3 && isContinuation(p[1]) &&
+            isContinuation(p[2])) {
+            // Most Japanese text: three bytes, U+1000-U+FFFF without the surrogates.
+            o = table_->put(char16_t((b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F)), o);
+            p += 3;
+        } else if (b >= 0xC2 && b <= 0xDF && left >= 2 && isContinuation(p[1])) {
+            o = table_->put(char16_t((b & 0x1F) << 6 | (p[1] & 0x3F)), o);
+            p += 2;
+        } else if ((b == 0xE0 && left >= 3 && p[1] >= 0xA0 && p[1] <= 0xBF && isContinuation(p[2])) ||
+                   (b == 0xED && left >= 3 && p[1] >= 0x80 && p[1] <= 0x9F && isContinuation(p[2]))) {
+            o = table_->put(char16_t((b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F)), o);
+            p += 3;
+        } else if (b >= 0xF0 && b <= 0xF4 && left >= 4 && isContinuation(p[1]) && isContinuation(p[2]) &&
+                   isContinuation(p[3]) && (b != 0xF0 || p[1] >= 0x90) && (b != 0xF4 || p[1] <= 0x8F)) {
+            const char32_t u =
+                char32_t(b & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+            o = CodePage932Table::putBeyondBmp(u, o);
+            p += 4;
+        } else {
+            const uchar* stop = p + 1;
+            while (stop != end && *stop >= 0x80)
+                ++stop;
+            o = encodeMalformed(QByteArrayView(p, stop - p), o);
+            p = stop;
+        }
+    }
+    out.resize(o - out.constData());
 }
 
-CsvShiftJisEncoder::~CsvShiftJisEncoder() = default;
-
-void CsvShiftJisEncoder::encode(QByteArrayView utf8, QByteArray& out) {
-    Q_ASSERT(encoder_);
-    const char* p = utf8.data();
-    qsizetype left = utf8.size();
-    while (left > 0) {
-        const qsizetype ascii = asciiPrefix(p, left);
-        out.append(p, ascii);
-        p += ascii;
-        left -= ascii;
-        if (left == 0)
-            break;
-        const qsizetype run = nonAsciiRun(p, left);
-        utf16_.resize(decoder_.requiredSpace(run));
-        QChar* end = decoder_.appendToBuffer(utf16_.data(), QByteArrayView(p, run));
-        for (QChar* c = utf16_.data(); c != end; ++c)
-            *c = QChar(codePage932Form(c->unicode()));
-        out.append(encoder_->fromUnicode(utf16_.constData(), int(end - utf16_.constData())));
-        p += run;
-        left -= run;
-    }
+char* CsvShiftJisEncoder::encodeMalformed(QByteArrayView utf8, char* out) {
+    utf16_.resize(size_t(decoder_.requiredSpace(utf8.size())));
+    QChar* const units = reinterpret_cast<QChar*>(utf16_.data());
+    const QChar* const unitsEnd = decoder_.appendToBuffer(units, utf8);
+    return table_->encode(utf16_.data(), reinterpret_cast<const char16_t*>(unitsEnd), out);
 }

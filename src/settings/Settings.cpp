@@ -1,14 +1,22 @@
 #include "Settings.h"
 
 #include <QSettings>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
 
 // Named explicitly so that the place does not depend on the application object's names.
 QSettings store() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Gavelo"),
-                     QStringLiteral("Gavelo"));
+#ifdef Q_OS_WIN
+    // QStandardPaths' test mode keeps a test's settings file apart from the user's; the registry,
+    // Windows' native place, gets a key of its own for the same reason.
+    const QString application =
+        QStandardPaths::isTestModeEnabled() ? QStringLiteral("Gavelo-test") : QStringLiteral("Gavelo");
+#else
+    const QString application = QStringLiteral("Gavelo");
+#endif
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Gavelo"), application);
 }
 
 QString read(const QString& key, const QString& fallback = {}) {

@@ -46,7 +46,28 @@ void TestCsvExport::encodesCodePage932_data() {
                                      << QByteArray(
                                             "\x81\x60\x81\x61\x81\x7C\x81\x91\x81\x92\x81\xCA\x81\x5C");
     QTest::newRow("ASCII as it is") << QByteArray("a\\~\x7F") << QByteArray("a\\~\x7F");
+    // Control characters are their own bytes beside Japanese text too, and wherever a run of
+    // ASCII after it ends (the encoder hands 64 ASCII bytes in a row to the plain copy).
+    QTest::newRow("controls inside Japanese")
+        << QByteArray("あ\x7F\x1A\x1C\tい") << QByteArray("\x82\xA0\x7F\x1A\x1C\t\x82\xA2");
+    for (int before : {62, 63, 64}) {
+        QTest::addRow("control after %d ASCII bytes", before + 1)
+            << QByteArray("あ" + QByteArray(before, 'x') + "\x7F\x1Cい")
+            << QByteArray("\x82\xA0" + QByteArray(before, 'x') + "\x7F\x1C\x82\xA2");
+    }
+    // Never a look-alike: the yen sign and the overline are not the backslash and tilde bytes;
+    // U+0080 has no byte of its own (Windows' table gives it 80).
+    QTest::newRow("no best fit") << QByteArray("¥‾\u0080") << QByteArray("???");
+    QTest::newRow("half-width katakana") << QByteArray("ｱｰﾟ") << QByteArray("\xB1\xB0\xDF");
+    // Invisible characters without a form are left out: soft hyphen, zero-width space, the
+    // variation selectors of an emoji and of an ideograph.
+    QTest::newRow("invisible characters")
+        << QByteArray("a\u00AD\u200Bb❤\uFE0F葛\U000E0100") << QByteArray("ab?\x8A\x8B");
     // One "?" per character, for a surrogate pair too; never the FC FC of the default substitute.
+    // Broken UTF-8: a cut sequence, bytes that never start one, an encoded surrogate.
+    QTest::newRow("broken UTF-8") << QByteArray("\xE3\x81"
+                                                "A\xFF\xC0\xAFあ\xED\xA0\x80x")
+                                  << QByteArray("??A???\x82\xA0???x");
     QTest::newRow("no mapping") << QByteArray("한😀€") << QByteArray("???");
     // Long ASCII stretches between Japanese text take the path that skips conversion.
     QTest::newRow("mixed runs") << QByteArray("あ" + QByteArray(100, 'x') + "い<b>う</b>")

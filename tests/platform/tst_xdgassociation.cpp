@@ -61,12 +61,21 @@ class TestXdgAssociation : public QObject {
     }
 
 private slots:
+    void initTestCase() {
+#ifdef Q_OS_WIN
+        // The program uses the freedesktop association on Linux only (Windows keeps file types in
+        // the registry): its program lookup by name and through links follows Linux's rules.
+        QSKIP("the freedesktop association serves Linux desktops only");
+#endif
+    }
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
         xdg_ = std::make_unique<XdgAssociation>(dir_->filePath(QStringLiteral("share")),
                                                 dir_->filePath(QStringLiteral("config")));
     }
-    void cleanup() { qputenv("PATH", path_); }
+    void cleanup() {
+        qputenv("PATH", path_);
+    }
 
     void installWritesTheThreeFiles_data() {
         QTest::addColumn<QString>("program");

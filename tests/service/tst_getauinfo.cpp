@@ -2,6 +2,7 @@
 #include "BackgroundWorker.h"
 #include "GetAuInfo.h"
 #include "LoopbackHttpServer.h"
+#include "UnderWine.h"
 
 #include <QMutex>
 #include <QSignalSpy>
@@ -405,7 +406,9 @@ void TestGetAuInfo::limitsOfTheAnswer() {
     } catch (const ServiceError& e) {
         QCOMPARE(e.message(), message);
     }
-    QTRY_COMPARE(server.openConnections(), 0);
+    // Wine does not pass a reset from the client on to the server's socket, which stays open.
+    if (!runsUnderWine())
+        QTRY_COMPARE(server.openConnections(), 0);
 }
 
 void TestGetAuInfo::errorDocument_data() {
@@ -472,7 +475,9 @@ void TestGetAuInfo::cancelStopsTheRequest() {
     QVERIFY(!client.getAuction(QStringLiteral("x1")));
     QVERIFY(client.wasCancelled());
     QVERIFY(!client.getGavelord());
-    QTRY_COMPARE(server.openConnections(), 0);
+    // Wine does not pass a reset from the client on to the server's socket, which stays open.
+    if (!runsUnderWine())
+        QTRY_COMPARE(server.openConnections(), 0);
 }
 
 void TestGetAuInfo::failedExchange_data() {

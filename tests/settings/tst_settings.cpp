@@ -15,8 +15,12 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         QCOMPARE(kAppId.size(), 64);
     }
-    void init() { QFile::remove(Settings::filePath()); }
-    void cleanupTestCase() { QFile::remove(Settings::filePath()); }
+    // The settings file, or on Windows the registry key, emptied before each test and at the end.
+    void init() { QSettings(Settings::filePath(), QSettings::NativeFormat).clear(); }
+    void cleanupTestCase() {
+        QSettings(Settings::filePath(), QSettings::NativeFormat).clear();
+        QFile::remove(Settings::filePath());
+    }
 
     void defaultsWithoutFile();
     void storedValuesReadBack();
@@ -44,8 +48,13 @@ void TestSettings::storedValuesReadBack() {
     Settings::setServiceBaseUrl(QStringLiteral("http://127.0.0.1:8080"));
     Settings::setDeveloperPageUrl(QStringLiteral("http://127.0.0.1:8080/developer"));
 
-    // The values sit under their keys in the file the message names, for a user to edit.
+    // The values sit under their keys in the file (on Windows, the registry key) the message
+    // names, for a user to edit.
+#ifndef Q_OS_WIN
     QVERIFY(QFile::exists(Settings::filePath()));
+#else
+    QVERIFY(Settings::filePath().startsWith(QLatin1String("\\HKEY_CURRENT_USER\\Software\\Gavelo\\")));
+#endif
     QSettings file(Settings::filePath(), QSettings::NativeFormat);
     QCOMPARE(file.value(QStringLiteral("service/baseUrl")).toString(),
              QStringLiteral("http://127.0.0.1:8080"));

@@ -31,6 +31,8 @@ private:
             connect(socket, &QObject::destroyed, this, [this] { owner_.openConnections_.deref(); });
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            // On Windows a connection the client reset ends in an error without "disconnected".
+            connect(socket, &QTcpSocket::errorOccurred, socket, &QObject::deleteLater);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "BoundedReply.h"
 #include "LoopbackHttpServer.h"
+#include "UnderWine.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -103,7 +104,9 @@ void TestBoundedReply::limits() {
         QCOMPARE(reply.body().size(), bodySize);
     QVERIFY(reply.body().size() <= limits.maxBytes);
     // The server sees the connection go: the transfer was stopped, not waited out.
-    QTRY_COMPARE(server.openConnections(), 0);
+    // (Wine does not pass a reset from the client on to the server's socket, which stays open.)
+    if (!runsUnderWine())
+        QTRY_COMPARE(server.openConnections(), 0);
     QTest::qWait(50);
     QCOMPARE(finished.size(), 1);
 }
@@ -124,7 +127,9 @@ void TestBoundedReply::cancelStopsTheTransfer() {
     QVERIFY(reply.isFinished());
     QVERIFY(finished.wait());
     QCOMPARE(reply.outcome(), BoundedReply::Outcome::Cancelled);
-    QTRY_COMPARE(server.openConnections(), 0);
+    // Wine does not pass a reset from the client on to the server's socket, which stays open.
+    if (!runsUnderWine())
+        QTRY_COMPARE(server.openConnections(), 0);
 }
 
 void TestBoundedReply::errorStatusKeepsItsBody() {

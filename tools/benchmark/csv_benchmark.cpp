@@ -1,6 +1,7 @@
 #include "csv_benchmark.h"
 
 #include "CsvExport.h"
+#include "CsvShiftJisEncoder.h"
 #include "DbMNG.h"
 #include "synthetic_register.h"
 
@@ -11,7 +12,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#if __has_include(<iconv.h>)
+#include <iconv.h>
+#define GAVELO_HAS_ICONV 1
+#endif
 
 namespace {
 constexpr int kRounds = 3;
@@ -39,6 +45,100 @@ double runPipeline(const QString& dbPath, const QString& outPath) {
         return -1;
     }
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The text of the rows as the export hands it to the encoder: UTF-8 in pieces of about 1 MB,
+// each ending with a line. With shortOnly, only the fields of at most 200 bytes (titles, names,
+// addresses: mostly Japanese), without the HTML descriptions.
+std::vector<QByteArray> utf8Pieces(const std::vector<DBRecord>& rows, int columnCount, bool shortOnly) {
+    std::vector<QByteArray> pieces(1);
+    for (const DBRecord& row : rows) {
+        for (int i = 0; i < columnCount; ++i) {
+            const QByteArray field = row.utf8Item(i);
+            if (shortOnly && field.size() > 200)
+                continue;
+            pieces.back() += field;
+            pieces.back() += ',';
+        }
+        pieces.back() += "\r\n";
+        if (pieces.back().size() >= (1 << 20))
+            pieces.emplace_back();
+    }
+    return pieces;
+}
+
+qsizetype totalSize(const std::vector<QByteArray>& pieces) {
+    qsizetype n = 0;
+    for (const QByteArray& piece : pieces)
+        n += piece.size();
+    return n;
+}
+
+// Best of a few rounds of encode over all pieces, in MB of UTF-8 per second.
+template <typename Encode> double throughput(const std::vector<QByteArray>& pieces, Encode encode) {
+    double best = 1e300;
+    QByteArray out;
+    out.reserve(3 << 20);
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        for (const QByteArray& piece : pieces) {
+            out.resize(0);
+            encode(piece, out);
+        }
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
+    }
+    return double(totalSize(pieces)) / (1024.0 * 1024.0) / best;
+}
+
+#ifdef GAVELO_HAS_ICONV
+// glibc's iconv from UTF-8 to CP932 over the same pieces; a character it cannot convert becomes
+// "?" as in the export.
+void iconvEncode(iconv_t cd, const QByteArray& utf8, QByteArray& out) {
+    out.resize(utf8.size() * 2);
+    char* in = const_cast<char*>(utf8.constData());
+    size_t inLeft = size_t(utf8.size());
+    char* o = out.data();
+    size_t outLeft = size_t(out.size());
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &o, &outLeft) != size_t(-1) || errno != EILSEQ || outLeft == 0)
+            break;
+        *o++ = '?';
+        --outLeft;
+        do {
+            ++in;
+            --inLeft;
+        } while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80);
+    }
+    out.resize(o - out.constData());
+}
+
+#endif
+
+void printEncoderFigures(const char* name, const std::vector<QByteArray>& pieces) {
+    CsvShiftJisEncoder encoder;
+    const double ours =
+        throughput(pieces, [&](const QByteArray& utf8, QByteArray& out) { encoder.encode(utf8, out); });
+    const auto figure = [&](const char* suffix, double value, const char* unit) {
+        printFigure((QByteArray(name) + suffix).constData(), value, unit);
+    };
+    figure("_input_size", double(totalSize(pieces)) / (1024.0 * 1024.0), "MB");
+    figure("_throughput", ours, "MB/s");
+#ifdef GAVELO_HAS_ICONV
+    const iconv_t cd = iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        std::printf("%s_iconv = unavailable\n", name);
+        return;
+    }
+    const double theirs =
+        throughput(pieces, [&](const QByteArray& utf8, QByteArray& out) { iconvEncode(cd, utf8, out); });
+    iconv_close(cd);
+    figure("_iconv_throughput", theirs, "MB/s");
+    figure("_speedup", ours / theirs, "x");
+#else
+    std::printf("%s_iconv = unavailable\n", name);
+#endif
 }
 } // namespace
 
@@ -72,6 +172,17 @@ void runCsvBenchmark(const QString& dbPath, int rowCount) {
         queryBest = std::min(queryBest, queried);
         exportBest = std::min(exportBest, total - queried);
         totalBest = std::min(totalBest, total);
+    }
+    {
+        DbMNG store;
+        store.setDbFilePath(dbPath);
+        store.setCommand({QStringLiteral("select * from GAVELO"), {}});
+        if (store.searchDB()) {
+            // The code page 932 encoder alone beside iconv on the same UTF-8: the whole rows, and
+            // the short fields that are mostly Japanese.
+            printEncoderFigures("encoder", utf8Pieces(store.getList(), store.getColNum(), false));
+            printEncoderFigures("encoder_short_fields", utf8Pieces(store.getList(), store.getColNum(), true));
+        }
     }
     const bool havePeer = !QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty() &&
                           !QStandardPaths::findExecutable(QStringLiteral("iconv")).isEmpty();

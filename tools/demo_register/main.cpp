@@ -114,8 +114,10 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         Gavelord record = *read;
-        record.setStarttime(ServiceTime::toDisplay(record.getStarttime()).value_or(QString()));
-        record.setEndtime(ServiceTime::toDisplay(record.getEndtime()).value_or(QString()));
+        record.setStarttime(
+            ServiceTime::toDisplay(record.getStarttime(), ServiceTime::displayZone()).value_or(QString()));
+        record.setEndtime(
+            ServiceTime::toDisplay(record.getEndtime(), ServiceTime::displayZone()).value_or(QString()));
         ImageList names;
         if (const std::optional<ImageList>& addresses = record.getImageList()) {
             for (int n = 0; n < 3; ++n) {

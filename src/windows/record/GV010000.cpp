@@ -539,9 +539,12 @@ void GV010000::auctionFetched(const WorkResult& result, const FetchJob& job) {
 
         // An unreadable start time leaves both time fields as they were.
         QString problem;
-        if (const std::optional<QString> start = ServiceTime::toDisplay(record.getStarttime(), &problem)) {
+        const QTimeZone zone = ServiceTime::displayZone();
+        if (const std::optional<QString> start =
+                ServiceTime::toDisplay(record.getStarttime(), zone, &problem)) {
             startTimeEdit_->setText(*start);
-            if (const std::optional<QString> end = ServiceTime::toDisplay(record.getEndtime(), &problem))
+            if (const std::optional<QString> end =
+                    ServiceTime::toDisplay(record.getEndtime(), zone, &problem))
                 endTimeEdit_->setText(*end);
             else
                 traceLine(QStringLiteral("end time of the auction: ") + problem);

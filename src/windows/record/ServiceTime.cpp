@@ -5,7 +5,22 @@
 
 namespace ServiceTime {
 
-std::optional<QString> toDisplay(const OptText& serviceTime, QString* problem) {
+namespace {
+std::optional<QTimeZone>& chosenZone() {
+    static std::optional<QTimeZone> zone;
+    return zone;
+}
+} // namespace
+
+QTimeZone displayZone() {
+    return chosenZone().value_or(QTimeZone::systemTimeZone());
+}
+
+void setDisplayZone(const QTimeZone& zone) {
+    chosenZone() = zone;
+}
+
+std::optional<QString> toDisplay(const OptText& serviceTime, const QTimeZone& zone, QString* problem) {
     auto fail = [&](const QString& why) -> std::optional<QString> {
         if (problem)
             *problem = why;
@@ -15,7 +30,7 @@ std::optional<QString> toDisplay(const OptText& serviceTime, QString* problem) {
         return fail(QStringLiteral("the time is missing"));
 
     const QString text = serviceTime->trimmed();
-    // The service writes ISO 8601 with an offset; a time without offset or zone is local.
+    // The service writes ISO 8601 with an offset; a time without offset or zone is one in zone.
     QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!time.isValid()) {
         const QLocale locale = QLocale::system();
@@ -36,7 +51,9 @@ std::optional<QString> toDisplay(const OptText& serviceTime, QString* problem) {
     }
     if (!time.isValid())
         return fail(QStringLiteral("not a date and time: ") + text);
-    return time.toLocalTime().toString(DISPLAY_FORMAT);
+    if (time.timeSpec() == Qt::LocalTime)
+        time = QDateTime(time.date(), time.time(), zone);
+    return time.toTimeZone(zone).toString(DISPLAY_FORMAT);
 }
 
 } // namespace ServiceTime

@@ -30,9 +30,17 @@ class TestGV000100 : public QObject {
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
+#ifdef Q_OS_WIN
+        // The registry key of test mode (settings files are not Windows' native place), emptied.
+        QSettings(Settings::filePath(), QSettings::NativeFormat).clear();
+#else
         // The settings of this test stay apart from those of tests running beside it.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
         QVERIFY(Settings::filePath().startsWith(settingsDir_.path()));
+#endif
+    }
+    void cleanupTestCase() {
+        QSettings(Settings::filePath(), QSettings::NativeFormat).clear();
     }
 
     void showsItsTextsAndPictures() {

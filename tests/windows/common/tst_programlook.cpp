@@ -21,8 +21,9 @@ class TestProgramLook : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        // The tests run under LANG=C.UTF-8, as a program started on a non-Japanese system.
-        QCOMPARE(QLocale::system().language(), QLocale::C);
+        // The tests run under LANG=C.UTF-8, as a program started on a non-Japanese system (on
+        // Windows the system's locale is then English).
+        QVERIFY(QLocale::system().language() != QLocale::Japanese);
         ProgramLook::useJapaneseLocale();
         ProgramLook::useProgramStyle();
     }

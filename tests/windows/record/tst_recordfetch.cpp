@@ -4,9 +4,11 @@
 #include "PictureBox.h"
 #include "RecordWindowSupport.h"
 #include "RecordingOpener.h"
+#include "ServiceTime.h"
 #include "TempDatabase.h"
 #include "TestFiles.h"
 #include "TransferLimits.h"
+#include "UnderWine.h"
 
 #include <QDirIterator>
 #include <QImageReader>
@@ -63,7 +65,8 @@ class TestRecordFetch : public QObject {
 private slots:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
-        qputenv("TZ", "Asia/Tokyo");
+        // Times are shown in Japan's zone (no daylight saving time), whatever the machine's.
+        ServiceTime::setDisplayZone(QTimeZone(9 * 3600));
     }
     void init() {
         server = std::make_unique<LoopbackHttpServer>();
@@ -354,7 +357,8 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     QCOMPARE(asked.title, QStringLiteral("作成するDBの保存先を指定してください"));
     QCOMPARE(asked.filter, QStringLiteral("gvb files (*.gvb)"));
     QCOMPARE(asked.initialPath, QStringLiteral("2015.gvb"));
-    QCOMPARE(asked.startFolder, workFolder);
+    // As an absolute path of this system ("Z:/data/auctions" under wine).
+    QCOMPARE(asked.startFolder, QFileInfo(workFolder + "/2015.gvb").absolutePath());
     QVERIFY(!asked.confirmOverwrite);
     QCOMPARE(dialogs.messages.size(), 2);
     QCOMPARE(dialogs.messages[0],
@@ -555,7 +559,9 @@ void TestRecordFetch::failedImageDownloadFailsSave() {
     QVERIFY(!QFile::exists(db.path())); // no store save was started
     QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
     QVERIFY(child<QProgressBar>(window, "progressBar")->isHidden());
-    QTRY_COMPARE(server->openConnections(), 0); // the transfer was stopped
+    // Wine does not pass a reset from the client on to the server's socket, which stays open.
+    if (!runsUnderWine())
+        QTRY_COMPARE(server->openConnections(), 0); // the transfer was stopped
 }
 
 void TestRecordFetch::storedAuctionIdIsReportedAsError() {
@@ -737,7 +743,9 @@ void TestRecordFetch::pictureBoxStopsAtImageLimits() {
 
     QCOMPARE(picture.state(), failureText.isEmpty() ? PictureBox::State::Shown : PictureBox::State::Failed);
     QCOMPARE(picture.failureText(), failureText);
-    QTRY_COMPARE(server->openConnections(), 0);
+    // Wine does not pass a reset from the client on to the server's socket, which stays open.
+    if (!runsUnderWine())
+        QTRY_COMPARE(server->openConnections(), 0);
 }
 
 void TestRecordFetch::descriptionLoadsNothingAndOpensWebLinks() {

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The Windows build, from Debian's packages alone: cross-builds (once, into the cache) Qt, SQLite
+# and libzip with MinGW-w64, then the program, its tests and the portable package into
+# build-windows/. Usage: scripts/windows/build.sh [build folder]
+# GAVELO_WINDOWS_JOBS sets the parallel jobs (default: every core).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/windows/deps.sh
+
+build=${1:-build-windows}
+prefix=$(gavelo_windows_prefix)
+build_windows_qt "$prefix"
+build_windows_sqlite "$prefix"
+build_windows_libzip "$prefix"
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$GAVELO_WINDOWS_TOOLCHAIN" -DGAVELO_WINDOWS_PREFIX="$prefix" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+cmake --build "$build" --parallel "$GAVELO_WINDOWS_JOBS"
+(cd "$build" && cpack -G ZIP >/dev/null)
+ls "$build"/Gavelo-*-win64.zip
