@@ -7,9 +7,7 @@
 #include "FileTypeCommands.h"
 #include "GV000100.h"
 #include "GV000200.h"
-#ifdef GAVELO_HAS_SUMMARY_WINDOW
 #include "GV000300.h"
-#endif
 #include "GV010000.h"
 #include "ListFont.h"
 #include "ProgramIcon.h"
@@ -591,16 +589,10 @@ void GV000000::itemPageCommand() {
 void GV000000::summaryCommand() {
     if (!storeReadable())
         return;
-#ifdef GAVELO_HAS_SUMMARY_WINDOW
     static const QStringList noColumns;
     static const std::vector<DBRecord> noRows;
     GV000300 w(dbMNG ? dbMNG->getColList() : noColumns, dbMNG ? dbMNG->getList() : noRows, this);
     w.exec();
-#else
-    // A build without the chart library (the Windows build for now).
-    showMessage(this, QStringLiteral("この版では集計ウィンドウを使えません。"), QStringLiteral("集計"),
-                Msg::Buttons::Ok, Msg::Icon::Information);
-#endif
 }
 
 void GV000000::aboutCommand() {

@@ -2,9 +2,7 @@
 #include "GV000000.h"
 #include "GV000200.h"
 #include "GV010000.h"
-#ifdef GAVELO_HAS_SUMMARY_WINDOW
 #include "GV000300.h"
-#endif
 #include "RecordingDialogs.h"
 #include "ResultSorter.h"
 #include "TempDatabase.h"
@@ -204,9 +202,6 @@ private slots:
 
     // The summary window reads the rows of the last search.
     void summaryOverTheLastSearch() {
-#ifndef GAVELO_HAS_SUMMARY_WINDOW
-        QSKIP("this build has no summary window (no chart library)");
-#else
         Searched s;
         qsizetype rows = -1;
         QTimer::singleShot(0, &s.w, [&] {
@@ -217,7 +212,6 @@ private slots:
         });
         s.w.findChild<QAction*>(QStringLiteral("summaryButton"))->trigger();
         QCOMPARE(rows, 5);
-#endif
     }
 
     // A large result sorts in the background: the list stays as it was until the order
