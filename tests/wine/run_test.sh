@@ -3,8 +3,9 @@
 #   run_test.sh [--qtest] <program.exe> [arguments...]
 #   run_test.sh --start-check <Gavelo-version-win64.zip>
 # Each run gets a wine prefix of its own in a temporary folder (linked from the template that the
-# wine/prefix fixture makes), no wine diagnostics, a fixed language, and the virtual display of
-# the wine/display fixture. With --qtest the program is a Qt Test program: it writes its report
+# wine/prefix fixture makes), no wine diagnostics, a fixed language, and a virtual display of its
+# own with a window manager: tests running side by side on one display would take the focus from
+# each other's windows and close each other's pop-ups. With --qtest the program is a Qt Test program: it writes its report
 # to a file (Qt Test writes nothing to a redirected standard output under wine), which is shown
 # when it fails. With --start-check the program is the portable package's zip: its gavelo.exe is
 # started with a database
@@ -30,8 +31,12 @@ state=${GAVELO_WINE_STATE:?the wine fixtures set GAVELO_WINE_STATE}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/gavelo-wine.XXXXXX")
 export WINEPREFIX="$work/prefix"
+xvfb_pid=
+openbox_pid=
 cleanup() {
     wineserver -k >/dev/null 2>&1 || true
+    [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -54,11 +59,26 @@ unset TZ
 # GAVELO_WINE_DLL_PATH is colon-separated.
 WINEPATH=$(printf '%s' "${GAVELO_WINE_DLL_PATH:-}" | tr ':' '\n' | sed 's|^|Z:|; s|/|\\|g' | paste -sd';')
 export WINEPATH
-if [ -f "$state/display" ]; then
-    DISPLAY=$(cat "$state/display")
-    export DISPLAY
-else
-    unset DISPLAY
+# The X server picks a free display itself and writes its number to the file.
+unset DISPLAY
+if command -v Xvfb >/dev/null; then
+    Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 </dev/null &
+    xvfb_pid=$!
+    tries=0
+    while [ ! -s "$work/display" ] && kill -0 "$xvfb_pid" 2>/dev/null && [ $tries -lt 100 ]; do
+        tries=$((tries + 1))
+        sleep 0.1
+    done
+    if [ -s "$work/display" ]; then
+        DISPLAY=":$(head -n 1 "$work/display")"
+        export DISPLAY
+        if command -v openbox >/dev/null; then
+            openbox >"$work/openbox.log" 2>&1 </dev/null &
+            openbox_pid=$!
+        fi
+    else
+        echo "no virtual display:" && cat "$work/xvfb.log"
+    fi
 fi
 export QT_QPA_PLATFORM=windows
 

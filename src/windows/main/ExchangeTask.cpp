@@ -23,10 +23,27 @@ bool ExchangeTask::refuseWhileBusy() const {
     return true;
 }
 
+namespace {
+std::function<void(WorkerContext&)>& startGate() {
+    static std::function<void(WorkerContext&)> gate;
+    return gate;
+}
+} // namespace
+
+void ExchangeTask::setStartGateForTesting(std::function<void(WorkerContext&)> gate) {
+    startGate() = std::move(gate);
+}
+
 void ExchangeTask::start(const QString& caption, int maximum, ProgressText text, BackgroundWorker::Work work,
                          Finished finished) {
     Q_ASSERT(!isBusy());
     dropCompletion_ = false;
+    if (startGate()) {
+        work = [gate = startGate(), work = std::move(work)](WorkerContext& context) {
+            gate(context);
+            return work(context);
+        };
+    }
     worker_ = new BackgroundWorker(std::move(work), this);
     dialog_ = new WorkProgressDialog(window_, caption);
     dialog_->setMaximum(maximum);

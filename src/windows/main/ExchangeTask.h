@@ -37,6 +37,10 @@ public:
     // The dialog of the running work, nullptr while idle.
     WorkProgressDialog* dialog() const { return dialog_; }
 
+    // Tests: every piece of work calls gate on its own thread before it begins, so that a test
+    // can act while the work surely runs (a small register is written faster than a click).
+    static void setStartGateForTesting(std::function<void(WorkerContext&)> gate);
+
 signals:
     // A piece of work ended and its finished handler has returned without starting another.
     void idle();

@@ -5,7 +5,6 @@
 #include "RecordingDialogs.h"
 #include "TempDatabase.h"
 #include "TestFiles.h"
-#include "UnderWine.h"
 #include "WorkProgressDialog.h"
 
 #include <QAction>
@@ -17,7 +16,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 QAction* action(const GV000000& w, const char* name) {
@@ -65,8 +68,29 @@ struct RegisterWindow {
     }
 };
 
-// A window whose backup of a register has just started.
+// Holds every piece of work at its start until it is cancelled or let go, so that what the
+// test does meanwhile meets running work however fast the machine writes.
+class HeldWork {
+public:
+    HeldWork() {
+        ExchangeTask::setStartGateForTesting([released = released_](WorkerContext& context) {
+            while (!*released && !context.cancellationPending())
+                QThread::msleep(1);
+        });
+    }
+    ~HeldWork() {
+        letGo();
+        ExchangeTask::setStartGateForTesting({});
+    }
+    void letGo() { *released_ = true; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> released_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+// A window whose backup of a register has just started, held at its start.
 struct BackupUnderWay : RegisterWindow {
+    HeldWork held;
     BackupUnderWay() : RegisterWindow(20000) {
         dialogs.answerFileDialogs({db.folder() + "/a.zip"});
         action(w, "backupAction")->trigger();
@@ -102,6 +126,7 @@ private slots:
         const QString csv = db.folder() + "/out.csv";
         writeFile(csv, "earlier");
 
+        auto held = std::make_unique<HeldWork>();
         dialogs.answerFileDialogs({csv});
         action(w, "csvAction")->trigger();
         ExchangeTask& task = *w.exchangeTask();
@@ -116,6 +141,7 @@ private slots:
         QVERIFY(dialogs.messages.isEmpty());
         QCOMPARE(readAll(csv), QByteArray("earlier"));
         QCOMPARE(QDir(db.folder()).entryList(QDir::Files), (QStringList{"out.csv", "register.gvb"}));
+        held.reset();
 
         dialogs.answerFileDialogs({csv});
         action(w, "csvButton")->trigger();
@@ -308,6 +334,7 @@ private slots:
             dialogs.lastMessage(),
             (MessageRequest{QStringLiteral("ほかの処理を実行中です。終わってからもう一度実行してください。"),
                             QStringLiteral("処理中"), Msg::Buttons::Ok, Msg::Icon::Warning}));
+        running.held.letGo();
         QVERIFY(waitIdle(w));
     }
 
@@ -317,9 +344,6 @@ private slots:
         QVERIFY(running.w.close());
         QVERIFY(!running.w.exchangeTask()->isBusy());
         QCOMPARE(running.dialogs.messages.size(), 1); // the close question, and no word of the stop
-        // Under wine the archive is there after the close (not yet explained).
-        if (runsUnderWine())
-            QSKIP("under wine the stopped backup leaves its archive");
         QCOMPARE(QDir(running.db.folder()).entryList(QDir::Files), QStringList{"register.gvb"});
     }
 };
