@@ -3,7 +3,6 @@
 #include "ProgramLook.h"
 #include "RecordingDialogs.h"
 #include "TempDatabase.h"
-#include "UnderWine.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -395,8 +394,6 @@ void TestSearchForm::dropDownButtonOpensTheCalendar_data() {
 void TestSearchForm::dropDownButtonOpensTheCalendar() {
     QFETCH(int, fromRight);
     QFETCH(double, down);
-    if (runsUnderWine() && (fromRight < 5 || down < 0.2 || down > 0.8))
-        QSKIP("under wine a press at the arrow's edges at times opens no calendar (not yet explained)");
     GV000200 form;
     QDateEdit* picker = showPicker(form, "fromDate", QDate(2021, 1, 15));
     QVERIFY(QTest::qWaitForWindowExposed(&form));
