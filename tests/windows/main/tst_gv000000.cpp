@@ -1,4 +1,5 @@
 #include "BackgroundWorker.h"
+#include "ChildLookup.h"
 #include "DbMNG.h"
 #include "GV000000.h"
 #include "GV000200.h"
@@ -21,13 +22,6 @@
 #include <functional>
 
 namespace {
-
-template <typename T> T* child(const QObject& parent, const char* name) {
-    T* object = parent.findChild<T*>(QLatin1String(name));
-    if (!object)
-        qFatal("no child %s", name);
-    return object;
-}
 
 QAction* action(const GV000000& w, const char* name) {
     return child<QAction>(w, name);

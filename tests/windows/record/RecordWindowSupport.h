@@ -5,6 +5,7 @@
 // Shared by the record window's tests: the sample service on loopback, images made with QImage,
 // and short ways to drive the window as a user would.
 
+#include "ChildLookup.h"
 #include "GV010000.h"
 #include "GetAuInfo.h"
 #include "LoopbackHttpServer.h"
@@ -107,13 +108,6 @@ inline QStringList storedRow(const QString& id, const QStringList& images) {
                        QStringLiteral("大阪府"),
                        "<p>stored <b>HTML</b></p>"} +
            images;
-}
-
-template <class T> T* child(QWidget& window, const char* name) {
-    T* found = window.findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
 }
 
 // Picture box n (1 to 3) of a record window or viewer.

@@ -1,3 +1,4 @@
+#include "ChildLookup.h"
 #include "DbMNG.h"
 #include "GV000200.h"
 #include "ProgramLook.h"
@@ -26,13 +27,6 @@ struct FormInput {
 Q_DECLARE_METATYPE(FormInput)
 
 namespace {
-
-template <typename T> T* child(const QWidget& form, const char* name) {
-    T* w = form.findChild<T*>(QLatin1String(name));
-    if (!w)
-        qFatal("no widget %s", name);
-    return w;
-}
 
 void fill(GV000200& form, const FormInput& in) {
     auto text = [&](const char* box, const char* edit, const std::optional<QString>& value) {

@@ -1,3 +1,4 @@
+#include "ChildLookup.h"
 #include "DbMNG.h"
 #include "GV000300.h"
 #include "RecordingDialogs.h"
@@ -9,13 +10,6 @@
 #include <QtTest>
 
 namespace {
-
-template <typename T> T* child(const QObject& parent, const char* name) {
-    T* object = parent.findChild<T*>(QLatin1String(name));
-    if (!object)
-        qFatal("no child %s", name);
-    return object;
-}
 
 QList<QStringList> cells(const QTableWidget& table) {
     QList<QStringList> out;
