@@ -105,9 +105,9 @@ fetch_source() {
     tree=$(find "$into" -mindepth 1 -maxdepth 1 -type d -name "${package}-*" | head -n1)
     if [ -z "$tree" ]; then
         ensure_deb_src
-        local spec=$package
-        [ -n "$version" ] && spec="$package=$version"
-        (cd "$into" && apt-get source -qq "$spec" >&2)
+        local wanted=$package
+        [ -n "$version" ] && wanted="$package=$version"
+        (cd "$into" && apt-get source -qq "$wanted" >&2)
         tree=$(find "$into" -mindepth 1 -maxdepth 1 -type d -name "${package}-*" | head -n1)
     fi
     [ -n "$tree" ] || { echo "fetch_source: $package did not unpack" >&2; return 1; }
