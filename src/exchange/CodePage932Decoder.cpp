@@ -1,0 +1,74 @@
+#include "CodePage932Decoder.h"
+
+#include "CodePage932Converter.h"
+
+#include <array>
+#include <memory>
+
+namespace {
+constexpr char16_t kReplacement = 0xFFFD;
+constexpr char16_t kLeadByte = 0xFFFF; // the byte begins a pair; only pairs stand for characters
+} // namespace
+
+// The character of every byte and every byte pair, as the converter reads them.
+struct CodePage932Decoder::Table {
+    std::array<char16_t, 0x100> single{};
+    std::array<char16_t, 0x10000> pairs{}; // lead << 8 | trail; kReplacement where undefined
+
+    explicit Table(CodePage932Converter& converter) {
+        auto one = [&](QByteArrayView bytes) -> char16_t {
+            const QString text = converter.toUnicode(bytes);
+            return text.size() == 1 ? text.front().unicode() : kReplacement;
+        };
+        pairs.fill(kReplacement);
+        for (int b = 0; b < 0x80; ++b)
+            single[size_t(b)] = char16_t(b);
+        for (int b = 0x80; b < 0x100; ++b) {
+            const char byte = char(b);
+            single[size_t(b)] = one(QByteArrayView(&byte, 1));
+            if (single[size_t(b)] != kReplacement)
+                continue;
+            bool lead = false;
+            for (int t = 0x40; t < 0x100; ++t) {
+                const char pair[2] = {byte, char(t)};
+                const char16_t c = one(QByteArrayView(pair, 2));
+                pairs[size_t(b << 8 | t)] = c;
+                lead = lead || c != kReplacement;
+            }
+            if (lead)
+                single[size_t(b)] = kLeadByte;
+        }
+    }
+
+    static const Table* instance() {
+        static const std::unique_ptr<Table> table = []() -> std::unique_ptr<Table> {
+            const std::unique_ptr<CodePage932Converter> converter = CodePage932Converter::create();
+            return converter ? std::make_unique<Table>(*converter) : nullptr;
+        }();
+        return table.get();
+    }
+};
+
+CodePage932Decoder::CodePage932Decoder() : table_(Table::instance()) {}
+
+QString CodePage932Decoder::decode(QByteArrayView bytes) const {
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = table_->single[in[i]];
+        if (c != kLeadByte) {
+            *out++ = c;
+        } else if (i + 1 < size && table_->pairs[size_t(in[i] << 8 | in[i + 1])] != kReplacement) {
+            *out++ = table_->pairs[size_t(in[i] << 8 | in[i + 1])];
+            ++i;
+        } else {
+            // An undefined pair or a lead byte at the very end: one replacement for the lead
+            // byte, and the next byte is read on its own.
+            *out++ = kReplacement;
+        }
+    }
+    text.truncate(out - reinterpret_cast<char16_t*>(text.data()));
+    return text;
+}
