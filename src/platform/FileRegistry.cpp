@@ -172,6 +172,16 @@ bool FileRegistry::deleteTree(RegistryRoot root, const QString& path) {
     return save(*contents);
 }
 
+bool FileRegistry::keyExists(RegistryRoot root, const QString& path) {
+    if (!isValidPath(path))
+        return false;
+    auto contents = load();
+    if (!contents)
+        return false;
+    QList<Entry>& entries = contents->of(root);
+    return find(entries, path) != entries.end();
+}
+
 QString FileRegistry::programPath() {
     return QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
 }

@@ -20,6 +20,7 @@ public:
     bool setDefaultValue(Key key, const QString& value) override;
     bool closeKey(Key key) override;
     bool deleteTree(RegistryRoot root, const QString& path) override;
+    bool keyExists(RegistryRoot root, const QString& path) override;
 
     // The running executable, as the toolkit reports it.
     QString programPath() override;

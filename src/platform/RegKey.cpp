@@ -5,13 +5,43 @@
 
 #include <optional>
 
+namespace {
+
+const QString kExtensionKey = QStringLiteral(".gvb");
+const QString kTypeKey = QStringLiteral("gvbfile");
+
+// From Vista on, a user without administrator rights may not add keys to the classes root: new
+// keys there go to the machine's part of the registry. The user's own classes always take them,
+// and the shell reads them before the machine's.
+bool perUser(int kind) {
+    return kind >= Work::OS_WINDOWS_VISTA;
+}
+
+enum class Removal { NothingThere, Removed, Refused };
+
+// Deletes the association's two keys where they are under the root; a missing key is no
+// failure here.
+Removal removeFrom(Registry& registry, RegistryRoot root, const QString& prefix) {
+    Removal outcome = Removal::NothingThere;
+    for (const QString& key : {kExtensionKey, kTypeKey}) {
+        const QString path = prefix + key;
+        if (!registry.keyExists(root, path))
+            continue;
+        if (!registry.deleteTree(root, path))
+            return Removal::Refused;
+        outcome = Removal::Removed;
+    }
+    return outcome;
+}
+
+} // namespace
+
 RegistryRoot RegKey::classesRoot(int kind) {
-    // Only this kind keeps the classes in the user's own part of the registry.
-    return kind == Work::OS_WINDOWS_VISTA ? RegistryRoot::CurrentUser : RegistryRoot::ClassesRoot;
+    return perUser(kind) ? RegistryRoot::CurrentUser : RegistryRoot::ClassesRoot;
 }
 
 QString RegKey::classesPrefix(int kind) {
-    return kind == Work::OS_WINDOWS_VISTA ? QStringLiteral("Software\\Classes\\") : QString();
+    return perUser(kind) ? QStringLiteral("Software\\Classes\\") : QString();
 }
 
 bool RegKey::createRegKeyGvb(int kind) {
@@ -26,8 +56,8 @@ bool RegKey::createRegKeyGvb(int kind) {
         std::optional<QString> value; // none: the key is only created
     };
     const Step steps[] = {
-        {QStringLiteral(".gvb"), QStringLiteral("gvbfile")},
-        {QStringLiteral("gvbfile"), QStringLiteral("Gavelo DB ファイル")},
+        {kExtensionKey, kTypeKey},
+        {kTypeKey, QStringLiteral("Gavelo DB ファイル")},
         {QStringLiteral("gvbfile\\DefaultIcon"), program + QStringLiteral(",0")},
         {QStringLiteral("gvbfile\\Shell"), std::nullopt},
         {QStringLiteral("gvbfile\\Shell\\Open"), std::nullopt},
@@ -45,6 +75,7 @@ bool RegKey::createRegKeyGvb(int kind) {
         if (!key.close())
             return false;
     }
+    registry.announceAssociationChange();
 
     // The desktops of other systems do not read the registry; they get files of their own.
     if (DesktopAssociation* desktop = DesktopAssociation::instance())
@@ -54,12 +85,25 @@ bool RegKey::createRegKeyGvb(int kind) {
 
 bool RegKey::deleteRegKeyGvb(int kind) {
     Registry& registry = Registry::instance();
-    const RegistryRoot root = classesRoot(kind);
-    const QString prefix = classesPrefix(kind);
-    if (!registry.deleteTree(root, prefix + QStringLiteral(".gvb")))
-        return false;
-    if (!registry.deleteTree(root, prefix + QStringLiteral("gvbfile")))
-        return false;
+    if (perUser(kind)) {
+        // The user's own keys first; then the classes root, which shows the machine's keys once
+        // the user's are gone (an earlier version, or another program, may have written them).
+        const Removal user = removeFrom(registry, RegistryRoot::CurrentUser, classesPrefix(kind));
+        const Removal machine =
+            user == Removal::Refused ? Removal::Refused : removeFrom(registry, RegistryRoot::ClassesRoot, {});
+        if (user == Removal::Removed || machine == Removal::Removed)
+            registry.announceAssociationChange();
+        if (machine == Removal::Refused ||
+            (user == Removal::NothingThere && machine == Removal::NothingThere))
+            return false;
+    } else {
+        const RegistryRoot root = classesRoot(kind);
+        const QString prefix = classesPrefix(kind);
+        if (!registry.deleteTree(root, prefix + kExtensionKey))
+            return false;
+        if (!registry.deleteTree(root, prefix + kTypeKey))
+            return false;
+    }
     if (DesktopAssociation* desktop = DesktopAssociation::instance())
         return desktop->remove();
     return true;

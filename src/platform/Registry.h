@@ -33,6 +33,11 @@ public:
     virtual bool closeKey(Key key) = 0;
     // Deletes the key with all its subkeys; false when it does not exist.
     virtual bool deleteTree(RegistryRoot root, const QString& path) = 0;
+    // Whether the key is there (and may be read).
+    virtual bool keyExists(RegistryRoot root, const QString& path) = 0;
+    // Tells the desktop that the file type associations changed, so that it shows the new icon
+    // and handler at once instead of after the next sign-in.
+    virtual void announceAssociationChange() {}
 
     // The full path of the running program's executable; empty when it cannot be told.
     virtual QString programPath() = 0;

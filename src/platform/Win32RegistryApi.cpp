@@ -5,6 +5,8 @@
 #endif
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <cwchar>
 
 namespace win32reg {
@@ -39,22 +41,35 @@ long deleteTree(Root root, const wchar_t* path) {
     return RegDeleteTreeW(rootKey(root), path);
 }
 
-std::string programPath() {
-    char buffer[1024];
-    const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-    if (length == 0 || length >= sizeof buffer)
-        return {};
-    // Characters the code page lacks come back as "?" or a look-alike, and such a path names no
-    // file: it must read back as the path the system holds.
-    wchar_t held[1024];
-    const DWORD heldLength = GetModuleFileNameW(nullptr, held, 1024);
-    wchar_t readBack[1024];
-    const int readBackLength =
-        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, buffer, int(length), readBack, 1024);
-    if (heldLength == 0 || heldLength >= 1024 || readBackLength != int(heldLength) ||
-        wmemcmp(held, readBack, heldLength) != 0)
-        return {};
-    return std::string(buffer, length);
+bool keyExists(Root root, const wchar_t* path) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(rootKey(root), path, 0, KEY_READ, &opened) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+void announceAssociationChange() {
+    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+}
+
+std::wstring programPath() {
+    // A long path (the manifest allows them) does not fit MAX_PATH: grow until it fits, since a
+    // cut path names another file.
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(buffer.size());
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
+        if (length == 0)
+            return {};
+        if (length < size) {
+            buffer.resize(length);
+            return buffer;
+        }
+        if (buffer.size() >= 32768) // the longest path the system knows
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 Version osVersion() {

@@ -19,11 +19,14 @@ long setDefaultValue(Key key, const wchar_t* value);
 long closeKey(Key key);
 // Deletes the key with its subkeys and values; ERROR_FILE_NOT_FOUND when it is missing.
 long deleteTree(Root root, const wchar_t* path);
+// Whether the key can be opened for reading.
+bool keyExists(Root root, const wchar_t* path);
+// Tells the shell that file type associations changed (SHChangeNotify).
+void announceAssociationChange();
 
-// The full path of the program's executable as GetModuleFileNameA reports it (in the system's
-// code page), read into a buffer of 1024 bytes; empty when the query fails, when the path does
-// not fit, or when the code page cannot hold it, since a cut or mangled path names another file.
-std::string programPath();
+// The full path of the program's executable, in UTF-16 as the system holds it, whatever its
+// length and whatever characters it holds; empty when the query fails.
+std::wstring programPath();
 
 struct Version {
     unsigned long platformId = 0;

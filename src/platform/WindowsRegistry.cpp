@@ -43,9 +43,17 @@ bool WindowsRegistry::deleteTree(RegistryRoot root, const QString& path) {
     return succeeded(win32reg::deleteTree(toWin32(root), wide(path)), "delete", path);
 }
 
+bool WindowsRegistry::keyExists(RegistryRoot root, const QString& path) {
+    return win32reg::keyExists(toWin32(root), wide(path));
+}
+
+void WindowsRegistry::announceAssociationChange() {
+    win32reg::announceAssociationChange();
+}
+
 QString WindowsRegistry::programPath() {
-    // The module file name comes in the system's code page, which is the local 8-bit one.
-    return QString::fromLocal8Bit(win32reg::programPath());
+    const std::wstring path = win32reg::programPath();
+    return QString::fromWCharArray(path.data(), qsizetype(path.size()));
 }
 
 OsVersion WindowsRegistry::osVersion() {

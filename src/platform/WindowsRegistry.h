@@ -9,6 +9,8 @@ public:
     bool setDefaultValue(Key key, const QString& value) override;
     bool closeKey(Key key) override;
     bool deleteTree(RegistryRoot root, const QString& path) override;
+    bool keyExists(RegistryRoot root, const QString& path) override;
+    void announceAssociationChange() override;
     QString programPath() override;
     OsVersion osVersion() override;
 };

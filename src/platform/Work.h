@@ -17,6 +17,8 @@ public:
     static constexpr int OS_WINDOWS_XP = 5;
     static constexpr int OS_WINDOWS_SERVER_2003 = 6;
     static constexpr int OS_WINDOWS_VISTA = 7;
+    // Windows 7 and every later NT version (8, 10 and 11 report 6.2 or 10.0).
+    static constexpr int OS_WINDOWS_LATER = 8;
 
     // The image folder of a database file: the path up to, not including, its last ".".
     // None for a missing or empty path or one without any ".".

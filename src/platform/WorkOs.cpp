@@ -35,8 +35,10 @@ int Work::jugeOSPlatform() {
         }
         if (v.major == 6 && v.minor == 0)
             return OS_WINDOWS_VISTA;
+        if (v.major > 6 || (v.major == 6 && v.minor > 0))
+            return OS_WINDOWS_LATER;
     }
-    // Anything newer, and every system that is no Windows.
+    // Every system that is no Windows, and versions no Windows ever reported.
     return OS_NONE;
 }
 

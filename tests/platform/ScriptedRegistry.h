@@ -19,7 +19,7 @@ public:
     OsVersion version;
     QString program = QStringLiteral("/opt/gavelo/gavelo");
     int refusedStep = 0; // 0: none
-    QStringList calls;   // "create <path>", "set <value>", "close", "delete <path>"
+    QStringList calls;   // "create <path>", "set <value>", "close", "delete <path>", "announce"
 
     FileRegistry& file() { return file_; }
     // The keys under a root as "path" or "path=value", in the order of creation.
@@ -49,6 +49,8 @@ public:
         calls << QStringLiteral("delete ") + path;
         return !refused() && file_.deleteTree(root, path);
     }
+    bool keyExists(RegistryRoot root, const QString& path) override { return file_.keyExists(root, path); }
+    void announceAssociationChange() override { calls << QStringLiteral("announce"); }
     QString programPath() override { return program; }
     OsVersion osVersion() override { return version; }
 

@@ -27,9 +27,9 @@ private slots:
         QTest::newRow("Server 2003") << 2 << 5 << 2 << Work::OS_WINDOWS_SERVER_2003;
         QTest::newRow("NT 5.3") << 2 << 5 << 3 << Work::OS_NONE;
         QTest::newRow("Vista") << 2 << 6 << 0 << Work::OS_WINDOWS_VISTA;
-        QTest::newRow("NT 6.1") << 2 << 6 << 1 << Work::OS_NONE;
-        QTest::newRow("NT 6.2") << 2 << 6 << 2 << Work::OS_NONE;
-        QTest::newRow("NT 10.0") << 2 << 10 << 0 << Work::OS_NONE;
+        QTest::newRow("7") << 2 << 6 << 1 << Work::OS_WINDOWS_LATER;
+        QTest::newRow("10 without a manifest") << 2 << 6 << 2 << Work::OS_WINDOWS_LATER;
+        QTest::newRow("10 and 11") << 2 << 10 << 0 << Work::OS_WINDOWS_LATER;
         QTest::newRow("NT 3.51") << 2 << 3 << 51 << Work::OS_NONE;
         QTest::newRow("no Windows") << 0 << 0 << 0 << Work::OS_NONE;
         QTest::newRow("unknown platform, Vista's version") << 3 << 6 << 0 << Work::OS_NONE;

@@ -58,6 +58,7 @@ private slots:
         QTest::newRow("XP") << Work::OS_WINDOWS_XP << false;
         QTest::newRow("Server 2003") << Work::OS_WINDOWS_SERVER_2003 << false;
         QTest::newRow("Vista") << Work::OS_WINDOWS_VISTA << true;
+        QTest::newRow("7 to 11") << Work::OS_WINDOWS_LATER << true;
     }
     void classesLocationOfKind() {
         QFETCH(int, kind);
@@ -100,6 +101,7 @@ private slots:
                                      "create Software\\Classes\\gvbfile\\Shell\\Open\\Command",
                                      "set " + program + " \"%1\"",
                                      "close",
+                                     "announce",
                                  }));
     }
 
@@ -184,10 +186,6 @@ private slots:
         const QStringList all = association(QStringLiteral("/opt/gavelo/gavelo"));
         QTest::newRow("registered") << Work::OS_NONE << all + QStringList({".txt"}) << true
                                     << QStringList({".txt"}) << 2;
-        QTest::newRow("registered per user")
-            << Work::OS_WINDOWS_VISTA
-            << QStringList({"Software", "Software\\Classes"}) + prefixed("Software\\Classes\\", all) << true
-            << QStringList({"Software", "Software\\Classes"}) << 2;
         QTest::newRow("nothing registered")
             << Work::OS_NONE << QStringList({".txt"}) << false << QStringList({".txt"}) << 1;
         QTest::newRow("type key missing") << Work::OS_NONE << all.mid(0, 1) << false << QStringList() << 2;
@@ -214,6 +212,58 @@ private slots:
 
         QCOMPARE(registry.keys(root), after);
         QCOMPARE(registry.calls.size(), deletes);
+    }
+
+    // From Vista on the keys go from the user's classes and from the machine's, which an earlier
+    // version may have written.
+    void perUserRemoval_data() {
+        QTest::addColumn<QStringList>("user");
+        QTest::addColumn<QStringList>("machine");
+        QTest::addColumn<int>("refusedStep");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("userAfter");
+        QTest::addColumn<QStringList>("machineAfter");
+        const QStringList all = association(QStringLiteral("/opt/gavelo/gavelo"));
+        const QStringList other = {".txt=txtfile"};
+        QTest::newRow("the user's") << all + other << other << 0 << true << other << other;
+        QTest::newRow("the machine's") << other << all << 0 << true << other << QStringList();
+        QTest::newRow("both") << all << all + other << 0 << true << QStringList() << other;
+        QTest::newRow("only the type key")
+            << all.mid(1) << QStringList() << 0 << true << QStringList() << QStringList();
+        QTest::newRow("nothing") << other << other << 0 << false << other << other;
+        QTest::newRow("the machine's refused") << all << all << 3 << false << QStringList() << all;
+        QTest::newRow("the user's refused") << all << all << 1 << false << all << all;
+    }
+    void perUserRemoval() {
+        QFETCH(QStringList, user);
+        QFETCH(QStringList, machine);
+        QFETCH(int, refusedStep);
+        QFETCH(bool, result);
+        QFETCH(QStringList, userAfter);
+        QFETCH(QStringList, machineAfter);
+        ScriptedRegistry registry;
+        const auto write = [&](RegistryRoot root, const QString& prefix, const QStringList& entries) {
+            for (const QString& entry : entries) {
+                const auto key = registry.file().createKey(root, prefix + entry.section('=', 0, 0));
+                QVERIFY(key);
+                if (entry.contains('='))
+                    QVERIFY(registry.file().setDefaultValue(*key, entry.section('=', 1)));
+                registry.file().closeKey(*key);
+            }
+        };
+        const QString classes = QStringLiteral("Software\\Classes\\");
+        write(RegistryRoot::CurrentUser, classes, user);
+        write(RegistryRoot::ClassesRoot, {}, machine);
+        registry.calls.clear();
+        registry.refusedStep = refusedStep;
+
+        QCOMPARE(RegKey::deleteRegKeyGvb(Work::OS_WINDOWS_LATER), result);
+
+        QCOMPARE(registry.keys(RegistryRoot::CurrentUser),
+                 QStringList({"Software", "Software\\Classes"}) + prefixed(classes, userAfter));
+        QCOMPARE(registry.keys(RegistryRoot::ClassesRoot), machineAfter);
+        // The shell hears of it whenever a key went.
+        QCOMPARE(registry.calls.contains("announce"), user != userAfter || machine != machineAfter);
     }
 
     void removalTakesTheDesktopFilesAway() {

@@ -58,6 +58,7 @@ void keysAndValues(win32reg::Root root, const std::wstring& base) {
     check(defaultValue(root, type.c_str()) == description,
           "the default value reads back, Japanese text included");
     check(writeKey(root, command.c_str(), L"\"C:\\Program Files\\g.exe\" \"%1\""), "create a deep key");
+    check(win32reg::keyExists(root, command.c_str()), "a written key is there");
     check(exists(root, (type + L"\\Shell").c_str()), "the keys between come into being");
     check(defaultValue(root, (type + L"\\Shell").c_str()) == L"<none>",
           "a key only created has no default value");
@@ -69,22 +70,18 @@ void keysAndValues(win32reg::Root root, const std::wstring& base) {
     check(win32reg::deleteTree(root, type.c_str()) == ERROR_SUCCESS, "delete a key with its subkeys");
     check(!exists(root, type.c_str()) && !exists(root, command.c_str()), "the key and its subkeys are gone");
     check(win32reg::deleteTree(root, type.c_str()) == ERROR_FILE_NOT_FOUND, "deleting a missing key fails");
+    check(!win32reg::keyExists(root, type.c_str()), "a deleted key is not there");
     check(exists(root, base.c_str()) || base.empty(), "the parent stays");
 }
 
-// The program path names this very executable, or is empty where the system's code page cannot
-// hold it; a path that names another file is never handed out.
-void programPathNamesThisFile(bool mayBeEmpty) {
-    const std::string program = win32reg::programPath();
-    const std::string suffix = "registry_check.exe";
-    if (program.empty() && mayBeEmpty) {
-        std::printf("the program path cannot be told in this code page\n");
-        return;
-    }
-    check(program.size() > suffix.size() && program.find(':') == 1 &&
-              _stricmp(program.c_str() + program.size() - suffix.size(), suffix.c_str()) == 0,
+// The program path names this very executable, whatever characters its folder's name holds.
+void programPathNamesThisFile() {
+    const std::wstring program = win32reg::programPath();
+    const std::wstring suffix = L"registry_check.exe";
+    check(program.size() > suffix.size() && program.find(L':') == 1 &&
+              _wcsicmp(program.c_str() + program.size() - suffix.size(), suffix.c_str()) == 0,
           "the program path is the full path of this executable");
-    check(GetFileAttributesA(program.c_str()) != INVALID_FILE_ATTRIBUTES, "the program path names a file");
+    check(GetFileAttributesW(program.c_str()) != INVALID_FILE_ATTRIBUTES, "the program path names a file");
 }
 
 } // namespace
@@ -92,7 +89,7 @@ void programPathNamesThisFile(bool mayBeEmpty) {
 int main(int argc, char** argv) {
     // Started from a folder whose name the code page may lack: only the program path is checked.
     if (argc > 1 && std::strcmp(argv[1], "program-path") == 0) {
-        programPathNamesThisFile(true);
+        programPathNamesThisFile();
         std::printf("%d failed\n", failures);
         return failures == 0 ? 0 : 1;
     }
@@ -111,7 +108,8 @@ int main(int argc, char** argv) {
         win32reg::deleteTree(win32reg::Root::ClassesRoot, L".gvbcheck");
     }
 
-    programPathNamesThisFile(false);
+    programPathNamesThisFile();
+    win32reg::announceAssociationChange();
 
     const win32reg::Version version = win32reg::osVersion();
     std::printf("version: platform %lu, %lu.%lu\n", version.platformId, version.major, version.minor);

@@ -15,7 +15,7 @@ if [ -z "$compiler" ] || [ -z "$wine" ]; then
 fi
 
 mkdir -p "$out"
-"$compiler" -std=c++20 -O1 -Wall -Wextra -Werror -static -I"$include" -o "$out/registry_check.exe" "$@" -ladvapi32
+"$compiler" -std=c++20 -O1 -Wall -Wextra -Werror -static -I"$include" -o "$out/registry_check.exe" "$@" -ladvapi32 -lshell32
 
 prefix=$(mktemp -d)
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -30,8 +30,11 @@ cleanup() {
 }
 trap cleanup EXIT
 "$wine" "$out/registry_check.exe"
-# Once more from a folder named with a letter that most code pages lack.
-odd="$prefix/drive_c/$(printf 'Gavel\305\221')"
-mkdir -p "$odd"
-cp "$out/registry_check.exe" "$odd/"
-"$wine" "$odd/registry_check.exe" program-path
+# Once more from folders named with letters that one code page or another lacks (Japanese
+# lacks "é", Western ones lack the kana, most lack "ő"), a blank among them.
+for name in "$(printf 'Gavel\305\221')" "$(printf 'Caf\303\251\343\203\204\343\203\274\343\203\253 x')"; do
+    odd="$prefix/drive_c/$name"
+    mkdir -p "$odd"
+    cp "$out/registry_check.exe" "$odd/"
+    "$wine" "$odd/registry_check.exe" program-path
+done
