@@ -58,6 +58,13 @@ void Settings::setItemPageUrl(const QString& value) {
     write(KEY_ITEM_PAGE_URL, value);
 }
 
+QString Settings::lastFolder(const QString& dialog) {
+    return read(QStringLiteral("folders/") + dialog);
+}
+void Settings::setLastFolder(const QString& dialog, const QString& folder) {
+    write(QStringLiteral("folders/") + dialog, folder);
+}
+
 QString Settings::filePath() {
     return store().fileName();
 }

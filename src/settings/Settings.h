@@ -8,7 +8,7 @@
 // The program's settings, kept with QSettings in the platform's native place (organisation and
 // application "Gavelo"): the web service's application ID and base address, the address of an
 // item's page on the provider's site, and the provider's developer page address. Nothing else
-// is configurable.
+// is configurable; beside them the program remembers the folder each file dialog was last used in.
 //
 // The application ID is the user's secret: it goes into the request address and nowhere else,
 // neither into a message nor into the trace.
@@ -36,6 +36,10 @@ public:
     static void setServiceBaseUrl(const QString& value);
     static void setDeveloperPageUrl(const QString& value);
     static void setItemPageUrl(const QString& value);
+
+    // The folder the named file dialog was last confirmed in; empty when there is none yet.
+    static QString lastFolder(const QString& dialog);
+    static void setLastFolder(const QString& dialog, const QString& folder);
 
     // Where the settings are kept: the file's path (on Windows, the registry key).
     static QString filePath();

@@ -32,7 +32,7 @@ struct FileDialogRequest {
 
     Kind kind = Kind::Open;
     QString title;       // empty: the toolkit's own
-    QString filter;      // in the toolkit's form, e.g. "gvb files (*.gvb)"; none for a folder
+    QString filter;      // in the toolkit's form, e.g. "CSV ファイル (*.csv)"; none for a folder
     QString initialPath; // preset file name, or the file chosen last
     QString startFolder; // the folder the dialog shows first; empty: the toolkit's choice
     bool confirmOverwrite = true;

@@ -25,9 +25,9 @@ QString columnCaption(const QString& columnName) {
         {DbMNG::SQL_ORG_OTHER, QStringLiteral("備考")},
         {DbMNG::SQL_LOCATION, QStringLiteral("出品地域")},
         {DbMNG::SQL_DESCRIPTION, QStringLiteral("商品説明")},
-        {DbMNG::SQL_IMAGE1, QStringLiteral("image1")},
-        {DbMNG::SQL_IMAGE2, QStringLiteral("image2")},
-        {DbMNG::SQL_IMAGE3, QStringLiteral("image3")},
+        {DbMNG::SQL_IMAGE1, QStringLiteral("画像1")},
+        {DbMNG::SQL_IMAGE2, QStringLiteral("画像2")},
+        {DbMNG::SQL_IMAGE3, QStringLiteral("画像3")},
     };
     return captions.value(columnName);
 }

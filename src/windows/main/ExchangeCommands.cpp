@@ -4,6 +4,7 @@
 #include "ExchangeTask.h"
 #include "RegisterBackup.h"
 #include "RegisterRestore.h"
+#include "DialogFolders.h"
 #include "UserDialogs.h"
 
 #include <QDate>
@@ -25,16 +26,15 @@ QString listed(const QStringList& lines) {
     return text;
 }
 
-std::optional<QString> chooseFile(QWidget* parent, FileDialogRequest::Kind kind, const QString& title,
-                                  const QString& filter, const QString& initialPath = {},
+std::optional<QString> chooseFile(QWidget* parent, FileDialogRequest::Kind kind, const QString& dialog,
+                                  const QString& title, const QString& filter, const QString& initialPath = {},
                                   const QString& startFolder = {}) {
     FileDialogRequest request;
     request.kind = kind;
     request.title = title;
     request.filter = filter;
     request.initialPath = initialPath;
-    request.startFolder = startFolder;
-    return UserDialogs::instance().fileDialog(parent, request);
+    return DialogFolders::choose(parent, request, dialog, startFolder);
 }
 
 void showError(QWidget* parent, const QString& text) {
@@ -129,7 +129,8 @@ void importCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
         return;
     // A CSV file to take in is looked for beside the database, where the exports go.
     const std::optional<QString> chosen = chooseFile(
-        parent, FileDialogRequest::Kind::Open, QStringLiteral("取り込むCSVファイルを選択してください"),
+        parent, FileDialogRequest::Kind::Open, DialogFolders::Csv,
+        QStringLiteral("取り込むCSVファイルを選択してください"),
         QStringLiteral("CSV ファイル (*.csv);;すべてのファイル (*)"), {},
         QFileInfo(*dbFilePath).absolutePath());
     if (!chosen)
@@ -159,9 +160,10 @@ void backup(QWidget* parent, ExchangeTask& task, const std::optional<QString>& d
     if (!dbFilePath || task.refuseWhileBusy())
         return;
     const std::optional<QString> chosen =
-        chooseFile(parent, FileDialogRequest::Kind::Save,
+        chooseFile(parent, FileDialogRequest::Kind::Save, DialogFolders::Backup,
                    QStringLiteral("バックアップファイルの保存先を指定してください"), kZipFilter,
-                   RegisterBackup::proposedArchivePath(*dbFilePath, QDate::currentDate()));
+                   RegisterBackup::proposedArchivePath(*dbFilePath, QDate::currentDate()),
+                   QFileInfo(*dbFilePath).absolutePath());
     if (!chosen)
         return;
     const QString archive = *chosen;
@@ -188,13 +190,13 @@ void restore(QWidget* parent, ExchangeTask& task, const std::function<void(const
     if (task.refuseWhileBusy())
         return;
     const std::optional<QString> archive =
-        chooseFile(parent, FileDialogRequest::Kind::Open,
+        chooseFile(parent, FileDialogRequest::Kind::Open, DialogFolders::Backup,
                    QStringLiteral("復元するバックアップファイルを選択してください"), kZipFilter);
     if (!archive)
         return;
     const std::optional<QString> folder =
-        chooseFile(parent, FileDialogRequest::Kind::Folder,
-                   QStringLiteral("復元先のフォルダーを選択してください"), {}, QFileInfo(*archive).path());
+        chooseFile(parent, FileDialogRequest::Kind::Folder, DialogFolders::RestoreTarget,
+                   QStringLiteral("復元先のフォルダーを選択してください"), {}, {}, QFileInfo(*archive).path());
     if (!folder)
         return;
 

@@ -15,6 +15,7 @@
 #include "ResultListModel.h"
 #include "ResultSorter.h"
 #include "Totals.h"
+#include "DialogFolders.h"
 #include "UserDialogs.h"
 
 #include <QApplication>
@@ -363,11 +364,10 @@ void GV000000::enableFileCommands() {
 void GV000000::openCommand() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Open;
-    request.filter = QStringLiteral("gvb files (*.gvb)");
+    request.filter = DialogFolders::registerFilter();
     request.initialPath = lastOpenedFile_;
-    if (dbFilePath)
-        request.startFolder = QFileInfo(*dbFilePath).absolutePath();
-    const std::optional<QString> chosen = UserDialogs::instance().fileDialog(this, request);
+    const std::optional<QString> chosen = DialogFolders::choose(
+        this, request, DialogFolders::Register, dbFilePath ? QFileInfo(*dbFilePath).absolutePath() : QString());
     if (!chosen)
         return;
     lastOpenedFile_ = *chosen;

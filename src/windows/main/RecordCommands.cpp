@@ -5,11 +5,13 @@
 #include "ExchangeTask.h"
 #include "GV010000.h"
 #include "ItemPage.h"
+#include "DialogFolders.h"
 #include "UserDialogs.h"
 #include "Work.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -100,9 +102,13 @@ void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
     request.kind = FileDialogRequest::Kind::Save;
     request.title = QStringLiteral("CSV出力先ファイルを指定してください");
     request.filter = QStringLiteral("CSV ファイル (*.csv)");
-    request.initialPath = Work::getFileName(dbFilePath) + QStringLiteral(".csv");
-    request.startFolder = QFileInfo(*dbFilePath).absolutePath();
-    const std::optional<QString> path = UserDialogs::instance().fileDialog(parent, request);
+    // "2024.gvb" is exported as "2024.csv". The name is read off either separator: a path in
+    // Windows' form has backslashes whatever system reads it.
+    const QString fileName = dbFilePath->mid(
+        std::max(dbFilePath->lastIndexOf(QLatin1Char('\\')), dbFilePath->lastIndexOf(QLatin1Char('/'))) + 1);
+    request.initialPath = QFileInfo(fileName).completeBaseName() + QStringLiteral(".csv");
+    const std::optional<QString> path =
+        DialogFolders::choose(parent, request, DialogFolders::Csv, QFileInfo(*dbFilePath).absolutePath());
     if (!path)
         return;
 

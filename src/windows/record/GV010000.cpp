@@ -18,6 +18,7 @@
 #include "Settings.h"
 #include "SettlementSum.h"
 #include "Trace.h"
+#include "DialogFolders.h"
 #include "UserDialogs.h"
 #include "Work.h"
 
@@ -653,16 +654,13 @@ bool GV010000::chooseDatabaseFile() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
     request.title = QStringLiteral("作成するDBの保存先を指定してください");
-    request.filter = QStringLiteral("gvb files (*.gvb)");
+    request.filter = DialogFolders::registerFilter();
     const QString proposed = dbFilePath.isEmpty() ? openDatabase_ : dbFilePath;
-    if (proposed.isEmpty()) {
-        request.initialPath = QStringLiteral("Default.gvb");
-    } else {
-        request.initialPath = QFileInfo(proposed).fileName();
-        request.startFolder = QFileInfo(proposed).absolutePath();
-    }
+    request.initialPath = proposed.isEmpty() ? QStringLiteral("Default.gvb") : QFileInfo(proposed).fileName();
     request.confirmOverwrite = false; // an existing file gets the record added
-    const std::optional<QString> chosen = UserDialogs::instance().fileDialog(this, request);
+    const std::optional<QString> chosen =
+        DialogFolders::choose(this, request, DialogFolders::Register,
+                              proposed.isEmpty() ? QString() : QFileInfo(proposed).absolutePath());
     if (!chosen)
         return false;
     dbFilePath = *chosen;

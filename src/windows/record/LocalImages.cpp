@@ -4,6 +4,7 @@
 #include "ImageDownload.h"
 #include "ImageFiles.h"
 #include "PictureBox.h"
+#include "DialogFolders.h"
 #include "UserDialogs.h"
 
 #include <QAction>
@@ -163,8 +164,8 @@ void LocalImages::openFile() {
     request.kind = FileDialogRequest::Kind::Open;
     request.title = QStringLiteral("画像ファイルを開く");
     request.filter = openFilter();
-    request.initialPath = lastFolder_;
-    if (const std::optional<QString> path = UserDialogs::instance().fileDialog(window_, request))
+    if (const std::optional<QString> path =
+            DialogFolders::choose(window_, request, DialogFolders::Picture, lastFolder_))
         setFromFile(n, *path);
 }
 

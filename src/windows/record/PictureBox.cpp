@@ -164,7 +164,7 @@ QTabWidget* makeImageTabs(QWidget* parent, std::array<PictureBox*, 3>& boxes) {
         boxes[n] = new PictureBox(page);
         boxes[n]->setObjectName(QStringLiteral("pictureBox%1").arg(n + 1));
         pageLayout->addWidget(boxes[n]);
-        tabs->addTab(page, QStringLiteral("image%1").arg(n + 1));
+        tabs->addTab(page, QStringLiteral("画像%1").arg(n + 1));
     }
     return tabs;
 }

@@ -63,6 +63,6 @@ private:
 
 class QTabWidget;
 
-// The pages "image1" to "image3", each holding one picture box inside a margin of 3; the boxes
+// The pages "画像1" to "画像3", each holding one picture box inside a margin of 3; the boxes
 // are returned in page order.
 QTabWidget* makeImageTabs(QWidget* parent, std::array<PictureBox*, 3>& boxes);

@@ -3,6 +3,7 @@
 #include "DesignScale.h"
 #include "MonthlyChart.h"
 #include "Totals.h"
+#include "DialogFolders.h"
 #include "UserDialogs.h"
 
 #include <QFileInfo>
@@ -134,7 +135,7 @@ void GV000300::saveImage() {
     request.title = QStringLiteral("画像の保存先を指定してください");
     request.filter = QStringLiteral("PNG 画像 (*.png)");
     request.initialPath = QStringLiteral("集計.png");
-    std::optional<QString> path = UserDialogs::instance().fileDialog(this, request);
+    std::optional<QString> path = DialogFolders::choose(this, request, DialogFolders::Chart);
     if (!path || path->isEmpty())
         return;
     if (QFileInfo(*path).suffix().isEmpty())

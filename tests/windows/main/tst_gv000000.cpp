@@ -132,7 +132,7 @@ private slots:
 
         action(w, "openAction")->trigger(); // cancelled: nothing changes
         QCOMPARE(w.windowTitle(), QStringLiteral("Gavelo"));
-        QCOMPARE(dialogs.fileDialogs.last().filter, QStringLiteral("gvb files (*.gvb)"));
+        QCOMPARE(dialogs.fileDialogs.last().filter, QStringLiteral("Gaveloデータベース (*.gvb)"));
         QCOMPARE(dialogs.fileDialogs.last().kind, FileDialogRequest::Kind::Open);
         QVERIFY(dialogs.fileDialogs.last().title.isEmpty());
         QVERIFY(dialogs.fileDialogs.last().initialPath.isEmpty());
@@ -161,7 +161,9 @@ private slots:
         RecordingDialogs dialogs;
         GV000000 w;
         action(w, "openAction")->trigger();
-        QVERIFY(dialogs.fileDialogs.last().startFolder.isEmpty()); // nothing opened yet
+        // Nothing opened yet: the user's documents, never the program's folder.
+        QCOMPARE(dialogs.fileDialogs.last().startFolder,
+                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 
         w.openWindow(first.path());
         dialogs.answerFileDialogs({second.path()});

@@ -355,7 +355,7 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     const FileDialogRequest& asked = dialogs.fileDialogs.first();
     QCOMPARE(asked.kind, FileDialogRequest::Kind::Save);
     QCOMPARE(asked.title, QStringLiteral("作成するDBの保存先を指定してください"));
-    QCOMPARE(asked.filter, QStringLiteral("gvb files (*.gvb)"));
+    QCOMPARE(asked.filter, QStringLiteral("Gaveloデータベース (*.gvb)"));
     QCOMPARE(asked.initialPath, QStringLiteral("2015.gvb"));
     // As an absolute path of this system ("Z:/data/auctions" under wine).
     QCOMPARE(asked.startFolder, QFileInfo(workFolder + "/2015.gvb").absolutePath());
