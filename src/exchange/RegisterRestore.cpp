@@ -189,12 +189,13 @@ WorkResult extract(const RestorePlan& plan, bool overwrite, WorkerContext* ctx) 
         const QString path = stage.filePath(e.name);
         if (e.folder) {
             if (!stage.mkpath(e.name))
-                return WorkResult::error(QStringLiteral("フォルダー %1 を作れません。").arg(e.name));
+                return WorkResult::error(
+                    QStringLiteral("フォルダー %1 を作れません。").arg(QDir::toNativeSeparators(e.name)));
             continue;
         }
         if (!stage.mkpath(QFileInfo(e.name).path()))
-            return WorkResult::error(
-                QStringLiteral("フォルダー %1 を作れません。").arg(QFileInfo(e.name).path()));
+            return WorkResult::error(QStringLiteral("フォルダー %1 を作れません。")
+                                         .arg(QDir::toNativeSeparators(QFileInfo(e.name).path())));
         ZipEntryFile in(zip.get(), e.index);
         if (!in.get())
             return WorkResult::error(
@@ -234,7 +235,8 @@ WorkResult extract(const RestorePlan& plan, bool overwrite, WorkerContext* ctx) 
     const QDir target(plan.targetFolder);
     for (const ArchiveEntry& e : entries)
         if (!e.folder && target.exists(e.name) && !plan.existing.contains(e.name))
-            return WorkResult::error(QStringLiteral("復元先に %1 が新しくできています。").arg(e.name));
+            return WorkResult::error(
+                QStringLiteral("復元先に %1 が新しくできています。").arg(QDir::toNativeSeparators(e.name)));
     for (const ArchiveEntry& e : entries) {
         const QString parent = e.folder ? e.name : QFileInfo(e.name).path();
         if (!target.mkpath(parent))
@@ -243,7 +245,8 @@ WorkResult extract(const RestorePlan& plan, bool overwrite, WorkerContext* ctx) 
             continue;
         QString error;
         if (!replaceFile(stage.filePath(e.name), target.filePath(e.name), error))
-            return WorkResult::error(QStringLiteral("%1 を置けません（%2）。").arg(e.name, error));
+            return WorkResult::error(
+                QStringLiteral("%1 を置けません（%2）。").arg(QDir::toNativeSeparators(e.name), error));
     }
     if (ctx)
         ctx->reportProgress(1000);

@@ -1,10 +1,10 @@
 #include "ExchangeCommands.h"
 
 #include "CsvImport.h"
+#include "DialogFolders.h"
 #include "ExchangeTask.h"
 #include "RegisterBackup.h"
 #include "RegisterRestore.h"
-#include "DialogFolders.h"
 #include "UserDialogs.h"
 
 #include <QDate>
@@ -27,8 +27,8 @@ QString listed(const QStringList& lines) {
 }
 
 std::optional<QString> chooseFile(QWidget* parent, FileDialogRequest::Kind kind, const QString& dialog,
-                                  const QString& title, const QString& filter, const QString& initialPath = {},
-                                  const QString& startFolder = {}) {
+                                  const QString& title, const QString& filter,
+                                  const QString& initialPath = {}, const QString& startFolder = {}) {
     FileDialogRequest request;
     request.kind = kind;
     request.title = title;
@@ -74,7 +74,7 @@ void writeImport(QWidget* parent, ExchangeTask& task, const QString& dbPath, con
             if (result.isError()) {
                 showError(parent,
                           QStringLiteral("CSVファイルを取り込めませんでした。DBは変更されていません。\n") +
-                              csvPath + QLatin1Char('\n') + result.message);
+                              QDir::toNativeSeparators(csvPath) + QLatin1Char('\n') + result.message);
                 return;
             }
             showMessage(parent, importReport(*plan, *counts), QStringLiteral("CSV取り込み"), Msg::Buttons::Ok,
@@ -128,11 +128,11 @@ void importCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
     if (!dbFilePath || task.refuseWhileBusy())
         return;
     // A CSV file to take in is looked for beside the database, where the exports go.
-    const std::optional<QString> chosen = chooseFile(
-        parent, FileDialogRequest::Kind::Open, DialogFolders::Csv,
-        QStringLiteral("取り込むCSVファイルを選択してください"),
-        QStringLiteral("CSV ファイル (*.csv);;すべてのファイル (*)"), {},
-        QFileInfo(*dbFilePath).absolutePath());
+    const std::optional<QString> chosen =
+        chooseFile(parent, FileDialogRequest::Kind::Open, DialogFolders::Csv,
+                   QStringLiteral("取り込むCSVファイルを選択してください"),
+                   QStringLiteral("CSV ファイル (*.csv);;すべてのファイル (*)"), {},
+                   QFileInfo(*dbFilePath).absolutePath());
     if (!chosen)
         return;
     const QString csvPath = *chosen;
@@ -145,8 +145,8 @@ void importCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
             if (result.isCancelled())
                 return;
             if (result.isError()) {
-                showError(parent, QStringLiteral("CSVファイルを取り込めませんでした。\n") + csvPath +
-                                      QLatin1Char('\n') + result.message);
+                showError(parent, QStringLiteral("CSVファイルを取り込めませんでした。\n") +
+                                      QDir::toNativeSeparators(csvPath) + QLatin1Char('\n') + result.message);
                 return;
             }
             CsvImport::Duplicates duplicates;
@@ -194,9 +194,9 @@ void restore(QWidget* parent, ExchangeTask& task, const std::function<void(const
                    QStringLiteral("復元するバックアップファイルを選択してください"), kZipFilter);
     if (!archive)
         return;
-    const std::optional<QString> folder =
-        chooseFile(parent, FileDialogRequest::Kind::Folder, DialogFolders::RestoreTarget,
-                   QStringLiteral("復元先のフォルダーを選択してください"), {}, {}, QFileInfo(*archive).path());
+    const std::optional<QString> folder = chooseFile(
+        parent, FileDialogRequest::Kind::Folder, DialogFolders::RestoreTarget,
+        QStringLiteral("復元先のフォルダーを選択してください"), {}, {}, QFileInfo(*archive).path());
     if (!folder)
         return;
 

@@ -2,6 +2,7 @@
 
 #include "DbMNG.h"
 #include "DesignScale.h"
+#include "DialogFolders.h"
 #include "ExchangeCommands.h"
 #include "ExchangeTask.h"
 #include "FileTypeCommands.h"
@@ -15,11 +16,11 @@
 #include "ResultListModel.h"
 #include "ResultSorter.h"
 #include "Totals.h"
-#include "DialogFolders.h"
 #include "UserDialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -337,7 +338,9 @@ void GV000000::openWindow(const QStringList& paths) {
 
 void GV000000::openWindow(const QString& path) {
     if (!QFileInfo(path).isFile()) {
-        showMessage(this, QStringLiteral("指定されたファイルが見つかりませんでした。\n") + path,
+        showMessage(this,
+                    QStringLiteral("指定されたファイルが見つかりませんでした。\n") +
+                        QDir::toNativeSeparators(path),
                     kNotFoundCaption, Msg::Buttons::Ok, Msg::Icon::Warning);
         return;
     }
@@ -345,7 +348,7 @@ void GV000000::openWindow(const QString& path) {
     abandonRunningSearch();
 
     dbFilePath = path;
-    setWindowTitle(kTitle + QStringLiteral(" : [") + path + QLatin1Char(']'));
+    setWindowTitle(kTitle + QStringLiteral(" : [") + QDir::toNativeSeparators(path) + QLatin1Char(']'));
     list_->show();
     enableFileCommands();
     statusLabel_->setText(QStringLiteral("検索を始めてください"));
@@ -366,8 +369,9 @@ void GV000000::openCommand() {
     request.kind = FileDialogRequest::Kind::Open;
     request.filter = DialogFolders::registerFilter();
     request.initialPath = lastOpenedFile_;
-    const std::optional<QString> chosen = DialogFolders::choose(
-        this, request, DialogFolders::Register, dbFilePath ? QFileInfo(*dbFilePath).absolutePath() : QString());
+    const std::optional<QString> chosen =
+        DialogFolders::choose(this, request, DialogFolders::Register,
+                              dbFilePath ? QFileInfo(*dbFilePath).absolutePath() : QString());
     if (!chosen)
         return;
     lastOpenedFile_ = *chosen;
@@ -393,7 +397,9 @@ void GV000000::dbSerch() {
     if (!command || command->statement.isEmpty())
         return;
     if (!QFileInfo(*dbFilePath).isFile()) {
-        showMessage(this, QStringLiteral("指定されたファイルが見つかりません！\n") + *dbFilePath,
+        showMessage(this,
+                    QStringLiteral("指定されたファイルが見つかりません！\n") +
+                        QDir::toNativeSeparators(*dbFilePath),
                     kNotFoundCaption, Msg::Buttons::Ok, Msg::Icon::Warning);
         return;
     }

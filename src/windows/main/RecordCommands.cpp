@@ -2,13 +2,14 @@
 
 #include "CsvExport.h"
 #include "DbMNG.h"
+#include "DialogFolders.h"
 #include "ExchangeTask.h"
 #include "GV010000.h"
 #include "ItemPage.h"
-#include "DialogFolders.h"
 #include "UserDialogs.h"
 #include "Work.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -141,8 +142,8 @@ void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
                 return;
             if (result.isError()) {
                 showMessage(parent,
-                            QStringLiteral("CSVファイルを出力できませんでした。\n") + target +
-                                QLatin1Char('\n') + result.message,
+                            QStringLiteral("CSVファイルを出力できませんでした。\n") +
+                                QDir::toNativeSeparators(target) + QLatin1Char('\n') + result.message,
                             QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error);
                 return;
             }

@@ -5,6 +5,7 @@
 #include "DbMNG.h"
 #include "DescriptionView.h"
 #include "DesignScale.h"
+#include "DialogFolders.h"
 #include "GV010100.h"
 #include "GetAuInfo.h"
 #include "ImageDownload.h"
@@ -18,7 +19,6 @@
 #include "Settings.h"
 #include "SettlementSum.h"
 #include "Trace.h"
-#include "DialogFolders.h"
 #include "UserDialogs.h"
 #include "Work.h"
 

@@ -1,10 +1,10 @@
 #include "LocalImages.h"
 
 #include "DbMNG.h"
+#include "DialogFolders.h"
 #include "ImageDownload.h"
 #include "ImageFiles.h"
 #include "PictureBox.h"
-#include "DialogFolders.h"
 #include "UserDialogs.h"
 
 #include <QAction>

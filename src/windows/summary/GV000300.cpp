@@ -1,11 +1,12 @@
 #include "GV000300.h"
 
 #include "DesignScale.h"
+#include "DialogFolders.h"
 #include "MonthlyChart.h"
 #include "Totals.h"
-#include "DialogFolders.h"
 #include "UserDialogs.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -146,11 +147,11 @@ void GV000300::saveImage() {
     const bool saved = file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit();
     if (!saved) {
         showMessage(this,
-                    QStringLiteral("画像を保存できませんでした。\n") + *path + QLatin1Char('\n') +
-                        file.errorString(),
+                    QStringLiteral("画像を保存できませんでした。\n") + QDir::toNativeSeparators(*path) +
+                        QLatin1Char('\n') + file.errorString(),
                     QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error);
         return;
     }
-    showMessage(this, QStringLiteral("画像を保存しました。\n") + *path, QString(), Msg::Buttons::Ok,
-                Msg::Icon::None);
+    showMessage(this, QStringLiteral("画像を保存しました。\n") + QDir::toNativeSeparators(*path), QString(),
+                Msg::Buttons::Ok, Msg::Icon::None);
 }

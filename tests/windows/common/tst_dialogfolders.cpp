@@ -58,8 +58,9 @@ private slots:
         QCOMPARE(ask(DialogFolders::RestoreTarget, std::nullopt).startFolder, target);
 
         // A folder given by the caller (the open register's) comes first.
-        QCOMPARE(ask(DialogFolders::Csv, std::nullopt, FileDialogRequest::Kind::Save, second.path()).startFolder,
-                 second.path());
+        QCOMPARE(
+            ask(DialogFolders::Csv, std::nullopt, FileDialogRequest::Kind::Save, second.path()).startFolder,
+            second.path());
 
         QVERIFY(first.remove());
         QCOMPARE(ask(DialogFolders::Csv, std::nullopt).startFolder, documents());

@@ -479,8 +479,8 @@ void TestRecordCommands::exportProposesTheFileName_data() {
     QTest::newRow("Windows path") << QStringLiteral("C:\\data\\shop.gvb") << QStringLiteral("shop.csv");
     QTest::newRow("slashes") << QStringLiteral("/home/user/data/shop.gvb") << QStringLiteral("shop.csv");
     QTest::newRow("no separator") << QStringLiteral("shop.gvb") << QStringLiteral("shop.csv");
-    QTest::newRow("dots in the name") << QStringLiteral("D:\\落札.2024\\落札.2024.gvb")
-                                      << QStringLiteral("落札.2024.csv");
+    QTest::newRow("dots in the name")
+        << QStringLiteral("D:\\落札.2024\\落札.2024.gvb") << QStringLiteral("落札.2024.csv");
     QTest::newRow("no extension") << QStringLiteral("/data/shop") << QStringLiteral("shop.csv");
     QTest::newRow("empty") << QString() << QStringLiteral(".csv");
 }
