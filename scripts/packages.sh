@@ -18,9 +18,10 @@ GAVELO_TEST_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 shared-mime-info desktop-
 # The Windows build and its tests under wine (scripts/windows/): the source packages are
 # unpacked with dpkg-source, SQLite's build needs tclsh, the windows show on a virtual display
 # with a window manager, and the start check unpacks the portable package and finds and closes
-# its window there. Qt's Japanese texts go into the package.
+# its window there. Qt's Japanese texts go into the package. makensis makes the installer; the
+# installer check reads the program's manifest with wrestool.
 GAVELO_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev tcl xvfb openbox xdotool wmctrl x11-utils
-    unzip qt6-translations-l10n)
+    unzip qt6-translations-l10n nsis icoutils)
 # What a person at the program needs besides the build: a Japanese font, Qt's own Japanese
 # texts (message box buttons, file dialogs) and the chart library of the summary window.
 GAVELO_RUN_PACKAGES=(fonts-noto-cjk qt6-translations-l10n libqt6charts6)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build, from Debian's packages alone: cross-builds (once, into the cache) Qt, SQLite
-# and libzip with MinGW-w64, then the program, its tests and the portable package into
-# build-windows/. Usage: scripts/windows/build.sh [build folder]
+# and libzip with MinGW-w64, then the program, its tests, the portable package and the installer
+# into build-windows/. Usage: scripts/windows/build.sh [build folder]
 # GAVELO_WINDOWS_JOBS sets the parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -19,3 +19,5 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" --parallel "$GAVELO_WINDOWS_JOBS"
 (cd "$build" && cpack -G ZIP >/dev/null)
 ls "$build"/Gavelo-*-win64.zip
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+packaging/windows/make_installer.sh "$build" "$version"

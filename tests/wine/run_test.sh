@@ -2,6 +2,7 @@
 # Runs one cross-built Windows program under wine, as a test of its own:
 #   run_test.sh [--qtest] <program.exe> [arguments...]
 #   run_test.sh --start-check <Gavelo-version-win64.zip>
+#   run_test.sh --installer-check <Gavelo-version-win64-setup.exe>
 # Each run gets a wine prefix of its own in a temporary folder (linked from the template that the
 # wine/prefix fixture makes), no wine diagnostics, a fixed language, and a virtual display of its
 # own with a window manager: tests running side by side on one display would take the focus from
@@ -10,11 +11,12 @@
 # when it fails. With --start-check the program is the portable package's zip: its gavelo.exe is
 # started with a database
 # file, its main window must appear titled with the file (found through the window system), and
-# closing that window must end it cleanly. Exits 77 (skipped) when wine is not installed.
+# closing that window must end it cleanly. With --installer-check the program is the installer:
+# installer_check.sh says what it checks. Exits 77 (skipped) when wine is not installed.
 set -u
 mode=plain
 case ${1:-} in
---qtest | --start-check)
+--qtest | --start-check | --installer-check)
     mode=${1#--}
     shift
     ;;
@@ -85,6 +87,12 @@ export QT_QPA_PLATFORM=windows
 if [ "$mode" = start-check ]; then
     . "$(dirname "$0")/start_check.sh"
     start_check "$program"
+    exit $?
+fi
+if [ "$mode" = installer-check ]; then
+    . "$(dirname "$0")/start_check.sh"
+    . "$(dirname "$0")/installer_check.sh"
+    installer_check "$program"
     exit $?
 fi
 

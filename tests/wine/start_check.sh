@@ -18,11 +18,7 @@ start_check() {
     # A register with one record, under a Japanese name with a blank in it.
     name="落札 2015.gvb"
     database="$work/$name"
-    sqlite3 "$database" "create table GAVELO(AUCTIONID TEXT PRIMARY KEY,TITLE TEXT,ID TEXT,PRICE TEXT,
-        TAX TEXT,SEND TEXT,TOTALPRICE TEXT,INITPRICE TEXT,BIDORBUY TEXT,BIDS TEXT,STARTTIME TEXT,
-        ENDTIME TEXT,POSTNUM TEXT,ADDRES TEXT,NAME TEXT,TEL TEXT,OTHER TEXT,LOCATION TEXT,
-        DESCRIPTION TEXT,IMAGE1 TEXT,IMAGE2 TEXT,IMAGE3 TEXT);
-        insert into GAVELO(AUCTIONID,TITLE) values('s100000001','限定品');" || return 1
+    write_register "$database" || return 1
     # As Explorer passes it: the Windows path (wine's Z: drive is the root folder).
     windows_path="Z:$(printf '%s' "$database" | tr '/' '\\')"
 
@@ -33,16 +29,7 @@ start_check() {
         return 1
     }
     printf "main window: %s\n" "$(xdotool getwindowname "$window")"
-    # Close it through the window manager (what the close box does); the program asks whether
-    # to end, and the default answer ends it.
-    sleep 1
-    wmctrl -i -c "$window"
-    question=$(wait_for_window "終了確認") || {
-        echo "no question after the main window was closed"
-        return 1
-    }
-    xdotool windowactivate --sync "$question" key Return 2>/dev/null ||
-        xdotool key --window "$question" Return
+    close_main_window "$window" || return 1
     tries=0
     while kill -0 $pid 2>/dev/null && [ $tries -lt 60 ]; do
         sleep 0.5
@@ -65,7 +52,8 @@ start_check() {
 }
 
 # Prints the first visible window whose title matches $1 within 60 s; fails (saying what is on
-# the display) when none appears or gavelo.exe has ended.
+# the display) when none appears or, where $pid names the process that should show it, when
+# that process has ended.
 wait_for_window() {
     tries=0
     while [ $tries -lt 120 ]; do
@@ -74,7 +62,7 @@ wait_for_window() {
             echo "$found"
             return 0
         fi
-        if ! kill -0 $pid 2>/dev/null; then
+        if [ -n "${pid:-}" ] && ! kill -0 $pid 2>/dev/null; then
             wait $pid
             echo "gavelo.exe ended (status $?) early" >&2
             cat "$work/gavelo.log" >&2
@@ -85,6 +73,28 @@ wait_for_window() {
     done
     echo "windows on the display:" >&2
     xdotool search --onlyvisible --name . getwindowname %@ >&2 2>/dev/null
-    kill $pid 2>/dev/null
+    [ -n "${pid:-}" ] && kill $pid 2>/dev/null
     return 1
+}
+
+# Closes the main window $1 through the window manager (what the close box does) and answers
+# the program's question whether to end with its default answer, which ends it.
+close_main_window() {
+    sleep 1
+    wmctrl -i -c "$1"
+    question=$(wait_for_window "終了確認") || {
+        echo "no question after the main window was closed"
+        return 1
+    }
+    xdotool windowactivate --sync "$question" key Return 2>/dev/null ||
+        xdotool key --window "$question" Return
+}
+
+# The register with one record that the checks open, at $1.
+write_register() {
+    sqlite3 "$1" "create table GAVELO(AUCTIONID TEXT PRIMARY KEY,TITLE TEXT,ID TEXT,PRICE TEXT,
+        TAX TEXT,SEND TEXT,TOTALPRICE TEXT,INITPRICE TEXT,BIDORBUY TEXT,BIDS TEXT,STARTTIME TEXT,
+        ENDTIME TEXT,POSTNUM TEXT,ADDRES TEXT,NAME TEXT,TEL TEXT,OTHER TEXT,LOCATION TEXT,
+        DESCRIPTION TEXT,IMAGE1 TEXT,IMAGE2 TEXT,IMAGE3 TEXT);
+        insert into GAVELO(AUCTIONID,TITLE) values('s100000001','限定品');"
 }
