@@ -60,7 +60,10 @@ build_windows_qt() {
         version=$(gavelo_resolve_source qt6-base "$GAVELO_WINDOWS_SRC" qt6-base-dev) || return 1
         prefix=$(gavelo_windows_prefix_for "$version")
         [ -f "$prefix/.stamp-qtbase" ] && { echo "$prefix"; return 0; }
-        src=$(fetch_source qt6-base "$GAVELO_WINDOWS_SRC" "$version") && break
+        local status=0
+        src=$(fetch_source qt6-base "$GAVELO_WINDOWS_SRC" "$version") || status=$?
+        [ $status -eq 0 ] && break
+        [ $status -eq 2 ] || return 1
     done
     # One build folder per Qt version: a run that stopped half-way, or one with other options,
     # left its objects there, and ninja builds only what is missing or changed.
@@ -92,7 +95,10 @@ gavelo_source_for_stamp() {
     while true; do
         version=$(gavelo_resolve_source "$package" "$GAVELO_WINDOWS_SRC" "$binary") || return 1
         [ -f "$("$stamp_of" "$version")" ] && { echo "$version -"; return 0; }
-        src=$(fetch_source "$package" "$GAVELO_WINDOWS_SRC" "$version") && { echo "$version $src"; return 0; }
+        local status=0
+        src=$(fetch_source "$package" "$GAVELO_WINDOWS_SRC" "$version") || status=$?
+        [ $status -eq 0 ] && { echo "$version $src"; return 0; }
+        [ $status -eq 2 ] || return 1
     done
 }
 
