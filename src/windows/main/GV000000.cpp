@@ -357,6 +357,40 @@ void GV000000::openWindow(const QString& path) {
     model_->clear();
 }
 
+void GV000000::openHandedOver(const QString& path) {
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal) {
+        modal->raise();
+        modal->activateWindow();
+    }
+    if (path.isEmpty())
+        return;
+    const QString caption = QStringLiteral("ファイルを開く");
+    const QString shown = QDir::toNativeSeparators(path);
+    if (exchange_->isBusy() || isSearching()) {
+        if (showMessage(modal ? modal : this,
+                        QStringLiteral("実行中の作業を中止して、次のファイルを開きますか？\n") + shown,
+                        caption, Msg::Buttons::YesNo, Msg::Icon::Question) != Msg::Answer::Yes)
+            return;
+        exchange_->cancelAndWait();
+        abandonRunningSearch();
+        // The work's own window closes as it ends.
+        modal = QApplication::activeModalWidget();
+    }
+    if (modal) {
+        showMessage(modal,
+                    QStringLiteral("開いているウィンドウを閉じてから、もう一度ファイルを開いてください。\n") +
+                        shown,
+                    caption, Msg::Buttons::Ok, Msg::Icon::Information);
+        return;
+    }
+    openWindow(path);
+}
+
 void GV000000::enableFileCommands() {
     for (QAction* a : {csvAction_, csvImportAction_, backupAction_, searchAction_, refreshAction_, csvButton_,
                        searchButton_, refreshButton_, summaryAction_, summaryButton_})

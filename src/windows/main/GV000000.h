@@ -35,6 +35,10 @@ public:
     void openWindow(const QStringList& paths);
     // Opens one database file (nothing is read from it until the first search).
     void openWindow(const QString& path);
+    // A later start of the program handed over its file (empty: none): comes to the front and
+    // opens it, first asking to stop work that runs; while another window of the program is
+    // open (a record window may hold typed work) it only says how to open the file.
+    void openHandedOver(const QString& path);
 
     // Runs the last command over the open file in the background.
     void dbSerch();

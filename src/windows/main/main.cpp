@@ -1,9 +1,11 @@
 #include "BackgroundWorker.h"
 #include "GV000000.h"
+#include "InstanceHandover.h"
 #include "ProgramIcon.h"
 #include "ProgramLook.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -18,9 +20,18 @@ int main(int argc, char** argv) {
     ProgramLook::loadToolkitTexts(app);
     ProgramLook::useProgramStyle();
 
+    // One program per user: a later start hands its file to the running one and ends.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    InstanceHandover instances;
+    const QString file = arguments.isEmpty() ? QString() : QFileInfo(arguments.first()).absoluteFilePath();
+    if (instances.handToRunning(file))
+        return 0;
+    instances.listen();
+
     {
         // The first argument after the program's own name is the database file to open.
-        GV000000 window(QApplication::arguments().mid(1));
+        GV000000 window(arguments);
+        QObject::connect(&instances, &InstanceHandover::handedOver, &window, &GV000000::openHandedOver);
         // The program ends with the main window, even while other windows are open.
         QObject::connect(&window, &GV000000::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         window.show();

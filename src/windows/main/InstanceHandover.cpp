@@ -1,0 +1,81 @@
+#include "InstanceHandover.h"
+
+#include "Foreground.h"
+
+#include <QCryptographicHash>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr int kTimeoutMs = 3000;
+// A path is one line of UTF-8; a longer message is no start of ours.
+constexpr qint64 kMaxMessage = 64 * 1024;
+
+} // namespace
+
+QString InstanceHandover::userChannelName() {
+    // The user's configuration folder tells users apart on both systems (on Windows a named
+    // pipe is seen by every session of the machine), and a program started with a configuration
+    // of its own (the demo) apart from the user's usual one.
+    const QByteArray user = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toUtf8();
+    return QStringLiteral("jp.gavelo.Gavelo-") +
+           QString::fromLatin1(QCryptographicHash::hash(user, QCryptographicHash::Sha256).toHex().left(16));
+}
+
+InstanceHandover::InstanceHandover(QString name, QObject* parent) : QObject(parent), name_(std::move(name)) {}
+
+InstanceHandover::~InstanceHandover() = default;
+
+bool InstanceHandover::handToRunning(const QString& path) {
+    QLocalSocket socket;
+    socket.connectToServer(name_);
+    if (!socket.waitForConnected(kTimeoutMs))
+        return false;
+    // The running program may bring its window to the front only with the leave of the one
+    // the user started last, which is this one.
+    Foreground::allowOtherProcesses();
+    socket.write(path.toUtf8() + '\n');
+    if (!socket.waitForBytesWritten(kTimeoutMs))
+        return false;
+    // Its answer says it has the path; without it the path may be lost, and this start runs on.
+    if (!socket.waitForReadyRead(kTimeoutMs))
+        return false;
+    return socket.readAll().startsWith("ok");
+}
+
+bool InstanceHandover::listen() {
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    server_->setMaxPendingConnections(8);
+    if (!server_->listen(name_)) {
+        // A socket file left behind by a program that crashed (on Windows pipes go with their
+        // process): nobody answered on it, so it may go.
+        QLocalServer::removeServer(name_);
+        if (!server_->listen(name_))
+            return false;
+    }
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = server_->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+            readFrom(socket);
+        }
+    });
+    return true;
+}
+
+void InstanceHandover::readFrom(QLocalSocket* socket) {
+    if (socket->bytesAvailable() > kMaxMessage) {
+        socket->abort();
+        return;
+    }
+    if (!socket->canReadLine())
+        return;
+    const QString path = QString::fromUtf8(socket->readLine()).chopped(1);
+    socket->write("ok\n");
+    socket->flush();
+    socket->disconnectFromServer();
+    emit handedOver(path);
+}

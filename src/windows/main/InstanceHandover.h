@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+// One running program per user. The first start listens on a local socket named for the user;
+// a later start hands its file (or nothing) to it and ends, and the running one opens the file
+// and comes to the front. The socket is open to the user alone.
+class InstanceHandover : public QObject {
+    Q_OBJECT
+public:
+    // The socket's name: the program's and the user's configuration folder's, so that other
+    // users each run their own.
+    static QString userChannelName();
+
+    explicit InstanceHandover(QString name = userChannelName(), QObject* parent = nullptr);
+    ~InstanceHandover() override;
+
+    // Hands the path (absolute; empty: none) to a program already listening. False when none
+    // answers, and then this start is the first.
+    bool handToRunning(const QString& path);
+    // Starts listening for later starts; false when the socket cannot be made (the program then
+    // runs on alone).
+    bool listen();
+
+signals:
+    // A later start asked to be shown, with its file (empty when it named none).
+    void handedOver(const QString& path);
+
+private:
+    void readFrom(class QLocalSocket* socket);
+
+    QString name_;
+    QLocalServer* server_ = nullptr;
+};
