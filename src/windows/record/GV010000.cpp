@@ -15,6 +15,7 @@
 #include "PictureBox.h"
 #include "RecordIcons.h"
 #include "RecordMode.h"
+#include "ScreenFit.h"
 #include "ServiceTime.h"
 #include "Settings.h"
 #include "SettlementSum.h"
@@ -34,7 +35,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -152,6 +155,30 @@ GV010000::GV010000(std::unique_ptr<RecordMode> mode, QWidget* parent)
     setWindowTitle(mode_->title());
     fetchButton_->setVisible(mode_->fetches());
     mode_->prepare(*this);
+    scrollContent();
+}
+
+void GV010000::scrollContent() {
+    pageTop_ = menuBar_->sizeHint().height();
+    page_ = new QWidget;
+    page_->setObjectName(QStringLiteral("recordPage"));
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child == menuBar_ || child == statusBar_ || child->isWindow())
+            continue;
+        const QRect geometry = child->geometry();
+        const bool hidden = child->isHidden();
+        child->setParent(page_); // hides it
+        child->setGeometry(geometry.translated(0, -pageTop_));
+        child->setHidden(hidden);
+    }
+    scrollArea_ = new QScrollArea(this);
+    scrollArea_->setObjectName(QStringLiteral("recordScrollArea"));
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setWidget(page_);
+    scrollArea_->lower();
+    setMinimumSize(DesignScale(font()).size(320, 240));
+    // At first as designed, but never larger than the screen.
+    boundToScreen(*this);
 }
 
 GV010000::~GV010000() = default;
@@ -314,7 +341,6 @@ void GV010000::buildWindow() {
     descriptionLabel_->adjustSize();
 
     resize(scale.size(kClientWidth, kClientHeight));
-    setMinimumSize(scale.x(kClientWidth) / 2, scale.y(kDescriptionTop + kDescriptionBottomGap + 40));
     auctionIdEdit_->setFocus();
 }
 
@@ -324,9 +350,26 @@ void GV010000::placeControls() {
     menuBar_->setGeometry(0, 0, width(), menuHeight);
     const int statusHeight = std::max(scale.y(kStatusHeight), statusBar_->sizeHint().height());
     statusBar_->setGeometry(0, height() - statusHeight, width(), statusHeight);
-    const int top = scale.y(kDescriptionTop);
-    const int bottom = height() - std::max(scale.y(kDescriptionBottomGap), statusHeight);
-    descriptionView_->setGeometry(0, top, width(), std::max(0, bottom - top));
+    if (!scrollArea_)
+        return;
+    scrollArea_->setGeometry(0, menuHeight, width(), std::max(0, height() - menuHeight - statusHeight));
+    // The page fills the area and grows the description with it; below its designed smallest
+    // size (the description a few lines high) it scrolls instead.
+    const QSize viewport = scrollArea_->maximumViewportSize();
+    const QSize smallest(scale.x(kClientWidth),
+                         scale.y(kDescriptionTop + kDescriptionBottomGap + 40) - pageTop_ - statusHeight);
+    QSize pageSize = viewport.expandedTo(smallest);
+    // A scroll bar the page needs takes room from the other direction.
+    const int bar = scrollArea_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollArea_);
+    if (pageSize.width() > viewport.width())
+        pageSize.setHeight(std::max(smallest.height(), viewport.height() - bar));
+    if (pageSize.height() > viewport.height())
+        pageSize.setWidth(std::max(smallest.width(), viewport.width() - bar));
+    page_->resize(pageSize);
+    const int top = scale.y(kDescriptionTop) - pageTop_;
+    const int bottom =
+        pageSize.height() + statusHeight - std::max(scale.y(kDescriptionBottomGap), statusHeight);
+    descriptionView_->setGeometry(0, top, pageSize.width(), std::max(0, bottom - top));
     if (descriptionEdit_)
         descriptionEdit_->setGeometry(descriptionView_->geometry());
 }

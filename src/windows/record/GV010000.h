@@ -84,6 +84,9 @@ private:
     GV010000(std::unique_ptr<RecordMode> mode, QWidget* parent);
 
     void buildWindow();
+    // Moves every control between the menu bar and the status bar into a scrolling page, and
+    // bounds the window's first size by the screen, so that a small screen reaches every field.
+    void scrollContent();
     void placeControls();
     // Shows the first row that the condition on the record table (one bound value) finds.
     void loadRecord(const QString& condition, const QString& value);
@@ -194,6 +197,11 @@ private:
     // Manual mode types the description here, in place of the view.
     QPlainTextEdit* descriptionEdit_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
+    // The controls' page and its scroll area; the page's coordinates are the window's less
+    // pageTop_, the menu bar's height when the page was made.
+    class QScrollArea* scrollArea_ = nullptr;
+    QWidget* page_ = nullptr;
+    int pageTop_ = 0;
     QProgressBar* progressBar_ = nullptr;
     QLabel* fetchingLabel_ = nullptr;
     QLabel* savingLabel_ = nullptr;

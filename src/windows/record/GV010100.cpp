@@ -3,6 +3,7 @@
 #include "DesignScale.h"
 #include "ImageFiles.h"
 #include "PictureBox.h"
+#include "ScreenFit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,7 @@ GV010100::GV010100(const ImageList& imageList, const QString& imageFolder)
     setWindowTitle(QStringLiteral("画像"));
     const DesignScale scale(font());
     resize(scale.size(811, 549));
+    boundToScreen(*this);
 
     auto* tabs = makeImageTabs(this, pictureBoxes_);
     auto* layout = new QVBoxLayout(this);

@@ -3,6 +3,7 @@
 #include "DesignScale.h"
 #include "DialogFolders.h"
 #include "MonthlyChart.h"
+#include "ScreenFit.h"
 #include "Totals.h"
 #include "UserDialogs.h"
 
@@ -37,6 +38,7 @@ GV000300::GV000300(const QStringList& columnNames, const std::vector<DBRecord>& 
     setWindowTitle(QStringLiteral("集計"));
     const DesignScale s(font());
     resize(s.size(900, 520));
+    boundToScreen(*this);
 
     overview_ = new QLabel(this);
     overview_->setObjectName(QStringLiteral("overviewLabel"));
