@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,7 +94,7 @@ private slots:
         for (QString& a : arguments)
             a = a == "DB" ? db.path() : missing;
         for (QString& m : messages)
-            m.replace("MISSING", missing);
+            m.replace("MISSING", QDir::toNativeSeparators(missing));
 
         RecordingDialogs dialogs;
         GV000000 w(arguments);
@@ -104,7 +105,8 @@ private slots:
             QCOMPARE(m.icon, Msg::Icon::Warning);
         }
         QCOMPARE(shown, messages);
-        QCOMPARE(w.windowTitle(), opened ? "Gavelo : [" + db.path() + "]" : QStringLiteral("Gavelo"));
+        QCOMPARE(w.windowTitle(), opened ? "Gavelo : [" + QDir::toNativeSeparators(db.path()) + "]"
+                                         : QStringLiteral("Gavelo"));
         QCOMPARE(status(w),
                  opened ? QStringLiteral("検索を始めてください") : QStringLiteral("DBを開いてください"));
         QCOMPARE(w.resultList()->isHidden(), !opened);
@@ -143,12 +145,12 @@ private slots:
         action(w, "openAction")->trigger(); // the chosen file is missing
         QCOMPARE(dialogs.fileDialogs.last().initialPath, first.path());
         QCOMPARE(dialogs.messages.size(), 1);
-        QCOMPARE(dialogs.lastMessage().text,
-                 "指定されたファイルが見つかりませんでした。\n" + second.folder() + "/gone.gvb");
-        QCOMPARE(w.windowTitle(), "Gavelo : [" + first.path() + "]");
+        QCOMPARE(dialogs.lastMessage().text, "指定されたファイルが見つかりませんでした。\n" +
+                                                 QDir::toNativeSeparators(second.folder() + "/gone.gvb"));
+        QCOMPARE(w.windowTitle(), "Gavelo : [" + QDir::toNativeSeparators(first.path()) + "]");
 
         action(w, "openAction")->trigger();
-        QCOMPARE(w.windowTitle(), "Gavelo : [" + second.path() + "]");
+        QCOMPARE(w.windowTitle(), "Gavelo : [" + QDir::toNativeSeparators(second.path()) + "]");
     }
 
     // Each dialog opens where the user works: the open dialog in the folder of the file opened
@@ -304,7 +306,8 @@ private slots:
         // The file goes away after it was opened.
         QVERIFY(QFile::remove(b.path()));
         action(w, "refreshAction")->trigger();
-        QCOMPARE(dialogs.lastMessage().text, "指定されたファイルが見つかりません！\n" + b.path());
+        QCOMPARE(dialogs.lastMessage().text,
+                 "指定されたファイルが見つかりません！\n" + QDir::toNativeSeparators(b.path()));
         QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Warning);
         QCOMPARE(rows(w)->rowCount(), 1);
     }

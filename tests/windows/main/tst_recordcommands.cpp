@@ -581,7 +581,8 @@ void TestRecordCommands::exportFailureIsReported() {
     exportAndWait(reg.db.path(), &reg.store);
     QCOMPARE(dialogs.messages.size(), 1);
     const MessageRequest& told = dialogs.lastMessage();
-    QVERIFY2(told.text.startsWith(QStringLiteral("CSVファイルを出力できませんでした。\n") + path + '\n'),
+    QVERIFY2(told.text.startsWith(QStringLiteral("CSVファイルを出力できませんでした。\n") +
+                                  QDir::toNativeSeparators(path) + '\n'),
              qPrintable(told.text));
     QVERIFY(told.text.size() >
             QStringLiteral("CSVファイルを出力できませんでした。\n").size() + path.size() + 1);

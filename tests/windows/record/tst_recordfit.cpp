@@ -8,8 +8,8 @@
 #include <QScrollBar>
 #include <QtTest>
 
-// The record window on a screen smaller than its design (the test platform's screen is
-// 800 x 600): it opens within the screen, and every field can be scrolled into view whole.
+// The record window opens within the screen, and every field can be scrolled into view, on a
+// screen smaller than its design too (the offscreen test platform's is 800 x 600).
 class TestRecordFit : public QObject {
     Q_OBJECT
 private slots:
@@ -31,8 +31,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         auto* area = child<QScrollArea>(window, "recordScrollArea");
-        // Too small for the design: the page scrolls rather than cutting the fields off.
-        QVERIFY(area->verticalScrollBar()->maximum() > 0 || area->horizontalScrollBar()->maximum() > 0);
+        // What of the page the view cannot hold, it scrolls to, rather than cutting it off.
+        const QSize page = area->widget()->size();
+        QVERIFY(page.height() - area->viewport()->height() <= area->verticalScrollBar()->maximum());
+        QVERIFY(page.width() - area->viewport()->width() <= area->horizontalScrollBar()->maximum());
         const char* description = manual ? "descriptionEdit" : "descriptionView";
         for (const char* name : {"auctionIdEdit", "otherEdit", description}) {
             auto* field = child<QWidget>(window, name);

@@ -4,6 +4,7 @@
 #include "RecordingDialogs.h"
 #include "TempDatabase.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -98,10 +99,11 @@ private slots:
         QImage image(chosen + ".png");
         QVERIFY(!image.isNull());
         QCOMPARE(image.size(), w.chartView()->grab().size());
-        QCOMPARE(dialogs.lastMessage().text, "画像を保存しました。\n" + chosen + ".png");
+        QCOMPARE(dialogs.lastMessage().text,
+                 "画像を保存しました。\n" + QDir::toNativeSeparators(chosen + ".png"));
 
         save->click();
-        QVERIFY(dialogs.lastMessage().text.startsWith("画像を保存できませんでした。\n" + missing + "\n"));
+        QVERIFY(dialogs.lastMessage().text.startsWith("画像を保存できませんでした。\n" + QDir::toNativeSeparators(missing) + "\n"));
         QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Error);
         QVERIFY(!QFile::exists(missing));
 
