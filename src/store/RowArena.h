@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Storage for the rows of one result: large blocks, the rows' bytes placed one after another,
+// all freed together with the result.
+//
+// A large search reads hundreds of thousands of rows of a few KB each. Allocated one by one on
+// the query thread, every row would grow that thread's heap by a step of its own (a system call
+// each) and every row would be freed apart again; from large blocks, the rows cost a few
+// hundred allocations and their first touch of fresh memory is as cheap as the system makes it.
+class RowArena {
+public:
+    RowArena() = default;
+    ~RowArena();
+    RowArena(const RowArena&) = delete;
+    RowArena& operator=(const RowArena&) = delete;
+
+    // Room for `bytes` bytes aligned for 32-bit offsets, valid for as long as the arena lives.
+    char* allocate(std::size_t bytes);
+
+    // Bytes of the blocks held (for the memory figures).
+    std::size_t bytesHeld() const;
+
+    // The first block's size; blocks then double up to the largest.
+    static constexpr std::size_t kFirstBlockBytes = std::size_t(64) << 10;
+    static constexpr std::size_t kLargestBlockBytes = std::size_t(32) << 20;
+
+private:
+    struct Block {
+        char* data;
+        std::size_t size;
+    };
+
+    std::vector<Block> blocks_;
+    char* next_ = nullptr;
+    std::size_t left_ = 0;
+    std::size_t nextBlockBytes_ = kFirstBlockBytes;
+};
