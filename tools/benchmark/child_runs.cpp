@@ -172,6 +172,10 @@ int runBenchmarkChild(const QStringList& args) {
         return floorChild(path);
     if (kind == QLatin1String("decode"))
         return decodeChild(path);
+    if (kind == QLatin1String("build") && args.size() == 3) {
+        buildSyntheticRegister(path, args[2].toInt());
+        return 0;
+    }
 #ifdef GAVELO_HAS_MAIN_WINDOW
     if (kind == QLatin1String("window"))
         return windowChild(path);
