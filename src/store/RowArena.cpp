@@ -4,30 +4,22 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace {
 
-// Large blocks start and end on a large-page boundary, so that the system may back them with
-// large pages: one fault of fresh memory per 2 MiB instead of one per 4 KiB.
-constexpr std::size_t kLargePage = std::size_t(2) << 20;
-
 char* allocateBlock(std::size_t size) {
-    void* p = nullptr;
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (size % kLargePage == 0) {
-        p = std::aligned_alloc(kLargePage, size);
-        if (p)
-            madvise(p, size, MADV_HUGEPAGE);
-    }
-#endif
-    if (!p)
-        p = std::malloc(size);
+    void* p = std::malloc(size);
     if (!p)
         throw std::bad_alloc();
     return static_cast<char*>(p);
+}
+
+// Writes one byte of every page, so that the system maps them all now, on this thread.
+char* faultedInBlock(std::size_t size) {
+    constexpr std::size_t kPage = 4096;
+    char* data = allocateBlock(size);
+    for (std::size_t at = 0; at < size; at += kPage)
+        data[at] = 0;
+    return data;
 }
 
 } // namespace
@@ -35,22 +27,39 @@ char* allocateBlock(std::size_t size) {
 RowArena::~RowArena() {
     for (const Block& block : blocks_)
         std::free(block.data);
+    if (ahead_.valid()) {
+        try {
+            std::free(ahead_.get().data);
+        } catch (...) {
+            // The helper could not allocate the block: nothing to free.
+        }
+    }
+}
+
+RowArena::Block RowArena::takeBlock(std::size_t bytes) {
+    if (nextBlockBytes_ < kLargestBlockBytes || bytes > kLargestBlockBytes) {
+        // A row larger than the next block gets a block of its own size.
+        const std::size_t size = std::max(nextBlockBytes_, bytes);
+        nextBlockBytes_ = std::min(nextBlockBytes_ * 2, kLargestBlockBytes);
+        return {allocateBlock(size), size};
+    }
+    Block block =
+        ahead_.valid() ? ahead_.get() : Block{allocateBlock(kLargestBlockBytes), kLargestBlockBytes};
+    ahead_ = std::async(std::launch::async, [] {
+        return Block{faultedInBlock(kLargestBlockBytes), kLargestBlockBytes};
+    });
+    return block;
 }
 
 char* RowArena::allocate(std::size_t bytes) {
     constexpr std::size_t kAlign = alignof(std::uint32_t);
     bytes = (bytes + kAlign - 1) / kAlign * kAlign;
     if (bytes > left_) {
-        // A row larger than the next block gets a block of its own size.
-        std::size_t size = nextBlockBytes_;
-        if (bytes > size)
-            size = (bytes + kLargePage - 1) / kLargePage * kLargePage;
         blocks_.reserve(blocks_.size() + 1);
-        char* data = allocateBlock(size);
-        blocks_.push_back({data, size});
-        next_ = data;
-        left_ = size;
-        nextBlockBytes_ = std::min(nextBlockBytes_ * 2, kLargestBlockBytes);
+        const Block block = takeBlock(bytes);
+        blocks_.push_back(block);
+        next_ = block.data;
+        left_ = block.size;
     }
     char* out = next_;
     next_ += bytes;

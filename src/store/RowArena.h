@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <vector>
 
 // Storage for the rows of one result: large blocks, the rows' bytes placed one after another,
@@ -10,7 +11,9 @@
 // A large search reads hundreds of thousands of rows of a few KB each. Allocated one by one on
 // the query thread, every row would grow that thread's heap by a step of its own (a system call
 // each) and every row would be freed apart again; from large blocks, the rows cost a few
-// hundred allocations and their first touch of fresh memory is as cheap as the system makes it.
+// hundred allocations, and freeing them is as quick. Fresh memory costs a fault per page when
+// first written: once the blocks have reached their largest size, the next block is faulted in
+// ahead on a helper thread while the query fills the current one.
 class RowArena {
 public:
     RowArena() = default;
@@ -26,16 +29,18 @@ public:
 
     // The first block's size; blocks then double up to the largest.
     static constexpr std::size_t kFirstBlockBytes = std::size_t(64) << 10;
-    static constexpr std::size_t kLargestBlockBytes = std::size_t(32) << 20;
+    static constexpr std::size_t kLargestBlockBytes = std::size_t(8) << 20;
 
 private:
     struct Block {
         char* data;
         std::size_t size;
     };
+    Block takeBlock(std::size_t bytes);
 
     std::vector<Block> blocks_;
     char* next_ = nullptr;
     std::size_t left_ = 0;
     std::size_t nextBlockBytes_ = kFirstBlockBytes;
+    std::future<Block> ahead_; // the next block of the largest size, made ready on a helper thread
 };

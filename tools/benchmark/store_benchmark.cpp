@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int kRounds = 3;
+constexpr int kProgressRounds = 9;
 
 // What the database would be asked for if it sorted the rows itself.
 const char* const kSortedSql = "select * from GAVELO order by ENDTIME desc";
@@ -253,7 +254,7 @@ void runStoreBenchmark(const QString& path, int rowCount) {
     // same query on the same thread without a worker, in alternating rounds.
     int reports = 0;
     const std::vector<std::vector<double>> progress =
-        PairedRounds::alternate(kRounds + 2, {[&] {
+        PairedRounds::alternate(kProgressRounds, {[&] {
                                                   double elapsed = 0;
                                                   reports = 0;
                                                   search(path, elapsed, &reports).reset();
@@ -269,7 +270,9 @@ void runStoreBenchmark(const QString& path, int rowCount) {
     for (double ratio : PairedRounds::ratios(progress[1], progress[0]))
         shares.push_back(100.0 * (1.0 - ratio));
     printFigure("progress_reports", reports, "count");
-    PairedRounds::printMedianAndLeast("progress_reports_share", shares, "%");
+    // A share may come out below zero where the machine's noise outweighs the reports' cost.
+    printFigure("progress_reports_share", PairedRounds::median(shares), "%");
+    printFigure("progress_reports_share_min", PairedRounds::least(shares), "%");
 
     printFigure("sort_title_time", titleSortMs, "ms");
     printFigure("sort_total_time", totalSortMs, "ms");
