@@ -37,17 +37,17 @@ RowArena::~RowArena() {
 }
 
 RowArena::Block RowArena::takeBlock(std::size_t bytes) {
-    if (nextBlockBytes_ < kLargestBlockBytes || bytes > kLargestBlockBytes) {
-        // A row larger than the next block gets a block of its own size.
-        const std::size_t size = std::max(nextBlockBytes_, bytes);
-        nextBlockBytes_ = std::min(nextBlockBytes_ * 2, kLargestBlockBytes);
-        return {allocateBlock(size), size};
-    }
-    Block block =
-        ahead_.valid() ? ahead_.get() : Block{allocateBlock(kLargestBlockBytes), kLargestBlockBytes};
-    ahead_ = std::async(std::launch::async, [] {
-        return Block{faultedInBlock(kLargestBlockBytes), kLargestBlockBytes};
-    });
+    // A row larger than the next block gets a block of its own size.
+    if (bytes > nextBlockBytes_)
+        return {allocateBlock(bytes), bytes};
+    // The block made ready ahead, if any, is of the next size.
+    const std::size_t size = nextBlockBytes_;
+    const Block block = ahead_.valid() ? ahead_.get() : Block{allocateBlock(size), size};
+    nextBlockBytes_ = std::min(size * 2, kLargestBlockBytes);
+    if (nextBlockBytes_ >= kAheadFromBytes)
+        ahead_ = std::async(std::launch::async, [next = nextBlockBytes_] {
+            return Block{faultedInBlock(next), next};
+        });
     return block;
 }
 

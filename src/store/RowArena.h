@@ -12,8 +12,8 @@
 // the query thread, every row would grow that thread's heap by a step of its own (a system call
 // each) and every row would be freed apart again; from large blocks, the rows cost a few
 // hundred allocations, and freeing them is as quick. Fresh memory costs a fault per page when
-// first written: once the blocks have reached their largest size, the next block is faulted in
-// ahead on a helper thread while the query fills the current one.
+// first written: once the blocks have grown to a MiB, each next block is faulted in ahead on a
+// helper thread while the query fills the current one.
 class RowArena {
 public:
     RowArena() = default;
@@ -29,7 +29,9 @@ public:
 
     // The first block's size; blocks then double up to the largest.
     static constexpr std::size_t kFirstBlockBytes = std::size_t(64) << 10;
-    static constexpr std::size_t kLargestBlockBytes = std::size_t(8) << 20;
+    static constexpr std::size_t kLargestBlockBytes = std::size_t(4) << 20;
+    // From this size on, each next block is faulted in ahead.
+    static constexpr std::size_t kAheadFromBytes = std::size_t(1) << 20;
 
 private:
     struct Block {
@@ -42,5 +44,5 @@ private:
     char* next_ = nullptr;
     std::size_t left_ = 0;
     std::size_t nextBlockBytes_ = kFirstBlockBytes;
-    std::future<Block> ahead_; // the next block of the largest size, made ready on a helper thread
+    std::future<Block> ahead_; // the block of the next size, made ready on a helper thread
 };
