@@ -28,6 +28,18 @@ QStringList prefixed(const QString& prefix, const QStringList& keys) {
     return out;
 }
 
+// Writes the keys ("path" or "path=value") straight into the file, past the script.
+void writeKeys(ScriptedRegistry& registry, RegistryRoot root, const QString& prefix,
+               const QStringList& entries) {
+    for (const QString& entry : entries) {
+        const auto key = registry.file().createKey(root, prefix + entry.section('=', 0, 0));
+        QVERIFY(key);
+        if (entry.contains('='))
+            QVERIFY(registry.file().setDefaultValue(*key, entry.section('=', 1)));
+        registry.file().closeKey(*key);
+    }
+}
+
 } // namespace
 
 class TestRegKey : public QObject {
@@ -199,13 +211,7 @@ private slots:
         QFETCH(int, deletes);
         ScriptedRegistry registry;
         const RegistryRoot root = RegKey::classesRoot(kind);
-        for (const QString& entry : before) {
-            const auto key = registry.file().createKey(root, entry.section('=', 0, 0));
-            QVERIFY(key);
-            if (entry.contains('='))
-                QVERIFY(registry.file().setDefaultValue(*key, entry.section('=', 1)));
-            registry.file().closeKey(*key);
-        }
+        writeKeys(registry, root, {}, before);
         registry.calls.clear();
 
         QCOMPARE(RegKey::deleteRegKeyGvb(kind), result);
@@ -242,18 +248,9 @@ private slots:
         QFETCH(QStringList, userAfter);
         QFETCH(QStringList, machineAfter);
         ScriptedRegistry registry;
-        const auto write = [&](RegistryRoot root, const QString& prefix, const QStringList& entries) {
-            for (const QString& entry : entries) {
-                const auto key = registry.file().createKey(root, prefix + entry.section('=', 0, 0));
-                QVERIFY(key);
-                if (entry.contains('='))
-                    QVERIFY(registry.file().setDefaultValue(*key, entry.section('=', 1)));
-                registry.file().closeKey(*key);
-            }
-        };
         const QString classes = QStringLiteral("Software\\Classes\\");
-        write(RegistryRoot::CurrentUser, classes, user);
-        write(RegistryRoot::ClassesRoot, {}, machine);
+        writeKeys(registry, RegistryRoot::CurrentUser, classes, user);
+        writeKeys(registry, RegistryRoot::ClassesRoot, {}, machine);
         registry.calls.clear();
         registry.refusedStep = refusedStep;
 

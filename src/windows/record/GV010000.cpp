@@ -177,7 +177,6 @@ void GV010000::scrollContent() {
     scrollArea_->setWidget(page_);
     scrollArea_->lower();
     setMinimumSize(DesignScale(font()).size(320, 240));
-    // At first as designed, but never larger than the screen.
     boundToScreen(*this);
 }
 
@@ -403,6 +402,13 @@ void GV010000::resizeEvent(QResizeEvent* event) {
 }
 
 void GV010000::showEvent(QShowEvent* event) {
+    // At first as designed, in the font the window has now that it is polished, but never
+    // larger than the screen.
+    if (!sized_) {
+        sized_ = true;
+        resize(DesignScale(font()).size(kClientWidth, kClientHeight));
+        boundToScreen(*this);
+    }
     QDialog::showEvent(event);
     closed_ = false;
     placeControls();

@@ -202,6 +202,7 @@ private:
     class QScrollArea* scrollArea_ = nullptr;
     QWidget* page_ = nullptr;
     int pageTop_ = 0;
+    bool sized_ = false; // given its first size on its first showing
     QProgressBar* progressBar_ = nullptr;
     QLabel* fetchingLabel_ = nullptr;
     QLabel* savingLabel_ = nullptr;
