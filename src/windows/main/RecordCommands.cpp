@@ -102,9 +102,10 @@ void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
     request.filter = QStringLiteral("CSV ファイル (*.csv)");
     request.initialPath = Work::getFileName(dbFilePath) + QStringLiteral(".csv");
     request.startFolder = QFileInfo(*dbFilePath).absolutePath();
-    const std::optional<QString> path = UserDialogs::instance().fileDialog(parent, request);
+    std::optional<QString> path = UserDialogs::instance().fileDialog(parent, request);
     if (!path)
         return;
+    path = withFilterSuffix(*path, request.filter);
 
     // The export holds the search's rows, not a copy: a search started meanwhile replaces the
     // store and leaves them as they are, and they are freed once both have let go. The order is
