@@ -1,6 +1,8 @@
 #include "AmountEdit.h"
 
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 
 namespace {
@@ -55,6 +57,16 @@ void AmountEdit::takeDigitsOnly(QLineEdit* edit) {
 }
 
 void AmountEdit::keyPressEvent(QKeyEvent* event) {
+    // Pasted text is put in as the digits it stands for, so that undo takes it back in one step.
+    if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
+        const QString digits = DigitsValidator::normalized(QGuiApplication::clipboard()->text());
+        QString checked = digits;
+        int pos = 0;
+        if (validator()->validate(checked, pos) == QValidator::Acceptable)
+            insert(digits);
+        event->accept();
+        return;
+    }
     const QString typed = event->text();
     // A lone "0" stands for an amount not given yet: the first digit typed takes its place,
     // wherever the cursor stands, so typing 1200 never gives 01200 or 12000.

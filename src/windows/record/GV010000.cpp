@@ -186,6 +186,7 @@ void GV010000::buildWindow() {
     fileMenu->addSeparator();
     closeAction_ = fileMenu->addAction(QStringLiteral("閉じる(&X)"));
     closeAction_->setToolTip(QStringLiteral("この画面を閉じます"));
+    closeAction_->setObjectName(QStringLiteral("closeAction"));
     connect(closeAction_, &QAction::triggered, this, &QDialog::close);
     imagesAction_ = menuBar_->addAction(QStringLiteral("画像(&P)"));
     imagesAction_->setObjectName(QStringLiteral("imagesAction"));
@@ -335,7 +336,8 @@ void GV010000::buildWindow() {
     widgets.pictures = pictureBoxes_;
     widgets.infoTabs = infoTabs_;
     form_ = std::make_unique<RecordForm>(widgets);
-    form_->show(Gavelord());
+    // The empty fields are what changes are told against until a record is shown.
+    form_->markSaved(form_->record());
 
     auctionIdLabel_->setGeometry(scale.rect(12, 34, 90, 12));
     auctionIdLabel_->adjustSize();
@@ -402,7 +404,7 @@ void GV010000::showEvent(QShowEvent* event) {
 
 bool GV010000::hasUnsavedChanges() const {
     // Before a fetch there is nothing a save could store.
-    if (mode_->fetches() && !gavelord)
+    if (mode_->fetches() && !fetched_)
         return false;
     return form_->changed() || (localImages_ && localImages_->hasChanges());
 }
@@ -527,6 +529,7 @@ void GV010000::getAuction() {
         return;
     setBusy(true);
     gavelord.reset();
+    fetched_.reset();
 
     const QString id = auctionIdEdit_->text(); // sent as typed, blanks included
     if (id.isEmpty()) {
@@ -612,7 +615,11 @@ void GV010000::auctionFetched(const WorkResult& result, const FetchJob& job) {
             traceLine(QStringLiteral("start time of the auction: ") + problem);
         }
         form_->show(shown);
+        // The total is the sum of the fetched price and what the user typed.
+        calcuTotalPrice();
+        form_->markSaved(form_->record());
         gavelord = fetched;
+        fetched_ = fetched;
         showMessage(this, QStringLiteral("取得完了！"), QString(), Msg::Buttons::Ok, Msg::Icon::None);
     }
     progressBar_->hide();
@@ -693,6 +700,7 @@ void GV010000::saveFinished(const WorkResult& result) {
     // The row replaced by its rowid is stored under its auction ID now, like any other.
     rowId_.reset();
     const Gavelord& saved = save_->saved();
+    gavelord = saved;
     auctionID = saved.getAuctionID().value_or(QString());
     if (localImages_)
         localImages_->clearChanges();

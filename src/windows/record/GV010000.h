@@ -126,6 +126,8 @@ private:
     bool closeAfterSave_ = false;
 
     std::optional<Gavelord> gavelord;
+    // The auction as the service gave it (fetch mode), what its saves store.
+    std::optional<Gavelord> fetched_;
     QString dbFilePath;
     QString auctionID;
     QString openDatabase_;

@@ -101,8 +101,7 @@ void RecordForm::show(const Gavelord& r) {
     w_.other->setPlainText(shownText(r.getOrg_other()));
     w_.fee->setText(r.getOrg_tax().value_or(QStringLiteral("0")));
     w_.shipping->setText(r.getOrg_send().value_or(QStringLiteral("0")));
-    if (r.getOrg_totalPrice())
-        w_.total->setText(*r.getOrg_totalPrice());
+    w_.total->setText(shownText(r.getOrg_totalPrice()));
     w_.descriptionView->setDescription(r.getDescription());
     if (w_.descriptionEdit) {
         const QString html = r.getDescription().value_or(QString());

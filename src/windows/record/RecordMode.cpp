@@ -41,7 +41,7 @@ public:
     bool takesLocalImages() const override { return false; }
 
     void save(GV010000& w) override {
-        if (!w.gavelord) {
+        if (!w.fetched_) {
             showMessage(&w, QStringLiteral("オークション情報が取得できません。"), kWarning, Msg::Buttons::Ok,
                         Msg::Icon::Warning);
             w.abortSave();
@@ -53,7 +53,7 @@ public:
         }
         // What the user typed beside the fetched item; the auction ID stays the fetched one,
         // whatever the box shows now, and each image is downloaded under a name of its own.
-        const Gavelord& fetched = *w.gavelord;
+        const Gavelord& fetched = *w.fetched_;
         Gavelord record = w.form_->record();
         record.setAuctionID(fetched.getAuctionID());
         record.setImageList(ImageList{});
