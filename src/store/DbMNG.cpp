@@ -393,6 +393,10 @@ void DbMNG::setReplacedAuctionId(const QString& auctionID) {
     state_->replacedAuctionId = auctionID;
 }
 
+std::vector<OptText> DbMNG::valuesOf(const Gavelord& record) {
+    return valuesInTableOrder(record);
+}
+
 Gavelord DbMNG::recordOf(const DBRecord& row) {
     const auto cell = [&row](int i) -> OptText {
         const QString text = row.getItem(i);

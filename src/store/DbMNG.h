@@ -69,6 +69,8 @@ public:
     static QString saveStatement(bool replace);
     // The record a row read with columnNames() holds, in table order; empty cells are none.
     static Gavelord recordOf(const DBRecord& row);
+    // The record's 22 values in table order.
+    static std::vector<OptText> valuesOf(const Gavelord& record);
     // Makes the record table and its indexes where the file lacks them.
     static void createRecordTable(const SqliteConnection& db);
 

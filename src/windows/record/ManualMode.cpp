@@ -68,7 +68,8 @@ bool ManualMode::checkTime(GV010000& w, RecordForm::Field field, const QString& 
     return true;
 }
 
-bool ManualMode::checkDigits(GV010000& w, RecordForm::Field field, const QString& name, const OptText& value) {
+bool ManualMode::checkDigits(GV010000& w, RecordForm::Field field, const QString& name,
+                             const OptText& value) {
     static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]*$"));
     if (digitsOnly.match(value.value_or(QString())).hasMatch())
         return true;
@@ -97,12 +98,19 @@ bool ManualMode::check(GV010000& w, Gavelord& record, const Gavelord* stored) {
     const auto time = [&](Field field, const QString& name, OptText (*get)(const Gavelord&), OptText& value) {
         return same(get, value) || checkTime(w, field, name, value);
     };
-    if (!digits(Field::Price, QStringLiteral("現在（落札）価格"), [](const Gavelord& g) { return g.getPrice(); }) ||
+    if (!digits(Field::Price, QStringLiteral("現在（落札）価格"),
+                [](const Gavelord& g) { return g.getPrice(); }) ||
         !digits(Field::Bids, QStringLiteral("入札数"), [](const Gavelord& g) { return g.getBids(); }) ||
-        !digits(Field::InitPrice, QStringLiteral("開始価格"), [](const Gavelord& g) { return g.getInitprice(); }) ||
-        !time(Field::StartTime, QStringLiteral("開始日時"), [](const Gavelord& g) { return g.getStarttime(); }, start) ||
-        !time(Field::EndTime, QStringLiteral("終了日時"), [](const Gavelord& g) { return g.getEndtime(); }, end) ||
-        !digits(Field::BidOrBuy, QStringLiteral("希望落札価格"), [](const Gavelord& g) { return g.getBidorbuy(); }) ||
+        !digits(Field::InitPrice, QStringLiteral("開始価格"),
+                [](const Gavelord& g) { return g.getInitprice(); }) ||
+        !time(
+            Field::StartTime, QStringLiteral("開始日時"), [](const Gavelord& g) { return g.getStarttime(); },
+            start) ||
+        !time(
+            Field::EndTime, QStringLiteral("終了日時"), [](const Gavelord& g) { return g.getEndtime(); },
+            end) ||
+        !digits(Field::BidOrBuy, QStringLiteral("希望落札価格"),
+                [](const Gavelord& g) { return g.getBidorbuy(); }) ||
         !digits(Field::Fee, QStringLiteral("振込手数料"), [](const Gavelord& g) { return g.getOrg_tax(); }) ||
         !digits(Field::Shipping, QStringLiteral("送料"), [](const Gavelord& g) { return g.getOrg_send(); }))
         return false;

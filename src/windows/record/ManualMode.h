@@ -16,7 +16,9 @@ public:
     void save(GV010000& window) override;
 
     // The HTML that shows the typed text exactly (see RecordForm::descriptionHtml).
-    static QString descriptionHtml(const QString& plainText) { return RecordForm::descriptionHtml(plainText); }
+    static QString descriptionHtml(const QString& plainText) {
+        return RecordForm::descriptionHtml(plainText);
+    }
 
     // Every field that the service fills takes typing, with the checks of typed amounts.
     static void allowTyping(GV010000& window);
@@ -27,6 +29,7 @@ public:
 
 private:
     static bool checkTime(GV010000& window, RecordForm::Field field, const QString& name, OptText& value);
-    static bool checkDigits(GV010000& window, RecordForm::Field field, const QString& name, const OptText& value);
+    static bool checkDigits(GV010000& window, RecordForm::Field field, const QString& name,
+                            const OptText& value);
     static void refuse(GV010000& window, RecordForm::Field field, const QString& text);
 };

@@ -37,8 +37,8 @@ QStringList readList(const QString& path) {
 
 PictureIntent::PictureIntent(const QString& dbFilePath, const QString& folder)
     : dbFilePath_(dbFilePath),
-      listPath_(QDir(folder).filePath(kPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + kListSuffix)) {
-}
+      listPath_(QDir(folder).filePath(kPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                                      kListSuffix)) {}
 
 PictureIntent::~PictureIntent() = default;
 

@@ -133,18 +133,30 @@ void RecordForm::showPictures(const std::optional<ImageList>& images) const {
 
 QLineEdit* RecordForm::lineEdit(Field field) const {
     switch (field) {
-    case Field::AuctionId: return w_.auctionId;
-    case Field::Title: return w_.title;
-    case Field::SellerId: return w_.sellerId;
-    case Field::Location: return w_.location;
-    case Field::Price: return w_.price;
-    case Field::Bids: return w_.bids;
-    case Field::InitPrice: return w_.initPrice;
-    case Field::StartTime: return w_.startTime;
-    case Field::EndTime: return w_.endTime;
-    case Field::BidOrBuy: return w_.bidOrBuy;
-    case Field::Fee: return w_.fee;
-    case Field::Shipping: return w_.shipping;
+    case Field::AuctionId:
+        return w_.auctionId;
+    case Field::Title:
+        return w_.title;
+    case Field::SellerId:
+        return w_.sellerId;
+    case Field::Location:
+        return w_.location;
+    case Field::Price:
+        return w_.price;
+    case Field::Bids:
+        return w_.bids;
+    case Field::InitPrice:
+        return w_.initPrice;
+    case Field::StartTime:
+        return w_.startTime;
+    case Field::EndTime:
+        return w_.endTime;
+    case Field::BidOrBuy:
+        return w_.bidOrBuy;
+    case Field::Fee:
+        return w_.fee;
+    case Field::Shipping:
+        return w_.shipping;
     }
     return w_.auctionId;
 }

@@ -50,8 +50,20 @@ struct RecordWidgets {
 // record keeps is the record's (the form types no names).
 class RecordForm {
 public:
-    enum class Field { AuctionId, Title, SellerId, Location, Price, Bids, InitPrice, StartTime, EndTime,
-                       BidOrBuy, Fee, Shipping };
+    enum class Field {
+        AuctionId,
+        Title,
+        SellerId,
+        Location,
+        Price,
+        Bids,
+        InitPrice,
+        StartTime,
+        EndTime,
+        BidOrBuy,
+        Fee,
+        Shipping
+    };
 
     explicit RecordForm(const RecordWidgets& widgets) : w_(widgets) {}
 

@@ -13,9 +13,10 @@ enum class IdChange { Rename, Copy, Cancel };
 
 IdChange askIdChange(QWidget* parent, const QString& oldId, const QString& newId) {
     MessageRequest question;
-    question.text = QStringLiteral("オークションIDが「%1」から「%2」に変更されています。\n"
-                                   "このレコードのIDを変更するか、別のレコードとして保存するかを選んでください。")
-                        .arg(oldId, newId);
+    question.text =
+        QStringLiteral("オークションIDが「%1」から「%2」に変更されています。\n"
+                       "このレコードのIDを変更するか、別のレコードとして保存するかを選んでください。")
+            .arg(oldId, newId);
     question.caption = QStringLiteral("確認");
     question.buttons = Msg::Buttons::YesNoCancel;
     question.icon = Msg::Icon::Question;

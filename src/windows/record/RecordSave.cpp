@@ -10,7 +10,8 @@
 #include <QFile>
 
 RecordSave::RecordSave(QObject* parent) : QObject(parent), download_(new ImageDownload(this)) {
-    connect(download_, &ImageDownload::written, this, [this](const QString&) { step(QStringLiteral("downloaded")); });
+    connect(download_, &ImageDownload::written, this,
+            [this](const QString&) { step(QStringLiteral("downloaded")); });
     connect(download_, &ImageDownload::finished, this, [this](const QString& error) {
         if (!running_)
             return;
@@ -44,8 +45,8 @@ void RecordSave::start(const Request& request) {
     const OptText& id = request_.record.getAuctionID();
     ImageList names = request_.record.getImageList().value_or(ImageList{});
 
-    const bool writesPictures =
-        std::any_of(request_.pictures.begin(), request_.pictures.end(), [](const auto& p) { return p.has_value(); });
+    const bool writesPictures = std::any_of(request_.pictures.begin(), request_.pictures.end(),
+                                            [](const auto& p) { return p.has_value(); });
     const std::optional<QString> folder = ImageFiles::folderOf(request_.dbFilePath);
     if (!folder && (writesPictures || !request_.dropped.isEmpty())) {
         fail(QStringLiteral("画像フォルダの場所を決められないため保存できませんでした。"
@@ -133,7 +134,8 @@ void RecordSave::setHeld(bool held) {
 
 void RecordSave::downloadsFinished(const QString& error) {
     if (!error.isEmpty())
-        fail(QStringLiteral("画像をダウンロードできなかったため保存を中止しました。もう一度保存してください。\n") +
+        fail(QStringLiteral(
+                 "画像をダウンロードできなかったため保存を中止しました。もう一度保存してください。\n") +
              error);
     else
         store();
