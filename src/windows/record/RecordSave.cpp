@@ -176,13 +176,7 @@ void RecordSave::settle(const WorkResult& result) {
 }
 
 void RecordSave::fail(const QString& error) {
-    download_->abort();
-    LocalImages::removeFiles(newFiles_);
-    newFiles_.clear();
-    if (intent_)
-        intent_->finish();
-    intent_.reset();
-    running_ = false;
+    abort();
     emit finished(WorkResult::error(error));
 }
 
