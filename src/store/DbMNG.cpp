@@ -1,8 +1,8 @@
 #include "DbMNG.h"
 
 #include "SqliteHandle.h"
-#include "TaskThread.h"
 #include "StoreErrors.h"
+#include "TaskThread.h"
 #include "Trace.h"
 
 #include <mutex>
@@ -56,8 +56,9 @@ QString updateStatement() {
     QStringList sets;
     for (const QString& column : DbMNG::columnNames())
         sets << column + QStringLiteral(" = ?");
-    return QStringLiteral("UPDATE ") + DbMNG::SQL_GAVELO + QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
-           QStringLiteral(" WHERE ") + DbMNG::SQL_AUCTIONID + QStringLiteral(" = ?");
+    return QStringLiteral("UPDATE ") + DbMNG::SQL_GAVELO + QStringLiteral(" SET ") +
+           sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") + DbMNG::SQL_AUCTIONID +
+           QStringLiteral(" = ?");
 }
 
 // The record's values in table order.
@@ -391,6 +392,15 @@ void DbMNG::setReplacedRowId(std::int64_t rowId) {
 }
 void DbMNG::setReplacedAuctionId(const QString& auctionID) {
     state_->replacedAuctionId = auctionID;
+}
+
+QString DbMNG::registerProblem(const QString& path) {
+    SqliteConnection db(path);
+    if (!db.opened())
+        return StoreErrors::notARegister(path, db.errorText());
+    SqliteStatement probe(db, QStringLiteral("SELECT ") + SQL_AUCTIONID + QStringLiteral(" FROM ") +
+                                  SQL_GAVELO + QStringLiteral(" LIMIT 0"));
+    return probe.prepared() ? QString() : StoreErrors::notARegister(path, db.errorText());
 }
 
 std::vector<OptText> DbMNG::valuesOf(const Gavelord& record) {

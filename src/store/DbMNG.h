@@ -71,6 +71,9 @@ public:
     static Gavelord recordOf(const DBRecord& row);
     // The record's 22 values in table order.
     static std::vector<OptText> valuesOf(const Gavelord& record);
+    // Empty when the existing file is a register (a SQLite database with the record table);
+    // otherwise what the user is told.
+    static QString registerProblem(const QString& path);
     // Makes the record table and its indexes where the file lacks them.
     static void createRecordTable(const SqliteConnection& db);
 

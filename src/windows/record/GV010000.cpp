@@ -380,7 +380,8 @@ bool GV010000::eventFilter(QObject* watched, QEvent* event) {
 
 void GV010000::keyPressEvent(QKeyEvent* event) {
     // Enter in the auction ID box fetches; elsewhere it presses no button of the window.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
         event->accept();
         if (auctionIdEdit_->hasFocus() && mode_->fetches())
             getAuction();
@@ -503,6 +504,7 @@ void GV010000::loadRecord(const QString& condition, const QString& value) {
     form_->setImageFolder(folder.value_or(QString()));
     form_->show(record);
     auctionID = record.getAuctionID().value_or(QString());
+    hasRecord_ = true;
 }
 
 // ---- Settlement sum ----
@@ -607,7 +609,8 @@ void GV010000::auctionFetched(const WorkResult& result, const FetchJob& job) {
         if (const std::optional<QString> start =
                 ServiceTime::toDisplay(fetched.getStarttime(), zone, &problem)) {
             shown.setStarttime(*start);
-            if (const std::optional<QString> end = ServiceTime::toDisplay(fetched.getEndtime(), zone, &problem))
+            if (const std::optional<QString> end =
+                    ServiceTime::toDisplay(fetched.getEndtime(), zone, &problem))
                 shown.setEndtime(*end);
             else
                 traceLine(QStringLiteral("end time of the auction: ") + problem);
@@ -726,7 +729,8 @@ void GV010000::showImages() {
     const bool any = images && std::any_of(images->begin(), images->end(),
                                            [](const OptText& name) { return name && !name->isEmpty(); });
     if (!any) {
-        showMessage(this, QStringLiteral("画像がありません。"), kConfirm, Msg::Buttons::Ok, Msg::Icon::Warning);
+        showMessage(this, QStringLiteral("画像がありません。"), kConfirm, Msg::Buttons::Ok,
+                    Msg::Icon::Warning);
         return;
     }
     // Saved records name their images bare: the viewer looks for them beside the database file.

@@ -61,6 +61,8 @@ public:
     const std::optional<Gavelord>& getGavelord() const { return gavelord; }
     const QString& getDbFilePath() const { return dbFilePath; }
     bool isFetchMode() const;
+    // Edit mode: the row was found and is shown.
+    bool hasRecord() const { return hasRecord_; }
     // True while a fetch or a save (its downloads included) runs.
     bool isBusy() const { return busy_; }
     // The database the user works in: the save dialog of a new record proposes it until the
@@ -107,7 +109,8 @@ private:
     bool chooseDatabaseFile();
     // The pictures the user gave, for a save of the stored names (those of the row the window
     // shows; none for a new record): the new ones, and the names no longer kept go to dropped.
-    std::array<std::optional<RecordSave::NewPicture>, 3> localPictures(ImageList& kept, QStringList& dropped) const;
+    std::array<std::optional<RecordSave::NewPicture>, 3> localPictures(ImageList& kept,
+                                                                       QStringList& dropped) const;
     void startSave(const RecordSave::Request& request);
     void openItemPage();
     void abortSave();
@@ -124,6 +127,7 @@ private:
 
     // Closing waits for the save that its question started.
     bool closeAfterSave_ = false;
+    bool hasRecord_ = false;
 
     std::optional<Gavelord> gavelord;
     // The auction as the service gave it (fetch mode), what its saves store.
