@@ -67,6 +67,28 @@ bool waitForList(QSignalSpy& finished, int count = 1) {
     return QTest::qWaitFor([&] { return finished.count() >= count; }, 60000);
 }
 
+// A register of 200 rows, every one listed in a small window: the list scrolls both ways.
+struct LongList {
+    TempDatabase db;
+    RecordingDialogs dialogs;
+    GV000000 w{QStringList{prepared(db)}};
+    QSignalSpy finished{&w, &GV000000::searchFinished};
+
+    static QString prepared(TempDatabase& db) {
+        db.createTable();
+        db.insertSyntheticRows(200);
+        return db.path();
+    }
+    bool listed() {
+        w.resize(400, 300);
+        w.show();
+        if (!QTest::qWaitForWindowExposed(&w))
+            return false;
+        searchThroughForm(w, {});
+        return waitForList(finished);
+    }
+};
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -200,17 +222,10 @@ private slots:
     }
     void rebuiltListStartsAtItsStart() {
         QFETCH(bool, hits);
-        TempDatabase db;
-        db.createTable();
-        db.insertSyntheticRows(200);
-        RecordingDialogs dialogs;
-        GV000000 w({db.path()});
-        w.resize(400, 300);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QSignalSpy finished(&w, &GV000000::searchFinished);
-        searchThroughForm(w, {});
-        QVERIFY(waitForList(finished));
+        LongList long_;
+        QVERIFY(long_.listed());
+        GV000000& w = long_.w;
+        QSignalSpy& finished = long_.finished;
         QTableView* list = w.resultList();
         QCoreApplication::processEvents();
         QScrollBar* across = list->horizontalScrollBar();
@@ -373,24 +388,18 @@ private slots:
         dialogs.clear();
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(dialogs.messages.size(), 1);
-        QVERIFY(dialogs.lastMessage().text.startsWith(QStringLiteral("このレコードは見つかりませんでした。")));
+        QVERIFY(
+            dialogs.lastMessage().text.startsWith(QStringLiteral("このレコードは見つかりませんでした。")));
         QVERIFY(waitForList(finished, 3));
         QCOMPARE(rows(w)->rowCount(), 1);
     }
 
     // A refresh keeps the column widths, the selected record and the place in the list.
     void refreshKeepsTheView() {
-        TempDatabase db;
-        db.createTable();
-        db.insertSyntheticRows(200);
-        RecordingDialogs dialogs;
-        GV000000 w({db.path()});
-        w.resize(400, 300);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QSignalSpy finished(&w, &GV000000::searchFinished);
-        searchThroughForm(w, {});
-        QVERIFY(waitForList(finished));
+        LongList long_;
+        QVERIFY(long_.listed());
+        GV000000& w = long_.w;
+        QSignalSpy& finished = long_.finished;
         QTableView* list = w.resultList();
         list->horizontalHeader()->resizeSection(1, 250);
         list->selectRow(150);
