@@ -34,7 +34,10 @@ std::optional<QString> chooseFile(QWidget* parent, FileDialogRequest::Kind kind,
     request.title = title;
     request.filter = filter;
     request.initialPath = initialPath;
-    return DialogFolders::choose(parent, request, dialog, startFolder);
+    const std::optional<QString> chosen = DialogFolders::choose(parent, request, dialog, startFolder);
+    if (chosen && kind == FileDialogRequest::Kind::Save)
+        return withFilterSuffix(*chosen, filter);
+    return chosen;
 }
 
 void showError(QWidget* parent, const QString& text) {
