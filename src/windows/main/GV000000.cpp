@@ -34,6 +34,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -394,6 +395,19 @@ void GV000000::openHandedOver(const QString& path) {
         abandonRunningSearch();
         // The work's own window closes as it ends.
         modal = QApplication::activeModalWidget();
+    }
+    GV010000* record = nullptr;
+    for (GV010000* open : findChildren<GV010000*>())
+        if (open->isVisible())
+            record = open;
+    if (record) {
+        // Closed as its close box closes it, which asks first about changes not saved yet.
+        record->reject();
+        if (record->isVisible())
+            return; // kept open by the user, or closing once its save has stored the row
+        // Opened once the record window's own loop has ended.
+        QTimer::singleShot(0, this, [this, path] { openHandedOver(path); });
+        return;
     }
     if (modal) {
         showMessage(modal,

@@ -36,8 +36,9 @@ public:
     // Opens one database file (nothing is read from it until the first search).
     void openWindow(const QString& path);
     // A later start of the program handed over its file (empty: none): comes to the front and
-    // opens it, first asking to stop work that runs; while another window of the program is
-    // open (a record window may hold typed work) it only says how to open the file.
+    // opens it, first asking to stop work that runs. An open record window is closed first as
+    // its close box closes it (asking about changes not saved); while another window of the
+    // program is open it only says how to open the file.
     void openHandedOver(const QString& path);
 
     // Runs the last command over the open file in the background.

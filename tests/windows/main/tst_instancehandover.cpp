@@ -1,11 +1,14 @@
+#include "ChildLookup.h"
 #include "ExchangeTask.h"
 #include "GV000000.h"
+#include "GV010000.h"
 #include "InstanceHandover.h"
 #include "RecordingDialogs.h"
 #include "TempDatabase.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QThread>
 #include <QUuid>
 #include <QtTest>
@@ -133,8 +136,49 @@ private slots:
         ExchangeTask::setStartGateForTesting({});
     }
 
-    // Another window of the program is open (a record window may hold typed work): nothing of
-    // it is touched, and the user is told how to open the file.
+    // An open record window closes first, as its close box closes it: typed work is dropped
+    // or kept as the user answers, and the file opens only once the window has gone.
+    void recordWindowClosesFirst_data() {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<Msg::Answer>("answer");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("nothing typed") << false << Msg::Answer::Ok << true;
+        QTest::newRow("typed, dropped") << true << Msg::Answer::No << true;
+        QTest::newRow("typed, kept") << true << Msg::Answer::Cancel << false;
+    }
+    void recordWindowClosesFirst() {
+        QFETCH(bool, typed);
+        QFETCH(Msg::Answer, answer);
+        QFETCH(bool, opened);
+        TempDatabase first, second;
+        first.createTable();
+        second.createTable();
+        RecordingDialogs dialogs;
+        GV000000 w(QStringList{first.path()});
+        GV010000 record(GV010000::NewRecord::Manual, &w);
+        bool stillOpen = false;
+        QTimer::singleShot(0, &record, [&] {
+            if (typed)
+                child<QPlainTextEdit>(record, "otherEdit")->setPlainText(QStringLiteral("備考"));
+            // The record window's question, then (kept open) the test's own close drops the work.
+            dialogs.answerMessages({answer, Msg::Answer::No});
+            w.openHandedOver(second.path());
+            stillOpen = record.isVisible();
+            if (stillOpen)
+                record.reject();
+        });
+        record.exec();
+        QCOMPARE(stillOpen, !opened);
+        if (typed)
+            QCOMPARE(dialogs.messages.first().text,
+                     QStringLiteral("変更が保存されていません。\n閉じる前に保存しますか？"));
+        else
+            QVERIFY(dialogs.messages.isEmpty());
+        QTRY_COMPARE(w.getDbFilePath(), opened ? second.path() : first.path());
+    }
+
+    // Another window of the program is open: nothing of it is touched, and the user is told how
+    // to open the file.
     void openWindowIsLeftAlone() {
         TempDatabase first, second;
         first.createTable();
