@@ -72,6 +72,9 @@ private:
     void buildToolBar();
     void buildStatusBar();
     void buildResultList();
+    // At a start without a file: the register open last, when the user turned that on.
+    void reopenLastRegister();
+    void fillRecentMenu();
     void enableFileCommands();
 
     void openCommand();
@@ -129,6 +132,10 @@ private:
     QLabel* escLabel_ = nullptr;
 
     QMenu* searchMenu_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    QAction* newAction_ = nullptr;
+    QAction* settingsAction_ = nullptr;
+    QAction* guideAction_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* csvAction_ = nullptr;
     QAction* csvImportAction_ = nullptr;

@@ -1,5 +1,8 @@
 #include "GV010000.h"
 
+#include "GV000400.h"
+#include "RecentFiles.h"
+
 #include "AmountEdit.h"
 #include "Command.h"
 #include "DbMNG.h"
@@ -482,8 +485,15 @@ void GV010000::getAuction() {
     }
     const QString problem = Settings::serviceProblem();
     if (!problem.isEmpty()) {
-        showMessage(this, problem, kWarning, Msg::Buttons::Ok, Msg::Icon::Warning);
+        // The settings window is one button away; the fetch is tried again by the user.
+        MessageRequest warning{problem, kWarning, Msg::Buttons::OkCancel, Msg::Icon::Warning};
+        warning.buttonTexts = {QStringLiteral("設定を開く…"), QStringLiteral("閉じる")};
+        const bool openSettings = UserDialogs::instance().message(this, warning) == Msg::Answer::Ok;
         setBusy(false);
+        if (openSettings) {
+            GV000400 settings(this);
+            settings.exec();
+        }
         return;
     }
 
@@ -798,6 +808,7 @@ void GV010000::saveFinished(const WorkResult& result) {
     } else {
         // The row replaced by its rowid is stored under its auction ID now, like any other.
         rowId_.reset();
+        RecentFiles::add(dbFilePath);
         showMessage(this, QStringLiteral("データベース作成完了！"), QString(), Msg::Buttons::Ok,
                     Msg::Icon::None);
     }
