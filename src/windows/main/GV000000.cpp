@@ -10,6 +10,7 @@
 #include "GV000300.h"
 #include "GV000400.h"
 #include "GV010000.h"
+#include "ListColumns.h"
 #include "ListFont.h"
 #include "ProgramIcon.h"
 #include "RecentFiles.h"
@@ -21,6 +22,7 @@
 #include "Totals.h"
 #include "UserDialogs.h"
 #include "UserGuide.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,6 +42,7 @@
 namespace {
 
 const QString kTitle = QStringLiteral("Gavelo");
+const QString kPlacementKey = QStringLiteral("main");
 const QString kNotFoundCaption = QStringLiteral("エラー");
 // "カラム幅調整" measures at most this many rows (every row of a smaller result, else the
 // visible ones and those around them): long descriptions make each measured row costly.
@@ -72,6 +75,13 @@ GV000000::GV000000(const QStringList& arguments, QWidget* parent) : QMainWindow(
     resize(s.size(829, 506));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    // Where the user left the window last time, if anywhere, kept on the screens there are now.
+    WindowPlacement::restore(this, kPlacementKey);
+    // The sort chosen last time orders the first search too.
+    if (const std::optional<ListColumns::Sort> sort = columns_->rememberedSort()) {
+        shownOrder_ = RowOrder{sort->column, sort->descending, headerCompare(sort->column)};
+        headerSortChosen_ = true;
+    }
 
     searchForm_ = new GV000200(this);
     exchange_ = new ExchangeTask(this);
@@ -82,6 +92,11 @@ GV000000::GV000000(const QStringList& arguments, QWidget* parent) : QMainWindow(
         openWindow(arguments);
     else
         reopenLastRegister();
+}
+
+void GV000000::rememberLayout() {
+    WindowPlacement::save(this, kPlacementKey);
+    columns_->save();
 }
 
 void GV000000::reopenLastRegister() {
@@ -99,6 +114,7 @@ void GV000000::fillRecentMenu() {
 }
 
 GV000000::~GV000000() {
+    rememberLayout();
     qApp->removeEventFilter(this);
     // The list must let go of the store before the store goes.
     model_->clear();
@@ -364,6 +380,7 @@ void GV000000::buildResultList() {
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
     connect(header, &QHeaderView::sectionClicked, this, &GV000000::headerClicked);
+    columns_ = new ListColumns(list_, this);
     sorter_ = new ResultSorter(this);
     connect(sorter_, &ResultSorter::sorted, this,
             [this](const Permutation& order) { model_->setOrder(order); });
@@ -515,14 +532,14 @@ void GV000000::searchCompleted(const WorkResult& result) {
 
 void GV000000::DBSerchFinished() {
     model_->showResult(dbMNG.get());
-    // A rebuild sets every column back to its first width and shows the list from its start:
-    // the auction ID and the title in sight, also when there is no row.
-    QHeaderView* header = list_->horizontalHeader();
-    for (int i = 0; i < header->count(); ++i)
-        header->resizeSection(i, header->defaultSectionSize());
+    // The sort mark first: a caption is fitted with room for it.
+    showSortIndicator();
+    // A rebuild gives every column the width the user left it at or one fitted to its rows, and
+    // shows the list from its start: the first columns in sight, also when there is no row.
+    columns_->arrange(model_->columnCount() > 0 ? dbMNG->getColList().mid(0, model_->columnCount())
+                                                : QStringList());
     list_->horizontalScrollBar()->setValue(0);
     list_->verticalScrollBar()->setValue(0);
-    showSortIndicator();
     emit searchFinished();
 }
 
@@ -556,6 +573,7 @@ void GV000000::headerClicked(int section) {
         const bool descending = same && !shownOrder_->descending;
         shownOrder_ = RowOrder{column, descending, headerCompare(column)};
         headerSortChosen_ = true;
+        columns_->rememberSort(column, descending);
         sorter_->sort(dbMNG->sharedList(), section, shownOrder_->compare, descending);
     }
     showSortIndicator();
@@ -697,6 +715,7 @@ void GV000000::closeEvent(QCloseEvent* event) {
     // and a search still reading stops at once, so the program can end without waiting for it.
     exchange_->cancelAndWait();
     abandonRunningSearch();
+    rememberLayout();
     event->accept();
     emit closed();
 }

@@ -13,6 +13,7 @@ class DbMNG;
 class ExchangeTask;
 class GV000200;
 class GV010000;
+class ListColumns;
 class QAction;
 class QLabel;
 class QMenu;
@@ -75,6 +76,8 @@ private:
     // At a start without a file: the register open last, when the user turned that on.
     void reopenLastRegister();
     void fillRecentMenu();
+    // Saves the window's size and place and the list's columns for the next start.
+    void rememberLayout();
     void enableFileCommands();
 
     void openCommand();
@@ -125,6 +128,7 @@ private:
     ExchangeTask* exchange_ = nullptr;
     ResultListModel* model_ = nullptr;
     ResultSorter* sorter_ = nullptr;
+    ListColumns* columns_ = nullptr;
     QTableView* list_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* totalLabel_ = nullptr;

@@ -22,6 +22,7 @@
 #include "SettlementSum.h"
 #include "Trace.h"
 #include "UserDialogs.h"
+#include "WindowPlacement.h"
 #include "Work.h"
 
 #include <QDir>
@@ -50,6 +51,7 @@ const QString kError = QStringLiteral("エラー");
 const QString kConfirm = QStringLiteral("確認");
 const QString kSaveFailed = QStringLiteral("データベース作成中にエラーが発生しました。\n");
 // getAuction answered false: the answer reported an error or could not be read.
+const QString kPlacementKey = QStringLiteral("record");
 const QString kNoRecordRead = QStringLiteral("オークション情報を読み取れませんでした。");
 
 // Design sizes of the window (pixels at the design font).
@@ -154,6 +156,8 @@ GV010000::GV010000(std::unique_ptr<RecordMode> mode, QWidget* parent)
     setWindowTitle(mode_->title());
     fetchButton_->setVisible(mode_->fetches());
     mode_->prepare(*this);
+    // The size and place the user gave the window last time, kept on the screens there are now.
+    WindowPlacement::restore(this, kPlacementKey);
 }
 
 GV010000::~GV010000() = default;
@@ -375,6 +379,7 @@ void GV010000::done(int result) {
     // closed. The downloads of a save stop here, so no store save starts for them. A store save
     // already started finishes on its own.
     closed_ = true;
+    WindowPlacement::save(this, kPlacementKey);
     if (fetchWorker_)
         fetchWorker_->cancelAsync();
     download_->abort();
