@@ -109,8 +109,14 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= columnHeaders_.size())
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnHeaders_.size())
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        // A caption stands over its values: the numbers' captions on the right.
+        return size_t(section) < displays_.size() && displays_[size_t(section)] != Display::Text
+                   ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                   : QVariant();
+    if (role != Qt::DisplayRole)
         return {};
     return columnHeaders_.at(section);
 }

@@ -121,6 +121,13 @@ private slots:
         QCOMPARE(cell.data().toString(), shown);
         const int alignment = cell.data(Qt::TextAlignmentRole).toInt();
         QCOMPARE(bool(alignment & Qt::AlignRight), right);
+        // The caption stands over its values.
+        const int captionAlignment =
+            w.resultList()
+                ->model()
+                ->headerData(column(columnName), Qt::Horizontal, Qt::TextAlignmentRole)
+                .toInt();
+        QCOMPARE(bool(captionAlignment & Qt::AlignRight), right);
     }
 
     // The export writes what is stored, not what the list shows.
