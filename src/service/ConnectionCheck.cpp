@@ -4,6 +4,15 @@
 
 #include <algorithm>
 
+namespace {
+
+// The service answered, but not with the auction: the ID or the auction is what to look at.
+const QString kServiceRefused =
+    QStringLiteral("サービスに接続できましたが、エラーが返されました。アプリケーションIDと"
+                   "オークションIDを確認してください。\n");
+
+} // namespace
+
 ConnectionCheck::Result ConnectionCheck::run(const QString& baseUrl, const QString& appId,
                                              const QString& auctionID,
                                              const std::function<bool()>& cancelled) {
@@ -30,10 +39,7 @@ ConnectionCheck::Result ConnectionCheck::run(const QString& baseUrl, const QStri
                                "証明書と日時の設定を確認してください。\n") +
                     error.message()};
         case ServiceError::Kind::ErrorDocument:
-            return {Kind::ErrorDocument,
-                    QStringLiteral("サービスに接続できましたが、エラーが返されました。アプリケーションIDと"
-                                   "オークションIDを確認してください。\n") +
-                        error.message()};
+            return {Kind::ErrorDocument, kServiceRefused + error.message()};
         case ServiceError::Kind::TooLarge:
             return {Kind::Unreadable,
                     QStringLiteral(
@@ -58,10 +64,7 @@ ConnectionCheck::Result ConnectionCheck::run(const QString& baseUrl, const QStri
                     .arg(auctionID, title.left(80))};
     }
     case GetAuInfo::AnswerKind::Message:
-        return {Kind::ErrorDocument,
-                QStringLiteral("サービスに接続できましたが、エラーが返されました。アプリケーションIDと"
-                               "オークションIDを確認してください。\n") +
-                    client.serviceMessage()};
+        return {Kind::ErrorDocument, kServiceRefused + client.serviceMessage()};
     case GetAuInfo::AnswerKind::Unreadable:
     case GetAuInfo::AnswerKind::NotAnItem:
         return {Kind::Unreadable, QStringLiteral("応答はありましたが、オークション情報のサービスの応答として"

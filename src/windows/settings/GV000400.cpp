@@ -61,6 +61,22 @@ bool isWebAddress(const QString& text) {
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
+// One field of a form: its label (whose access key focuses the edit), the edit or the row that
+// holds it, and under them the note that explains it or says what is wrong.
+QLabel* addField(QFormLayout* form, const QString& label, QLineEdit* edit, QLayout* row,
+                 const char* noteName) {
+    QWidget* parent = form->parentWidget();
+    auto* caption = new QLabel(label, parent);
+    caption->setBuddy(edit);
+    if (row)
+        form->addRow(caption, row);
+    else
+        form->addRow(caption, edit);
+    QLabel* explanation = note(parent, noteName);
+    form->addRow(QString(), explanation);
+    return explanation;
+}
+
 // The values of one run of the connection test, owned by the work and read back after it.
 struct CheckJob {
     QString baseUrl;
@@ -89,18 +105,12 @@ GV000400::GV000400(QWidget* parent) : QDialog(parent) {
     auto* idRow = new QHBoxLayout;
     idRow->addWidget(appIdEdit_, 1);
     idRow->addWidget(showAppIdBox_);
-    appIdNote_ = note(this, "appIdNote");
-    auto* idLabel = new QLabel(QStringLiteral("アプリケーションID(&I):"), this);
-    idLabel->setBuddy(appIdEdit_);
-    serviceForm->addRow(idLabel, idRow);
-    serviceForm->addRow(QString(), appIdNote_);
+    appIdNote_ =
+        addField(serviceForm, QStringLiteral("アプリケーションID(&I):"), appIdEdit_, idRow, "appIdNote");
 
     baseUrlEdit_ = edit(this, "baseUrlEdit", Settings::serviceBaseUrl());
-    baseUrlNote_ = note(this, "baseUrlNote");
-    auto* baseLabel = new QLabel(QStringLiteral("接続先アドレス(&A):"), this);
-    baseLabel->setBuddy(baseUrlEdit_);
-    serviceForm->addRow(baseLabel, baseUrlEdit_);
-    serviceForm->addRow(QString(), baseUrlNote_);
+    baseUrlNote_ =
+        addField(serviceForm, QStringLiteral("接続先アドレス(&A):"), baseUrlEdit_, nullptr, "baseUrlNote");
 
     testIdEdit_ = edit(this, "testIdEdit", QString());
     testIdEdit_->setPlaceholderText(QStringLiteral("試すオークションID"));
@@ -112,27 +122,18 @@ GV000400::GV000400(QWidget* parent) : QDialog(parent) {
     auto* testRow = new QHBoxLayout;
     testRow->addWidget(testIdEdit_, 1);
     testRow->addWidget(testButton_);
-    testResult_ = note(this, "testResult");
+    testResult_ =
+        addField(serviceForm, QStringLiteral("接続の確認(&C):"), testIdEdit_, testRow, "testResult");
     testResult_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* testLabel = new QLabel(QStringLiteral("接続の確認(&C):"), this);
-    testLabel->setBuddy(testIdEdit_);
-    serviceForm->addRow(testLabel, testRow);
-    serviceForm->addRow(QString(), testResult_);
 
     auto* pages = new QGroupBox(QStringLiteral("ブラウザで開くページ"), this);
     auto* pageForm = new QFormLayout(pages);
     itemPageEdit_ = edit(this, "itemPageEdit", Settings::itemPageUrl());
-    itemPageNote_ = note(this, "itemPageNote");
-    auto* itemLabel = new QLabel(QStringLiteral("オークションページ(&P):"), this);
-    itemLabel->setBuddy(itemPageEdit_);
-    pageForm->addRow(itemLabel, itemPageEdit_);
-    pageForm->addRow(QString(), itemPageNote_);
+    itemPageNote_ =
+        addField(pageForm, QStringLiteral("オークションページ(&P):"), itemPageEdit_, nullptr, "itemPageNote");
     developerPageEdit_ = edit(this, "developerPageEdit", Settings::developerPageUrl());
-    developerPageNote_ = note(this, "developerPageNote");
-    auto* developerLabel = new QLabel(QStringLiteral("開発者向けページ(&D):"), this);
-    developerLabel->setBuddy(developerPageEdit_);
-    pageForm->addRow(developerLabel, developerPageEdit_);
-    pageForm->addRow(QString(), developerPageNote_);
+    developerPageNote_ = addField(pageForm, QStringLiteral("開発者向けページ(&D):"), developerPageEdit_,
+                                  nullptr, "developerPageNote");
 
     reopenBox_ = new QCheckBox(QStringLiteral("起動時に前回使ったDBファイルを開く(&R)"), this);
     reopenBox_->setObjectName(QStringLiteral("reopenBox"));
