@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -60,22 +60,19 @@ NewRegister::Outcome NewRegister::create(const QString& path, QString* error) {
         if (exists(path + QLatin1String(suffix)))
             return Outcome::StaleJournal;
 
-    const QFileInfo target(path);
-    QTemporaryFile temporary(target.absolutePath() + QLatin1Char('/') + target.fileName() +
-                             QStringLiteral(".new-XXXXXX"));
-    if (!temporary.open()) {
-        if (error)
-            *error = temporary.errorString();
-        return Outcome::Failed;
-    }
-    const QString building = temporary.fileName();
-    temporary.close();
+    // A name of its own beside the target, on the same file system, so that the rename below is
+    // one step. SQLite makes the file.
+    QString building;
+    do
+        building = path + QStringLiteral(".new-%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                        QLatin1Char('0'));
+    while (exists(building));
 
     if (!buildTable(building, error)) {
+        QFile::remove(building);
         QFile::remove(building + QStringLiteral("-journal"));
         return Outcome::Failed;
     }
-    temporary.setAutoRemove(false);
     QFile built(building);
     // QFile::rename never replaces a file: a name taken in the meantime keeps its file.
     if (!built.rename(path)) {

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace {
 
 // The schema entries of a file as "type name: sql", sorted; empty when it cannot be read.
@@ -43,6 +45,9 @@ QByteArray contentOf(const QString& path) {
 // The child's part of the kill test: makes registers one after another under new names until
 // it is killed.
 int childMakesRegisters(const QString& folder) {
+    // The parent's clock starts once the child is running (a process starts slowly under wine).
+    fputs("ready\n", stdout);
+    fflush(stdout);
     for (int i = 0;; ++i)
         NewRegister::create(QStringLiteral("%1/r%2.gvb").arg(folder).arg(i));
 }
@@ -61,8 +66,8 @@ private slots:
         QVERIFY(saveAndWait(saved.path(), sampleRecord("first")).isDone());
         TempDatabase made;
         QString error;
-        QCOMPARE(NewRegister::create(made.path(), &error), NewRegister::Outcome::Created);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(NewRegister::create(made.path(), &error) == NewRegister::Outcome::Created,
+                 qPrintable(error));
         QCOMPARE(schemaOf(made.path()), schemaOf(saved.path()));
         QCOMPARE(made.rowCount(), 0);
         QVERIFY(saveAndWait(made.path(), sampleRecord("a1")).isDone());
@@ -117,7 +122,8 @@ private slots:
     void killedAnywhereLeavesNothingOrTheWhole() {
         QTemporaryDir dir;
         const QString reference = dir.filePath("reference.gvb");
-        QCOMPARE(NewRegister::create(reference), NewRegister::Outcome::Created);
+        QString error;
+        QVERIFY2(NewRegister::create(reference, &error) == NewRegister::Outcome::Created, qPrintable(error));
         const QStringList whole = schemaOf(reference);
         QRandomGenerator random(25);
         int complete = 0;
@@ -129,8 +135,9 @@ private slots:
             child.setArguments({"--make-registers", folder});
             child.start();
             QVERIFY(child.waitForStarted());
+            QVERIFY(child.waitForReadyRead(30000));
             // Some time for a few registers, then a kill somewhere inside one.
-            QTest::qSleep(20 + int(random.bounded(60)));
+            QTest::qSleep(10 + int(random.bounded(60)));
             child.kill();
             QVERIFY(child.waitForFinished());
             for (const QString& name : QDir(folder).entryList({"*.gvb"}, QDir::Files)) {

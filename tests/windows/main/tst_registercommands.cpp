@@ -210,7 +210,8 @@ private slots:
         QCOMPARE(recentMenuTexts(restarted),
                  (QStringList{"&1 " + one, "&2 " + two.replace("&", "&&"), "-", "一覧を消去(&C)"}));
         recentEntry(restarted, 2)->trigger();
-        QCOMPARE(restarted.getDbFilePath(), second.path());
+        // The list's entries are shown and opened in the platform's own form.
+        QCOMPARE(restarted.getDbFilePath(), QDir::toNativeSeparators(second.path()));
         QVERIFY(dialogs.messages.isEmpty());
         QCOMPARE(RecentFiles::list().value(0), QDir::toNativeSeparators(second.path()));
 

@@ -6,6 +6,7 @@
 #include "RecordingDialogs.h"
 #include "Settings.h"
 #include "TransferLimits.h"
+#include "UnderWine.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -185,7 +186,11 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, kind);
         QFETCH(QString, textPart);
-        TransferLimits::setAnswerForTesting({64 * 1024, 700, 5000});
+        if (serverKind == "plain" && runsUnderWine())
+            QSKIP("under wine the TLS layer (Schannel over GnuTLS) waits on for a handshake from a server "
+                  "that answers in plain HTTP until the time-out, instead of failing the handshake");
+        // A short idle time-out for the silent server; the others answer or fail at once.
+        TransferLimits::setAnswerForTesting({64 * 1024, serverKind == "silent" ? 700 : 10000, 15000});
         LoopbackHttpServer server;
         PlainTextServer plain;
         QString base = server.baseUrl();
