@@ -18,7 +18,7 @@ const QString kSortColumn = QStringLiteral("mainList/sortColumn");
 const QString kSortDescending = QStringLiteral("mainList/sortDescending");
 
 // Fitting reads at most this many rows around those in sight.
-constexpr int kFitRows = 200;
+constexpr int kFitRows = 100;
 
 } // namespace
 
@@ -85,6 +85,12 @@ void ListColumns::arrange(const QStringList& columnNames) {
         const QString& name = names_.at(i);
         if (const auto remembered = widths_.constFind(name); remembered != widths_.constEnd()) {
             header->resizeSection(i, *remembered);
+            continue;
+        }
+        // The description is HTML of some kilobytes a row, always wider than its maximum:
+        // measuring it would only cost time.
+        if (name == DbMNG::SQL_DESCRIPTION) {
+            header->resizeSection(i, std::max(header->sectionSizeHint(i), maximumWidth(name)));
             continue;
         }
         // The caption always whole ("オークションID"), the content up to the column's maximum.
