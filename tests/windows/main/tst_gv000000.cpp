@@ -261,7 +261,7 @@ private slots:
 
         // The rebuild fitted the columns to their rows; "カラム幅調整" fits them again after they
         // were changed, and the next rebuild fits them to its own rows: an empty list shows
-        // every caption whole.
+        // every caption whole (the description, always long, keeps a width of its own).
         QHeaderView* header = w.resultList()->horizontalHeader();
         const int fitted = header->sectionSize(1);
         QVERIFY(fitted >= header->sectionSizeHint(1));
@@ -273,8 +273,11 @@ private slots:
         QCOMPARE(status(w), QStringLiteral("0件"));
         QCOMPARE(rows(w)->rowCount(), 0);
         QCOMPARE(rows(w)->columnCount(), 22);
+        const int description = int(DbMNG::columnNames().indexOf(DbMNG::SQL_DESCRIPTION));
         for (int i = 0; i < header->count(); ++i)
-            QCOMPARE(header->sectionSize(i), header->sectionSizeHint(i));
+            if (i != description)
+                QCOMPARE(header->sectionSize(i), header->sectionSizeHint(i));
+        QVERIFY(header->sectionSize(description) > header->sectionSizeHint(description));
     }
 
     void cancelledFormAndRefresh() {
