@@ -3,7 +3,7 @@
 #include "DbMNG.h"
 #include "GV000000.h"
 #include "GV000200.h"
-#include "GV010000.h"
+#include "ModalRecordWindow.h"
 #include "RecordingDialogs.h"
 #include "StoreErrors.h"
 #include "TempDatabase.h"
@@ -402,24 +402,11 @@ private slots:
         RecordingDialogs dialogs;
         dialogs.answerFileDialogs({db.path().chopped(4)});
         GV000000 w;
-        bool saved = false;
-        QTimer probe;
-        probe.setInterval(0);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            auto* window = qobject_cast<GV010000*>(QApplication::activeModalWidget());
-            if (!window || window->isBusy())
-                return;
-            if (saved) {
-                window->reject();
-                return;
-            }
-            window->findChild<QLineEdit*>(QStringLiteral("auctionIdEdit"))->setText("m1");
-            window->findChild<QAction*>(QStringLiteral("saveAction"))->trigger();
-            saved = true;
-        });
-        probe.start();
-        action(w, "manualEntryAction")->trigger();
-        QVERIFY(saved);
+        QVERIFY(saveInRecordWindow(
+            [&] { action(w, "manualEntryAction")->trigger(); },
+            [](GV010000& window) {
+                window.findChild<QLineEdit*>(QStringLiteral("auctionIdEdit"))->setText("m1");
+            }));
         QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベース作成完了！"));
         QCOMPARE(w.getDbFilePath(), std::optional<QString>(db.path()));
         QVERIFY(action(w, "searchAction")->isEnabled());
