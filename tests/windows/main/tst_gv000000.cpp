@@ -3,7 +3,7 @@
 #include "DbMNG.h"
 #include "GV000000.h"
 #include "GV000200.h"
-#include "GV010000.h"
+#include "ModalRecordWindow.h"
 #include "RecordingDialogs.h"
 #include "Settings.h"
 #include "StoreErrors.h"
@@ -403,6 +403,24 @@ private slots:
             dialogs.lastMessage().text.startsWith(QStringLiteral("このレコードは見つかりませんでした。")));
         QVERIFY(waitForList(finished, 3));
         QCOMPARE(rows(w)->rowCount(), 1);
+    }
+
+    // A first record saved while no register is open opens the register it went into; the
+    // name typed without its extension gets it.
+    void firstSaveOpensItsRegister() {
+        TempDatabase db("first.gvb");
+        QFile::remove(db.path());
+        RecordingDialogs dialogs;
+        dialogs.answerFileDialogs({db.path().chopped(4)});
+        GV000000 w;
+        QVERIFY(saveInRecordWindow(
+            [&] { action(w, "manualEntryAction")->trigger(); },
+            [](GV010000& window) {
+                window.findChild<QLineEdit*>(QStringLiteral("auctionIdEdit"))->setText("m1");
+            }));
+        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベース作成完了！"));
+        QCOMPARE(w.getDbFilePath(), std::optional<QString>(db.path()));
+        QVERIFY(action(w, "searchAction")->isEnabled());
     }
 
     // A refresh keeps the column widths, the selected record and the place in the list.
