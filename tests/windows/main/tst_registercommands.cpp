@@ -2,6 +2,7 @@
 #include "ExchangeTask.h"
 #include "GV000000.h"
 #include "GV010000.h"
+#include "ModalRecordWindow.h"
 #include "RecentFiles.h"
 #include "RecordingDialogs.h"
 #include "Settings.h"
@@ -52,23 +53,6 @@ QAction* recentEntry(GV000000& w, int n) {
     QMenu* menu = child<QMenu>(w, "recentMenu");
     emit menu->aboutToShow();
     return child<QAction>(*menu, qPrintable(QStringLiteral("recentFile%1").arg(n)));
-}
-
-// Runs the work while the next modal window of type T is up, handing it to `use`.
-template <typename T>
-void whileModal(const std::function<void()>& start, const std::function<void(T&)>& use) {
-    bool used = false;
-    QTimer probe;
-    probe.setInterval(10);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget()); window && !used) {
-            used = true;
-            use(*window);
-        }
-    });
-    probe.start();
-    start();
-    QVERIFY(used);
 }
 
 // Every access key ("&x") of a menu's items, and those of its submenus, each within its menu.
@@ -137,16 +121,13 @@ private slots:
         QCOMPARE(storedRows(path).size(), 0);
 
         // A record typed by hand, saved into the new register that the window proposes.
-        whileModal<GV010000>([&] { action(w, "manualEntryAction")->trigger(); },
-                             [&](GV010000& record) {
-                                 child<QLineEdit>(record, "auctionIdEdit")->setText("m1");
-                                 child<QLineEdit>(record, "titleEdit")->setText("手入力の品");
-                                 dialogs.answerFileDialogs({path});
-                                 dialogs.answerMessages({Msg::Answer::Yes, Msg::Answer::Ok});
-                                 action(record, "saveAction")->trigger();
-                                 QTRY_VERIFY(!record.isBusy());
-                                 record.reject();
-                             });
+        QVERIFY(saveInRecordWindow([&] { action(w, "manualEntryAction")->trigger(); },
+                                   [&](GV010000& record) {
+                                       child<QLineEdit>(record, "auctionIdEdit")->setText("m1");
+                                       child<QLineEdit>(record, "titleEdit")->setText("手入力の品");
+                                       dialogs.answerFileDialogs({path});
+                                       dialogs.answerMessages({Msg::Answer::Yes, Msg::Answer::Ok});
+                                   }));
         QCOMPARE(storedRows(path).size(), 1);
         QCOMPARE(storedRows(path).first().value(1), QByteArray("手入力の品"));
 
