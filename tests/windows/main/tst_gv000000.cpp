@@ -423,6 +423,27 @@ private slots:
         QVERIFY(action(w, "searchAction")->isEnabled());
     }
 
+    // A register that stops being one after it was opened: the search says what to do.
+    void searchOfAFileBrokenMeanwhile() {
+        TempDatabase db;
+        fillRegister(db);
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        QFile file(db.path());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        QSignalSpy finished(&w, &GV000000::searchFinished);
+        searchThroughForm(w, {});
+        QVERIFY(waitForList(finished));
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.lastMessage().text,
+                 QStringLiteral("DBファイルを検索できませんでした。ファイルが移動または変更されていないか"
+                                "確かめて、もう一度開いてください。\nfile is not a database (26)"));
+        QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Error);
+        QCOMPARE(rows(w)->rowCount(), 0);
+    }
+
     // A refresh keeps the column widths, the selected record and the place in the list.
     void refreshKeepsTheView() {
         LongList long_;
