@@ -7,8 +7,9 @@
 
 // The program's settings, kept with QSettings in the platform's native place (organisation and
 // application "Gavelo"): the web service's application ID and base address, the address of an
-// item's page on the provider's site, and the provider's developer page address. Nothing else
-// is configurable; beside them the program remembers the folder each file dialog was last used in.
+// item's page on the provider's site, the provider's developer page address, and whether the
+// register open last is opened again at start; beside them the program remembers the folder each
+// file dialog was last used in.
 //
 // The application ID is the user's secret: it goes into the request address and nowhere else,
 // neither into a message nor into the trace.
@@ -18,6 +19,7 @@ public:
     static inline const QString KEY_BASE_URL = QStringLiteral("service/baseUrl");
     static inline const QString KEY_DEVELOPER_PAGE_URL = QStringLiteral("about/developerPageUrl");
     static inline const QString KEY_ITEM_PAGE_URL = QStringLiteral("service/itemPageUrl");
+    static inline const QString KEY_REOPEN_LAST = QStringLiteral("general/reopenLastRegister");
 
     static inline const QString DEFAULT_BASE_URL = QStringLiteral("https://auctions.yahooapis.jp");
     static inline const QString DEFAULT_DEVELOPER_PAGE_URL = QStringLiteral("https://developer.yahoo.co.jp/");
@@ -37,6 +39,9 @@ public:
     static void setDeveloperPageUrl(const QString& value);
     static void setItemPageUrl(const QString& value);
 
+    // Off unless the user turned it on.
+    static bool reopenLastRegister();
+    static void setReopenLastRegister(bool on);
     // The folder the named file dialog was last confirmed in; empty when there is none yet.
     static QString lastFolder(const QString& dialog);
     static void setLastFolder(const QString& dialog, const QString& folder);

@@ -189,7 +189,8 @@ private:
     class QScrollArea* scrollArea_ = nullptr;
     QWidget* page_ = nullptr;
     int pageTop_ = 0;
-    bool sized_ = false; // given its first size on its first showing
+    bool sized_ = false;  // given its first size on its first showing
+    bool placed_ = false; // given the size and place it had last time instead
     QProgressBar* progressBar_ = nullptr;
     QLabel* fetchingLabel_ = nullptr;
     QLabel* savingLabel_ = nullptr;
