@@ -115,7 +115,7 @@ private slots:
         QVERIFY(!dialogs.fileDialogs.last().confirmOverwrite);
         QVERIFY(dialogs.messages.isEmpty());
         QCOMPARE(w.getDbFilePath(), path);
-        QCOMPARE(w.windowTitle(), "Gavelo : [" + path + "]");
+        QCOMPARE(w.windowTitle(), "Gavelo : [" + QDir::toNativeSeparators(path) + "]");
         QVERIFY(action(w, "csvImportAction")->isEnabled());
         QCOMPARE(RecentFiles::list().value(0), QDir::toNativeSeparators(path));
         QCOMPARE(storedRows(path).size(), 0);
