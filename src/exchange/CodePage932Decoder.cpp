@@ -72,3 +72,57 @@ QString CodePage932Decoder::decode(QByteArrayView bytes) const {
     text.truncate(out - reinterpret_cast<char16_t*>(text.data()));
     return text;
 }
+
+qsizetype CodePage932Decoder::firstInvalid(QByteArrayView bytes) const {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (in[i] < 0x80)
+            continue;
+        const char16_t c = table_->single[in[i]];
+        if (c == kReplacement)
+            return i;
+        if (c != kLeadByte)
+            continue;
+        if (i + 1 >= size || table_->pairs[size_t(in[i] << 8 | in[i + 1])] == kReplacement)
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+bool CodePage932Decoder::appendUtf8(QByteArrayView bytes, std::string& out) const {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    const size_t before = out.size();
+    // Each byte gives at most three bytes of UTF-8 (a pair gives one character of the plane).
+    out.resize(before + size_t(size) * 3);
+    char* o = out.data() + before;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (in[i] < 0x80) {
+            *o++ = char(in[i]);
+            continue;
+        }
+        char16_t c = table_->single[in[i]];
+        if (c == kLeadByte) {
+            c = i + 1 < size ? table_->pairs[size_t(in[i] << 8 | in[i + 1])] : kReplacement;
+            ++i;
+        }
+        if (c == kReplacement) {
+            out.resize(before);
+            return false;
+        }
+        if (c < 0x80) {
+            *o++ = char(c);
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | c >> 6);
+            *o++ = char(0x80 | (c & 0x3F));
+        } else {
+            *o++ = char(0xE0 | c >> 12);
+            *o++ = char(0x80 | (c >> 6 & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    out.resize(size_t(o - out.data()));
+    return true;
+}
