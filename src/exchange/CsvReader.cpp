@@ -2,6 +2,10 @@
 
 #include <QIODevice>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cstring>
 
@@ -24,6 +28,43 @@ constexpr std::array<bool, 256> kUnquotedStops = [] {
         stops[c] = true;
     return stops;
 }();
+
+constexpr quint64 kOnes = 0x0101010101010101ull;
+constexpr quint64 kHighs = 0x8080808080808080ull;
+
+// Non-zero when one of the eight bytes of word is c.
+constexpr quint64 holds(quint64 word, unsigned char c) {
+    const quint64 x = word ^ (kOnes * c);
+    return (x - kOnes) & ~x & kHighs;
+}
+
+// Passes over the bytes from p on, eight at a time, while none of them needs a look: a quote,
+// a line break, NUL, and outside quotes a comma. Returns where the eight that hold one begin.
+qsizetype skipPlainWords(const char* b, qsizetype p, qsizetype n, bool quoted) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'),
+                  nul = _mm_setzero_si128(), comma = _mm_set1_epi8(quoted ? '\n' : ',');
+    for (; p + 16 <= n; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, lf)),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul)),
+                                      _mm_cmpeq_epi8(v, comma)));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return p + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    for (; p + 8 <= n; p += 8) {
+        quint64 word;
+        std::memcpy(&word, b + p, sizeof word);
+        quint64 hit = holds(word, '"') | holds(word, '\n') | holds(word, '\r') | holds(word, '\0');
+        if (!quoted)
+            hit |= holds(word, ',');
+        if (hit)
+            break;
+    }
+    return p;
+}
 
 // The bytes inside quotes that need a look besides the quote itself.
 constexpr std::array<bool, 256> kQuotedStops = [] {
@@ -146,7 +187,10 @@ CsvReader::Parse CsvReader::parse(CsvRecord& record) {
             bool spansLines = false;
             for (;;) {
                 qsizetype q = p;
-                while (q < n && b[q] != '"') {
+                while (q < n) {
+                    q = skipPlainWords(b, q, n, true);
+                    if (q >= n || b[q] == '"')
+                        break;
                     if (kQuotedStops[static_cast<unsigned char>(b[q])]) {
                         const char c = b[q];
                         if (c == '\0') {
@@ -210,6 +254,7 @@ CsvReader::Parse CsvReader::parse(CsvRecord& record) {
             }
         } else {
             const qsizetype s = p;
+            p = skipPlainWords(b, p, n, false);
             while (p < n && !kUnquotedStops[static_cast<unsigned char>(b[p])])
                 ++p;
             if (p < n && b[p] == '"') {

@@ -234,6 +234,11 @@ void TestCsvImport::refusesFilesInNeitherEncoding_data() {
     // With a byte-order mark the same.
     QTest::newRow("UTF-8 with BOM and a bad sequence") << "\xEF\xBB\xBF" + head + "k1,ｱ\r\nk3,\xC0\xAF\r\n"
                                                        << 3;
+    // Past the first pieces the file is read in, the lines still counted right.
+    QByteArray longStart = head;
+    for (int i = 0; i < 40000; ++i)
+        longStart += "a" + QByteArray::number(i) + ",\"two\r\nlines of plain text, some more of it\"\r\n";
+    QTest::newRow("bad byte after megabytes") << longStart + "k1,\x81 x\r\n" << 80002;
 }
 
 void TestCsvImport::refusesFilesInNeitherEncoding() {

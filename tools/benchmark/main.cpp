@@ -3,6 +3,7 @@
 //        (N rows, default 100000; all parts by default)
 
 #include "exchange_benchmark.h"
+#include "import_benchmark.h"
 #include "store_benchmark.h"
 #include "synthetic_register.h"
 
@@ -24,6 +25,11 @@
 #include <QTemporaryDir>
 
 int main(int argc, char** argv) {
+    // One import in a process of its own, for the import figures' peak resident size.
+    if (argc == 4 && QByteArrayView(argv[1]) == "--import-child") {
+        QCoreApplication app(argc, argv);
+        return runImportChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     QApplication app(argc, argv);
     int n = 100000;
     QStringList parts;
