@@ -8,8 +8,8 @@ cd "$(dirname "$0")/../.."
 source scripts/windows/deps.sh
 
 build=${1:-build-windows}
-prefix=$(gavelo_windows_prefix)
-build_windows_qt "$prefix"
+ensure_deb_src
+prefix=$(build_windows_qt)
 build_windows_sqlite "$prefix"
 build_windows_libzip "$prefix"
 
