@@ -119,8 +119,12 @@ WorkResult countDuplicates(const QString& dbPath, std::vector<std::string>& ids,
         return WorkResult::error(db.errorText());
     SqliteStatement lookup(db, QStringLiteral("SELECT 1 FROM ") + DbMNG::SQL_GAVELO +
                                    QStringLiteral(" WHERE ") + DbMNG::SQL_AUCTIONID + QStringLiteral(" = ?"));
-    // A register that has no table yet holds no ID.
+    // A register that has no table yet, or no row, holds no ID.
     if (!lookup.prepared())
+        return WorkResult::done();
+    if (SqliteStatement any(db, QStringLiteral("SELECT 1 FROM ") + DbMNG::SQL_GAVELO +
+                                    QStringLiteral(" LIMIT 1"));
+        !any.prepared() || sqlite3_step(any.get()) != SQLITE_ROW)
         return WorkResult::done();
     // One read transaction for all the lookups rather than a lock taken and given back for each.
     if (db.exec("BEGIN;") != SQLITE_OK)

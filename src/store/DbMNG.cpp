@@ -83,6 +83,7 @@ std::vector<OptText> valuesInTableOrder(const Gavelord& g) {
 // outlives the data it fills, even when the store object is discarded first.
 struct DbMNG::State {
     std::optional<QString> dbFilePath;
+    bool readOnly = false;
     std::optional<Command> command;
     std::optional<Gavelord> gavelord;
     int insertFlag = 0;
@@ -158,7 +159,8 @@ private:
 };
 
 QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
-    SqliteConnection db(*s.dbFilePath);
+    SqliteConnection db(*s.dbFilePath, s.readOnly ? SqliteConnection::Access::ReadOnly
+                                                  : SqliteConnection::Access::ReadWrite);
     if (!db.opened()) {
         errorText = db.errorText();
         return QueryEnd::Failed;
@@ -350,6 +352,9 @@ DbMNG::~DbMNG() {
 
 void DbMNG::setDbFilePath(const QString& path) {
     state_->dbFilePath = path;
+}
+void DbMNG::setReadOnly(bool readOnly) {
+    state_->readOnly = readOnly;
 }
 void DbMNG::setCommand(const Command& command) {
     state_->command = command;

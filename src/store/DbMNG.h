@@ -79,6 +79,8 @@ public:
     DbMNG& operator=(const DbMNG&) = delete;
 
     void setDbFilePath(const QString& path);
+    // Searches read the file without writing anything beside it (see RegisterAccess).
+    void setReadOnly(bool readOnly);
     void setCommand(const Command& command);
     void setGavelord(const Gavelord& record);
     void setInsertFlag(int flag);

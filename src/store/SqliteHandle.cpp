@@ -1,7 +1,20 @@
 #include "SqliteHandle.h"
 
-SqliteConnection::SqliteConnection(const QString& path) {
-    openResult_ = sqlite3_open(path.toUtf8().constData(), &db_);
+#include <QFileInfo>
+#include <QUrl>
+
+SqliteConnection::SqliteConnection(const QString& path, Access access) {
+    if (access == Access::ReadWrite) {
+        openResult_ = sqlite3_open(path.toUtf8().constData(), &db_);
+        return;
+    }
+    // Rows a writer committed to the log but not yet into the file are read only through the
+    // log; an immutable open would pass them over.
+    const bool logWaiting = QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+    QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    uri.setQuery(logWaiting ? QStringLiteral("mode=ro") : QStringLiteral("immutable=1"));
+    openResult_ = sqlite3_open_v2(uri.toString(QUrl::FullyEncoded).toUtf8().constData(), &db_,
+                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
 }
 
 SqliteConnection::~SqliteConnection() {

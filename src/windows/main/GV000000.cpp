@@ -288,6 +288,11 @@ void GV000000::buildStatusBar() {
     statusBar()->addWidget(progressBar_);
     statusBar()->addWidget(escLabel_);
     statusBar()->setMinimumHeight(s.y(22));
+    access_ = std::make_unique<RegisterAccessMode>(statusBar(),
+                                                   QList<QAction*>{csvImportAction_, newAuctionAction_,
+                                                                   newAuctionButton_, manualEntryAction_,
+                                                                   manualEntryButton_},
+                                                   QList<QAction*>{editAction_, deleteAction_});
 }
 
 void GV000000::buildResultList() {
@@ -347,6 +352,7 @@ void GV000000::openWindow(const QString& path) {
     setWindowTitle(kTitle + QStringLiteral(" : [") + path + QLatin1Char(']'));
     list_->show();
     enableFileCommands();
+    access_->open(path);
     statusLabel_->setText(QStringLiteral("検索を始めてください"));
     totalLabel_->hide();
     sorter_->cancel();
@@ -415,6 +421,7 @@ void GV000000::dbSerch() {
     dbMNG = std::make_unique<DbMNG>();
     const quint64 generation = ++searchGeneration_;
     dbMNG->setDbFilePath(*dbFilePath);
+    dbMNG->setReadOnly(access_->readOnly());
     dbMNG->setCommand(run);
     dbMNG->setImportProgressChanged2([this, generation](int rowsRead) {
         if (generation == searchGeneration_)
@@ -531,6 +538,9 @@ void GV000000::fitColumns() {
 }
 
 void GV000000::editCommand() {
+    // A double click edits too; a register the program may only read has nothing to save into.
+    if (access_->readOnly())
+        return;
     const int row = selectedRow();
     if (row < 0 || !dbMNG || !dbFilePath || !storeReadable())
         return;
@@ -538,6 +548,8 @@ void GV000000::editCommand() {
 }
 
 void GV000000::deleteCommand() {
+    if (access_->readOnly())
+        return;
     const int row = selectedRow();
     if (row < 0 || !dbMNG || !storeReadable())
         return;
@@ -602,8 +614,7 @@ void GV000000::aboutCommand() {
 
 void GV000000::updateRowCommands() {
     const bool selected = list_->selectionModel()->hasSelection();
-    editAction_->setEnabled(selected);
-    deleteAction_->setEnabled(selected);
+    access_->updateRowCommands(selected);
     itemPageAction_->setEnabled(selected);
 }
 
