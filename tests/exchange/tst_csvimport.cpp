@@ -96,8 +96,6 @@ private slots:
     void roundTripsTheExport();
     void readsEitherEncoding_data();
     void readsEitherEncoding();
-    void refusesFilesInNeitherEncoding_data();
-    void refusesFilesInNeitherEncoding();
     void matchesColumnsByName();
     void listsRefusedLines();
     void listsTheFirstOnly();
@@ -218,43 +216,6 @@ void TestCsvImport::readsEitherEncoding() {
     importAll(csv, db.path(), &plan);
     QCOMPARE(plan.encoding, encoding);
     QCOMPARE(db.row(QStringLiteral("k1"))->at(1), std::optional(QStringLiteral("限定～①髙ｱ")));
-}
-
-void TestCsvImport::refusesFilesInNeitherEncoding_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("line");
-    const QByteArray head = "AUCTIONID,TITLE\r\n";
-    // Meant as code page 932 (line 2 is no UTF-8), with a lead byte before a space on line 4.
-    QTest::newRow("code page 932 with a broken pair")
-        << head + "k1,\x8C\xC0\x92\xE8\r\nk2,\"two\r\nlines\"\r\nk3,\x81 x\r\n"
-        << 5;
-    // Meant as UTF-8 (the half-width katakana on line 2 is no code page 932 pair), with an
-    // overlong sequence on line 4.
-    QTest::newRow("UTF-8 with a bad sequence") << head + "k1,ｱ\r\nk2,b\r\nk3,\xC0\xAF\r\n" << 4;
-    // With a byte-order mark the same.
-    QTest::newRow("UTF-8 with BOM and a bad sequence") << "\xEF\xBB\xBF" + head + "k1,ｱ\r\nk3,\xC0\xAF\r\n"
-                                                       << 3;
-    // Past the first pieces the file is read in, the lines still counted right.
-    QByteArray longStart = head;
-    for (int i = 0; i < 40000; ++i)
-        longStart += "a" + QByteArray::number(i) + ",\"two\r\nlines of plain text, some more of it\"\r\n";
-    QTest::newRow("bad byte after megabytes") << longStart + "k1,\x81 x\r\n" << 80002;
-}
-
-void TestCsvImport::refusesFilesInNeitherEncoding() {
-    QFETCH(QByteArray, bytes);
-    QFETCH(int, line);
-    TempDatabase db;
-    db.createTable();
-    const QString csv = QDir(db.folder()).filePath(QStringLiteral("in.csv"));
-    writeFile(csv, bytes);
-    CsvImportPlan plan;
-    const WorkResult r = CsvImport::read(csv, db.path(), nullptr, plan);
-    QVERIFY(r.isError());
-    QCOMPARE(r.message,
-             QStringLiteral("ファイルの文字コードがShift_JISでもUTF-8でもありません（%1行目に読めない文字が"
-                            "あります）。\nShift_JISかUTF-8で保存し直してから取り込んでください。")
-                 .arg(line));
 }
 
 void TestCsvImport::matchesColumnsByName() {
@@ -485,6 +446,31 @@ void TestCsvImport::unreadableFilesFail_data() {
     // A file saved as UTF-16 is full of NUL bytes.
     QTest::newRow("NUL byte") << QByteArrayLiteral("AUCTIONID,TITLE\r\nk1,a\r\nk2,\"b\r\nc\0\"\r\n")
                               << QStringLiteral("3行目で始まる項目にNUL文字（0x00）があります。");
+    // Valid in neither encoding: the line named is the first bad one of the encoding that reads
+    // further.
+    const auto neither = [](int line) {
+        return QStringLiteral("ファイルの文字コードがShift_JISでもUTF-8でもありません（%1行目に読めない文字が"
+                              "あります）。\nShift_JISかUTF-8で保存し直してから取り込んでください。")
+            .arg(line);
+    };
+    const QByteArray encodingHead = "AUCTIONID,TITLE\r\n";
+    // Meant as code page 932 (line 2 is no UTF-8), with a lead byte before a space on line 4.
+    QTest::newRow("code page 932 with a broken pair")
+        << encodingHead + "k1,\x8C\xC0\x92\xE8\r\nk2,\"two\r\nlines\"\r\nk3,\x81 x\r\n"
+        << neither(5);
+    // Meant as UTF-8 (the half-width katakana on line 2 is no code page 932 pair), with an
+    // overlong sequence on line 4.
+    QTest::newRow("UTF-8 with a bad sequence") << encodingHead + "k1,ｱ\r\nk2,b\r\nk3,\xC0\xAF\r\n"
+                                               << neither(4);
+    // With a byte-order mark the same.
+    QTest::newRow("UTF-8 with BOM and a bad sequence")
+        << "\xEF\xBB\xBF" + encodingHead + "k1,ｱ\r\nk3,\xC0\xAF\r\n"
+        << neither(3);
+    // Past the first pieces the file is read in, the lines still counted right.
+    QByteArray longStart = encodingHead;
+    for (int i = 0; i < 40000; ++i)
+        longStart += "a" + QByteArray::number(i) + ",\"two\r\nlines of plain text, some more of it\"\r\n";
+    QTest::newRow("bad byte after megabytes") << longStart + "k1,\x81 x\r\n" << neither(80002);
 }
 
 void TestCsvImport::unreadableFilesFail() {

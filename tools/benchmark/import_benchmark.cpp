@@ -24,17 +24,6 @@ double msSince(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// The peak resident size of this process in bytes (VmHWM), 0 where unknown.
-double peakResidentBytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() * 1024.0;
-    return 0;
-}
-
 // An empty register with the record table and its indexes, as both imports start from.
 bool makeEmptyRegister(const QString& path) {
     QFile::remove(path);

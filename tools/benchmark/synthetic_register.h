@@ -11,3 +11,5 @@ void printFigure(const char* name, double value, const char* unit);
 
 // The process's resident size in bytes (Linux), 0 where unknown.
 double residentBytes();
+// The most it has been resident so far, in bytes (Linux), 0 where unknown.
+double peakResidentBytes();
