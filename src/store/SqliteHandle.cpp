@@ -1,7 +1,20 @@
 #include "SqliteHandle.h"
 
+#include <QDir>
 #include <QFileInfo>
-#include <QUrl>
+
+namespace {
+// SQLite's URI of an absolute path: "file:///tmp/a.gvb", "file:///C:/a.gvb", and for a share
+// "file:////server/share/a.gvb" (SQLite takes no host). The bytes that would end the path or
+// start an escape are escaped; the rest is the path's UTF-8 as SQLite reads it.
+QByteArray fileUri(const QString& absolutePath) {
+    QByteArray path = QDir::fromNativeSeparators(absolutePath).toUtf8();
+    path.replace('%', "%25").replace('?', "%3F").replace('#', "%23");
+    if (path.startsWith("//"))
+        return "file://" + path;
+    return path.startsWith('/') ? "file://" + path : "file:///" + path;
+}
+} // namespace
 
 SqliteConnection::SqliteConnection(const QString& path, Access access) {
     if (access == Access::ReadWrite) {
@@ -11,10 +24,9 @@ SqliteConnection::SqliteConnection(const QString& path, Access access) {
     // Rows a writer committed to the log but not yet into the file are read only through the
     // log; an immutable open would pass them over.
     const bool logWaiting = QFileInfo(path + QStringLiteral("-wal")).size() > 0;
-    QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    uri.setQuery(logWaiting ? QStringLiteral("mode=ro") : QStringLiteral("immutable=1"));
-    openResult_ = sqlite3_open_v2(uri.toString(QUrl::FullyEncoded).toUtf8().constData(), &db_,
-                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const QByteArray uri = fileUri(QFileInfo(path).absoluteFilePath()) +
+                           (logWaiting ? QByteArrayLiteral("?mode=ro") : QByteArrayLiteral("?immutable=1"));
+    openResult_ = sqlite3_open_v2(uri.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
 }
 
 SqliteConnection::~SqliteConnection() {

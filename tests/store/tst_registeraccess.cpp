@@ -75,18 +75,23 @@ void TestRegisterAccess::probeTriesTheWrites() {
 
 void TestRegisterAccess::readOnlySearchLeavesNothingBeside_data() {
     QTest::addColumn<QString>("readOnly");
+    QTest::addColumn<QString>("fileName");
     // A folder the program cannot write: an open that needs -shm there would fail outright.
-    QTest::newRow("folder") << "folder";
+    QTest::newRow("folder") << "folder"
+                            << "register.gvb";
     // A file it cannot write in a folder it can: a read-only open would leave -wal and -shm.
-    QTest::newRow("file") << "file";
-    QTest::newRow("neither, opened read-only") << QString();
+    QTest::newRow("file") << "file"
+                          << "register.gvb";
+    // The name goes into SQLite's URI: what would end or escape it there stays part of the name.
+    QTest::newRow("neither, opened read-only, a name to escape") << QString() << "登録 #1 %41&x=1.gvb";
 }
 
 void TestRegisterAccess::readOnlySearchLeavesNothingBeside() {
     QFETCH(QString, readOnly);
-    TempDatabase db;
+    QFETCH(QString, fileName);
+    TempDatabase db(fileName);
     makeWalRegister(db, 300);
-    QCOMPARE(besideFiles(db), QStringList{"register.gvb"});
+    QCOMPARE(besideFiles(db), QStringList{fileName});
     std::unique_ptr<ReadOnlyPath> guard;
     if (!readOnly.isEmpty()) {
         guard = std::make_unique<ReadOnlyPath>(readOnly == "file" ? db.path() : db.folder());
@@ -96,7 +101,7 @@ void TestRegisterAccess::readOnlySearchLeavesNothingBeside() {
     QString error;
     QCOMPARE(searchAll(db.path(), true, &error), 300);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QCOMPARE(besideFiles(db), QStringList{"register.gvb"});
+    QCOMPARE(besideFiles(db), QStringList{fileName});
 }
 
 void TestRegisterAccess::readOnlySearchReadsTheWaitingLog() {
