@@ -14,14 +14,15 @@ GAVELO_WINDOWS_TOOLCHAIN="$GAVELO_WINDOWS_DIR/mingw-w64-x86_64.cmake"
 # Parallel jobs for the cross builds; CI uses every core, a shared machine sets fewer.
 GAVELO_WINDOWS_JOBS=${GAVELO_WINDOWS_JOBS:-$(nproc)}
 
-# Qt: the modules the program, its tests and the chart window use, nothing else. The Windows
+# Qt: the modules the program, its tests, the chart window and the reports (print support: PDF
+# files, printing and its preview) use, nothing else. The Windows
 # platform plugin and the Vista style come with it; the offscreen platform needs FreeType.
 # TLS is Schannel, Windows' own, so no OpenSSL is shipped. Debian's source drops the Wintab
 # header, hence no tablet events.
 GAVELO_QT_OPTIONS=(
     -release -shared -opensource -confirm-license
     -nomake examples -nomake tests
-    -no-opengl -no-feature-vulkan -no-feature-dbus -no-feature-sql -no-feature-printsupport
+    -no-opengl -no-feature-vulkan -no-feature-dbus -no-feature-sql
     -no-feature-tabletevent -no-feature-textodfwriter
     -no-feature-sctp -no-feature-brotli -no-feature-zstd -no-feature-gssapi
     -schannel -no-openssl

@@ -4,6 +4,9 @@
 #include <QFileInfo>
 
 namespace {
+// As much of the file as the library will map (it caps the size at its own build limit).
+constexpr const char* kMapWholeFile = "PRAGMA mmap_size=1099511627776";
+
 // SQLite's URI of an absolute path: "file:///tmp/a.gvb", "file:///C:/a.gvb", and for a share
 // "file:////server/share/a.gvb" (SQLite takes no host). The bytes that would end the path or
 // start an escape are escaped; the rest is the path's UTF-8 as SQLite reads it.
@@ -16,17 +19,22 @@ QByteArray fileUri(const QString& absolutePath) {
 }
 } // namespace
 
-SqliteConnection::SqliteConnection(const QString& path, Access access) {
-    if (access == Access::ReadWrite) {
-        openResult_ = sqlite3_open(path.toUtf8().constData(), &db_);
-        return;
+SqliteConnection::SqliteConnection(const QString& path, Use use, Access access) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    QByteArray name = path.toUtf8();
+    if (access == Access::ReadOnly) {
+        // Rows a writer committed to the log but not yet into the file are read only through
+        // the log; an immutable open would pass them over.
+        const bool logWaiting = QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+        name = fileUri(QFileInfo(path).absoluteFilePath()) +
+               (logWaiting ? QByteArrayLiteral("?mode=ro") : QByteArrayLiteral("?immutable=1"));
+        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
     }
-    // Rows a writer committed to the log but not yet into the file are read only through the
-    // log; an immutable open would pass them over.
-    const bool logWaiting = QFileInfo(path + QStringLiteral("-wal")).size() > 0;
-    const QByteArray uri = fileUri(QFileInfo(path).absoluteFilePath()) +
-                           (logWaiting ? QByteArrayLiteral("?mode=ro") : QByteArrayLiteral("?immutable=1"));
-    openResult_ = sqlite3_open_v2(uri.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (use == Use::QueryOnOneThread)
+        flags |= SQLITE_OPEN_NOMUTEX;
+    openResult_ = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
+    if (openResult_ == SQLITE_OK && use == Use::QueryOnOneThread)
+        exec(kMapWholeFile);
 }
 
 SqliteConnection::~SqliteConnection() {

@@ -8,6 +8,14 @@
 // destruction, on the thread that runs the operation.
 class SqliteConnection {
 public:
+    enum class Use {
+        // Any statement, the library's own locking around every call.
+        General,
+        // Queries on the one thread that opened it (sqlite3_interrupt excepted, which may come
+        // from any thread): without the library's mutexes, the file read through a memory map.
+        QueryOnOneThread,
+    };
+
     enum class Access {
         ReadWrite,
         // For a register the program may not write (its file or its folder): opened read-only,
@@ -16,7 +24,7 @@ public:
         ReadOnly,
     };
 
-    explicit SqliteConnection(const QString& path, Access access = Access::ReadWrite);
+    explicit SqliteConnection(const QString& path, Use use = Use::General, Access access = Access::ReadWrite);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;

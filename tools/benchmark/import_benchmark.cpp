@@ -4,17 +4,18 @@
 #include "CsvImport.h"
 #include "DbMNG.h"
 #include "SqliteHandle.h"
+#include "paired_rounds.h"
 #include "synthetic_register.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -34,34 +35,6 @@ bool makeEmptyRegister(const QString& path) {
     return true;
 }
 
-// Runs a process to its end; its wall time in ms, negative when it failed.
-double timedRun(const QString& program, const QStringList& arguments, QByteArray* output = nullptr) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        return -1;
-    const double ms = msSince(timer);
-    if (output)
-        *output = process.readAllStandardOutput();
-    return ms;
-}
-
-double figureOf(const QByteArray& output, const char* name) {
-    for (const QByteArray& line : output.split('\n'))
-        if (line.startsWith(QByteArray(name) + " = "))
-            return line.split(' ').value(2).toDouble();
-    return -1;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 } // namespace
 
 int runImportChild(const QString& csvPath, const QString& dbPath) {
@@ -108,56 +81,44 @@ void runImportBenchmark(const QString& dbPath, const QString& folder, int rowCou
 
     const QString ours = dir.filePath(QStringLiteral("imported.gvb"));
     const QString theirs = dir.filePath(QStringLiteral("shell-imported.gvb"));
-    const bool haveShell = !QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty();
-    std::vector<double> ourTimes, shellTimes, ratios, readTimes, peaks;
-    for (int round = 0; round < kRounds; ++round) {
-        double ourMs = -1, shellMs = -1;
-        auto runOurs = [&] {
-            if (!makeEmptyRegister(ours))
-                return;
-            QByteArray output;
-            if (timedRun(QCoreApplication::applicationFilePath(),
-                         {QStringLiteral("--import-child"), csvPath, ours}, &output) < 0)
-                return;
-            if (figureOf(output, "child_rows") != rowCount) {
-                std::fprintf(stderr, "import benchmark: %s", output.constData());
-                return;
-            }
-            ourMs = figureOf(output, "child_import_time");
-            readTimes.push_back(figureOf(output, "child_read_time"));
-            peaks.push_back(figureOf(output, "child_peak_rss"));
-            QFile::remove(ours);
-        };
-        auto runShell = [&] {
-            if (!haveShell || !makeEmptyRegister(theirs))
-                return;
-            shellMs = timedRun(QStringLiteral("sqlite3"),
-                               {theirs, QStringLiteral(".import --csv --skip 1 \"%1\" GAVELO").arg(csvPath)});
-            QFile::remove(theirs);
-        };
-        // Alternating which goes first, so that neither always meets a warmer page cache.
-        if (round % 2 == 0) {
-            runOurs();
-            runShell();
-        } else {
-            runShell();
-            runOurs();
+    std::vector<double> readTimes, peaks;
+    bool failed = false;
+    const PairedRounds::Run runOurs = [&]() -> double {
+        if (!makeEmptyRegister(ours))
+            return -1;
+        const std::map<std::string, double> figures =
+            PairedRounds::childFigures(QStringLiteral("import"), {csvPath, ours});
+        QFile::remove(ours);
+        if (!figures.count("child_rows") || figures.at("child_rows") != rowCount) {
+            failed = true;
+            return -1;
         }
-        if (ourMs < 0)
-            return;
-        ourTimes.push_back(ourMs);
-        if (shellMs > 0) {
-            shellTimes.push_back(shellMs);
-            ratios.push_back(ourMs / shellMs);
-        }
+        readTimes.push_back(figures.at("child_read_time"));
+        peaks.push_back(figures.at("child_peak_rss"));
+        return figures.at("child_import_time");
+    };
+    const PairedRounds::Run runShell = [&]() -> double {
+        if (!makeEmptyRegister(theirs))
+            return -1;
+        const double ms = PairedRounds::processMilliseconds(
+            QStringLiteral("sqlite3"),
+            {theirs, QStringLiteral(".import --csv --skip 1 \"%1\" GAVELO").arg(csvPath)});
+        QFile::remove(theirs);
+        return ms;
+    };
+    const std::vector<std::vector<double>> times = PairedRounds::alternate(kRounds, {runOurs, runShell});
+    if (failed || readTimes.empty()) {
+        std::fprintf(stderr, "import benchmark: the import failed\n");
+        return;
     }
     printFigure("import_rows", rowCount, "rows");
-    printFigure("import_read_time", median(readTimes), "ms");
-    printFigure("import_time", median(ourTimes), "ms");
+    printFigure("import_read_time", PairedRounds::median(readTimes), "ms");
+    printFigure("import_time", PairedRounds::median(times[0]), "ms");
     printFigure("import_peak_rss", *std::max_element(peaks.begin(), peaks.end()) / (1024.0 * 1024.0), "MB");
+    const std::vector<double> ratios = PairedRounds::ratios(times[0], times[1]);
     if (!ratios.empty()) {
-        printFigure("import_shell_time", median(shellTimes), "ms");
-        printFigure("import_shell_ratio_min", *std::min_element(ratios.begin(), ratios.end()), "x");
-        printFigure("import_shell_ratio_median", median(ratios), "x");
+        printFigure("import_shell_time", PairedRounds::median(times[1]), "ms");
+        printFigure("import_shell_ratio_min", PairedRounds::least(ratios), "x");
+        printFigure("import_shell_ratio_median", PairedRounds::median(ratios), "x");
     }
 }

@@ -10,6 +10,9 @@
 
 #include <cstdio>
 #include <sqlite3.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -55,6 +58,15 @@ double residentBytes() {
 
 double peakResidentBytes() {
     return statusBytes("VmHWM:");
+}
+
+double heapInUse() {
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+#else
+    return 0;
+#endif
 }
 
 void printFigure(const char* name, double value, const char* unit) {
