@@ -429,8 +429,9 @@ void DbMNG::setReplacedAuctionId(const QString& auctionID) {
     state_->replacedAuctionId = auctionID;
 }
 
-QString DbMNG::registerProblem(const QString& path) {
-    SqliteConnection db(path);
+QString DbMNG::registerProblem(const QString& path, bool readOnly) {
+    SqliteConnection db(path, SqliteConnection::Use::General,
+                        readOnly ? SqliteConnection::Access::ReadOnly : SqliteConnection::Access::ReadWrite);
     if (!db.opened())
         return StoreErrors::notARegister(path, db.errorText());
     SqliteStatement probe(db, QStringLiteral("SELECT ") + SQL_AUCTIONID + QStringLiteral(" FROM ") +

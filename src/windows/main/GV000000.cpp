@@ -351,13 +351,16 @@ void GV000000::openWindow(const QString& path) {
                     kNotFoundCaption, Msg::Buttons::Ok, Msg::Icon::Warning);
         return;
     }
-    // A file that is no register is refused now, not at the first search.
-    if (const QString problem = DbMNG::registerProblem(path); !problem.isEmpty()) {
+    // A file that is no register is refused now, not at the first search; one the program may
+    // only read is looked at without writing anything beside it.
+    const RegisterAccess::Kind access = RegisterAccess::probe(path);
+    const bool readOnly = access != RegisterAccess::Kind::Writable;
+    if (const QString problem = DbMNG::registerProblem(path, readOnly); !problem.isEmpty()) {
         showMessage(this, problem, QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Warning);
         return;
     }
     // What a save that was stopped midway left in the image folder is settled.
-    if (const std::optional<QString> folder = ImageFiles::folderOf(path))
+    if (const std::optional<QString> folder = ImageFiles::folderOf(path); folder && !readOnly)
         PictureIntent::settleLeftovers(path, *folder);
     // Rows of the previous file's running search must not be listed under the new file.
     abandonRunningSearch();
@@ -366,7 +369,7 @@ void GV000000::openWindow(const QString& path) {
     setWindowTitle(kTitle + QStringLiteral(" : [") + path + QLatin1Char(']'));
     list_->show();
     enableFileCommands();
-    access_->open(path);
+    access_->setAccess(access);
     statusLabel_->setText(QStringLiteral("検索を始めてください"));
     totalLabel_->hide();
     sorter_->cancel();

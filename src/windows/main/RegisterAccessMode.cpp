@@ -14,8 +14,8 @@ RegisterAccessMode::RegisterAccessMode(QStatusBar* bar, QList<QAction*> writeCom
     bar->addPermanentWidget(label_);
 }
 
-void RegisterAccessMode::open(const QString& dbPath) {
-    kind_ = RegisterAccess::probe(dbPath);
+void RegisterAccessMode::setAccess(RegisterAccess::Kind kind) {
+    kind_ = kind;
     apply();
 }
 

@@ -17,8 +17,8 @@ public:
     // writeCommands are on or off with the access; rowCommands also need a selected row.
     RegisterAccessMode(QStatusBar* bar, QList<QAction*> writeCommands, QList<QAction*> rowCommands);
 
-    // Finds what the program may do with the register at dbPath and sets the commands so.
-    void open(const QString& dbPath);
+    // Sets the commands for what the program may do with the register now open.
+    void setAccess(RegisterAccess::Kind kind);
     bool readOnly() const { return kind_ != RegisterAccess::Kind::Writable; }
     // The row commands for a selection (or none).
     void updateRowCommands(bool selected);
