@@ -14,6 +14,7 @@ class DbMNG;
 class ExchangeTask;
 class GV000200;
 class GV010000;
+class ListColumns;
 class QAction;
 class QLabel;
 class QMenu;
@@ -73,6 +74,11 @@ private:
     void buildToolBar();
     void buildStatusBar();
     void buildResultList();
+    // At a start without a file: the register open last, when the user turned that on.
+    void reopenLastRegister();
+    void fillRecentMenu();
+    // Saves the window's size and place and the list's columns for the next start.
+    void rememberLayout();
     void enableFileCommands();
 
     void openCommand();
@@ -139,6 +145,7 @@ private:
     ExchangeTask* exchange_ = nullptr;
     ResultListModel* model_ = nullptr;
     ResultSorter* sorter_ = nullptr;
+    ListColumns* columns_ = nullptr;
     QTableView* list_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* totalLabel_ = nullptr;
@@ -147,6 +154,10 @@ private:
     std::unique_ptr<RegisterAccessMode> access_;
 
     QMenu* searchMenu_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    QAction* newAction_ = nullptr;
+    QAction* settingsAction_ = nullptr;
+    QAction* guideAction_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* csvAction_ = nullptr;
     QAction* csvImportAction_ = nullptr;
