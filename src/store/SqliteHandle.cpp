@@ -4,6 +4,10 @@ SqliteConnection::SqliteConnection(const QString& path) {
     openResult_ = sqlite3_open(path.toUtf8().constData(), &db_);
 }
 
+SqliteConnection::SqliteConnection(const QString& path, int flags) {
+    openResult_ = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
+}
+
 SqliteConnection::~SqliteConnection() {
     sqlite3_close(db_);
 }

@@ -9,6 +9,9 @@
 class SqliteConnection {
 public:
     explicit SqliteConnection(const QString& path);
+    // Opened with the library's SQLITE_OPEN_* flags (SQLITE_OPEN_READONLY: nothing is written,
+    // no file is made).
+    SqliteConnection(const QString& path, int flags);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
