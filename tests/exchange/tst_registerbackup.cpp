@@ -1,4 +1,6 @@
+#include "ArchiveBuilder.h"
 #include "FileSizeLimit.h"
+#include "FileTree.h"
 #include "RegisterBackup.h"
 #include "RegisterRestore.h"
 #include "TempDatabase.h"
@@ -14,22 +16,12 @@
 #include <sqlite3.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+#include <tuple>
 
 namespace {
-// Every file and folder below dir with its content ("" for a folder), by relative name.
-QMap<QString, QByteArray> tree(const QString& dir) {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(dir).relativeFilePath(path), it.fileInfo().isFile() ? readAll(path) : QByteArray());
-    }
-    return files;
-}
-
 // Picture files of a register: bytes that do not compress, in two folders.
 void addImages(const QString& imageFolder, int size = 6000) {
     QByteArray noise;
@@ -41,24 +33,26 @@ void addImages(const QString& imageFolder, int size = 6000) {
     writeFile(imageFolder + "/old/item0.jpg", "JPEG");
 }
 
-// An archive made entry by entry, for the archives the program would never write.
-class ArchiveBuilder {
-public:
-    explicit ArchiveBuilder(const QString& path)
-        : zip_(zip_open(QFile::encodeName(path), ZIP_CREATE | ZIP_TRUNCATE, nullptr)) {}
-    void add(const QByteArray& name, const QByteArray& bytes, quint32 unixMode = 0100644) {
-        data_.append(bytes);
-        zip_source_t* src = zip_source_buffer(zip_, data_.last().constData(), zip_uint64_t(bytes.size()), 0);
-        const zip_int64_t i = zip_file_add(zip_, name.constData(), src, ZIP_FL_ENC_RAW);
-        QVERIFY2(i >= 0, zip_strerror(zip_));
-        zip_file_set_external_attributes(zip_, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, unixMode << 16);
+// Makes the archive's headers (the entry's own and the central list's) say that the entry of
+// that name unpacks to size bytes.
+void declareSize(const QString& archive, const QByteArray& name, quint32 size) {
+    QByteArray bytes = readAll(archive);
+    const auto le16 = [&](qsizetype at) { return quint16(uchar(bytes[at]) | uchar(bytes[at + 1]) << 8); };
+    int patched = 0;
+    for (const auto& [signature, nameLengthAt, nameAt, sizeAt] :
+         {std::tuple{QByteArray("PK\x03\x04"), 26, 30, 22},
+          std::tuple{QByteArray("PK\x01\x02"), 28, 46, 24}}) {
+        for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+            if (bytes.mid(at + nameAt, le16(at + nameLengthAt)) != name)
+                continue;
+            for (int k = 0; k < 4; ++k)
+                bytes[at + sizeAt + k] = char(size >> (8 * k));
+            ++patched;
+        }
     }
-    void close() { QCOMPARE(zip_close(zip_), 0); }
-
-private:
-    zip_t* zip_;
-    QList<QByteArray> data_;
-};
+    QCOMPARE(patched, 2);
+    writeFile(archive, bytes);
+}
 
 QByteArray databaseBytes() {
     TempDatabase db;
@@ -78,7 +72,9 @@ private slots:
     void hostileArchivesWriteNothing();
     void linkedFolderInTheTargetIsRefused();
     void restoreReplacesOnlyWhenAllowed();
-    void damagedDatabaseIsNotRestored();
+    void entryPastItsDeclaredSizeIsRefused();
+    void unusableDatabaseIsNotRestored_data();
+    void unusableDatabaseIsNotRestored();
     void fullDiskLeavesNoArchive_data();
     void fullDiskLeavesNoArchive();
     void cancelLeavesNoArchive();
@@ -179,6 +175,14 @@ void TestRegisterBackup::hostileArchivesWriteNothing_data() {
     QTest::newRow("backslash") << QByteArray("..\\x") << 0100644u << QStringLiteral("名前に「\\」があります");
     QTest::newRow("symbolic link") << QByteArray("reg/link") << 0120777u
                                    << QStringLiteral("ファイルでもフォルダーでもありません（リンクなど）");
+    // A journal placed beside the new database would be played into it on the first open.
+    const QString journal = QStringLiteral("DBファイルの作業ファイル（-journal, -wal, -shm）です。"
+                                           "新しいDBファイルに古い変更が書き戻されるため復元しません");
+    QTest::newRow("rollback journal") << QByteArray("reg.gvb-journal") << 0100644u << journal;
+    QTest::newRow("write-ahead log") << QByteArray("REG.GVB-WAL") << 0100644u << journal;
+    QTest::newRow("shared memory file") << QByteArray("reg.gvb-shm") << 0100644u << journal;
+    QTest::newRow("staging folder's name") << QByteArray(".gavelo-restore-abc123/intent") << 0100644u
+                                           << QStringLiteral("復元の作業用フォルダーの名前です");
 }
 
 void TestRegisterBackup::hostileArchivesWriteNothing() {
@@ -264,26 +268,74 @@ void TestRegisterBackup::restoreReplacesOnlyWhenAllowed() {
     QCOMPARE(readAll(root.filePath("t/reg/keep.jpg")), QByteArray("kept"));
 }
 
-void TestRegisterBackup::damagedDatabaseIsNotRestored() {
+// An entry whose list says 10 bytes but that inflates to far more stops at the eleventh: the
+// disk's room was checked against what the list says.
+void TestRegisterBackup::entryPastItsDeclaredSizeIsRefused() {
     QTemporaryDir root;
     const QString archive = root.filePath("b.zip");
-    QByteArray damaged = databaseBytes();
-    // The header of the table's page overwritten: still a database file, no longer a sound one.
-    damaged.replace(4096, 12, QByteArray(12, '\xA5'));
     {
         ArchiveBuilder b(archive);
-        b.add("reg.gvb", damaged);
-        b.add("reg/a.jpg", "picture");
+        b.add("reg.gvb", databaseBytes());
+        b.add("reg/big.jpg", QByteArray(4 << 20, 'z'));
         b.close();
     }
+    declareSize(archive, "reg/big.jpg", 10);
     QVERIFY(QDir(root.path()).mkdir("t"));
     RestorePlan plan;
     QVERIFY(RegisterRestore::inspect(archive, root.filePath("t"), plan).isDone());
-    const WorkResult r = RegisterRestore::extract(plan, false, nullptr);
-    QVERIFY(r.isError());
-    QVERIFY2(r.message.startsWith(QStringLiteral("復元したDBファイルが壊れています。\n")),
-             qPrintable(r.message));
+    QCOMPARE(plan.unpackedBytes, quint64(databaseBytes().size() + 10));
+    TestWorkerContext ctx;
+    const WorkResult r = RegisterRestore::extract(plan, false, &ctx);
+    QCOMPARE(r.message, QStringLiteral("このバックアップファイルは復元できません。\n項目「reg/big.jpg」: "
+                                       "一覧にある大きさ（10 バイト）を超えて展開されます。"
+                                       "壊れているか、作り替えられたファイルです"));
+    QVERIFY(std::all_of(ctx.reports.begin(), ctx.reports.end(), [](int v) { return v >= 0 && v <= 1000; }));
     QVERIFY(QDir(root.filePath("t")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+void TestRegisterBackup::unusableDatabaseIsNotRestored_data() {
+    QTest::addColumn<QByteArray>("database");
+    QTest::addColumn<QString>("reason");
+    QByteArray damaged = databaseBytes();
+    // The header of the table's page overwritten: still a database file, no longer a sound one.
+    damaged.replace(4096, 12, QByteArray(12, '\xA5'));
+    QTest::newRow("damaged page") << damaged << QStringLiteral("壊れています");
+    QTest::newRow("empty file") << QByteArray()
+                                << QStringLiteral("Gaveloのデータ（GAVELO 表）がありません。");
+    TempDatabase other;
+    other.exec("create table NOTES(x text)");
+    other.exec("insert into NOTES values('a')");
+    QTest::newRow("without the record table")
+        << readAll(other.path()) << QStringLiteral("Gaveloのデータ（GAVELO 表）がありません。");
+    QTest::newRow("no database") << QByteArray("AUCTIONID,TITLE\r\nx1,text\r\n").repeated(300)
+                                 << QStringLiteral("SQLiteのデータベースではないか、壊れています。");
+}
+
+// Over a register that is there: the archive's database is checked before anything of the
+// target is moved, so the register stays as it was.
+void TestRegisterBackup::unusableDatabaseIsNotRestored() {
+    QFETCH(QByteArray, database);
+    QFETCH(QString, reason);
+    QTemporaryDir root;
+    const QString archive = root.filePath("b.zip");
+    {
+        ArchiveBuilder b(archive);
+        b.add("reg.gvb", database);
+        b.add("reg/a.jpg", "picture");
+        b.close();
+    }
+    writeFile(root.filePath("t/reg.gvb"), databaseBytes());
+    writeFile(root.filePath("t/reg/a.jpg"), "earlier picture");
+    const QMap<QString, QByteArray> before = tree(root.filePath("t"));
+    RestorePlan plan;
+    QVERIFY(RegisterRestore::inspect(archive, root.filePath("t"), plan).isDone());
+    const WorkResult r = RegisterRestore::extract(plan, true, nullptr);
+    QVERIFY(r.isError());
+    QVERIFY2(r.message.startsWith(
+                 QStringLiteral("バックアップの中のDBファイルは使えません。復元先は変更していません。\n")),
+             qPrintable(r.message));
+    QVERIFY2(r.message.contains(reason), qPrintable(r.message));
+    QCOMPARE(tree(root.filePath("t")), before);
 }
 
 void TestRegisterBackup::fullDiskLeavesNoArchive_data() {

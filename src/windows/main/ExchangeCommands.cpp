@@ -15,6 +15,7 @@
 namespace {
 const QString kErrorCaption = QStringLiteral("エラー");
 const QString kZipFilter = QStringLiteral("ZIP ファイル (*.zip)");
+const QString kRestoreCaption = QStringLiteral("バックアップから復元");
 // A list of lines in a message shows at most this many, then how many more there are.
 constexpr qsizetype kListedLines = 10;
 
@@ -120,6 +121,41 @@ bool askAboutTheRows(QWidget* parent, const CsvImportPlan& plan, CsvImport::Dupl
     }
     return true;
 }
+// True when the restore may replace what plan.existing names: nothing is there, or the user
+// said yes.
+bool askBeforeReplacing(QWidget* parent, const RestorePlan& plan) {
+    if (plan.existing.isEmpty())
+        return true;
+    QStringList names;
+    for (const QString& name : plan.existing)
+        names << QDir::toNativeSeparators(name);
+    const QString text = QStringLiteral("復元先に同じ名前のファイルが%1個あります。\n\n").arg(names.size()) +
+                         listed(names) + QStringLiteral("\n\nすべて上書きしますか？");
+    return showMessage(parent, text, QStringLiteral("上書き確認"), Msg::Buttons::YesNo, Msg::Icon::Warning) ==
+           Msg::Answer::Yes;
+}
+
+void unpack(QWidget* parent, ExchangeTask& task, std::shared_ptr<const RestorePlan> plan,
+            const std::function<void(const QString&)>& open) {
+    const bool overwrite = !plan->existing.isEmpty();
+    task.start(
+        kRestoreCaption, 1000, [](int) { return QStringLiteral("復元しています…"); },
+        [plan, overwrite](WorkerContext& ctx) { return RegisterRestore::extract(*plan, overwrite, &ctx); },
+        [parent, plan, open](const WorkResult& result) {
+            if (result.isCancelled())
+                return;
+            if (result.isError()) {
+                showError(parent,
+                          QStringLiteral("バックアップから復元できませんでした。\n") + result.message);
+                return;
+            }
+            const QString restored = RegisterRestore::restoredDatabasePath(*plan);
+            showMessage(parent, QStringLiteral("復元しました。\n") + QDir::toNativeSeparators(restored),
+                        kRestoreCaption, Msg::Buttons::Ok, Msg::Icon::Information);
+            if (open)
+                open(restored);
+        });
+}
 } // namespace
 
 namespace ExchangeCommands {
@@ -198,27 +234,14 @@ void restore(QWidget* parent, ExchangeTask& task, const std::function<void(const
     if (!folder)
         return;
 
+    // The archive's list is read in the background: an archive of many entries takes a while.
     auto plan = std::make_shared<RestorePlan>();
-    if (const WorkResult r = RegisterRestore::inspect(*archive, *folder, *plan); !r.isDone()) {
-        showError(parent, QStringLiteral("バックアップから復元できませんでした。\n") + r.message);
-        return;
-    }
-    const bool overwrite = !plan->existing.isEmpty();
-    if (overwrite) {
-        QStringList names;
-        for (const QString& name : plan->existing)
-            names << QDir::toNativeSeparators(name);
-        const QString text =
-            QStringLiteral("復元先に同じ名前のファイルが%1個あります。\n\n").arg(names.size()) +
-            listed(names) + QStringLiteral("\n\nすべて上書きしますか？");
-        if (showMessage(parent, text, QStringLiteral("上書き確認"), Msg::Buttons::YesNo,
-                        Msg::Icon::Warning) != Msg::Answer::Yes)
-            return;
-    }
     task.start(
-        QStringLiteral("バックアップから復元"), 1000, [](int) { return QStringLiteral("復元しています…"); },
-        [plan, overwrite](WorkerContext& ctx) { return RegisterRestore::extract(*plan, overwrite, &ctx); },
-        [parent, plan, open](const WorkResult& result) {
+        kRestoreCaption, 1000, [](int) { return QStringLiteral("バックアップファイルを確かめています…"); },
+        [archive = *archive, folder = *folder, plan](WorkerContext& ctx) {
+            return RegisterRestore::inspect(archive, folder, *plan, &ctx);
+        },
+        [parent, &task, plan, open](const WorkResult& result) {
             if (result.isCancelled())
                 return;
             if (result.isError()) {
@@ -226,12 +249,21 @@ void restore(QWidget* parent, ExchangeTask& task, const std::function<void(const
                           QStringLiteral("バックアップから復元できませんでした。\n") + result.message);
                 return;
             }
-            const QString restored = RegisterRestore::restoredDatabasePath(*plan);
-            showMessage(parent, QStringLiteral("復元しました。\n") + QDir::toNativeSeparators(restored),
-                        QStringLiteral("バックアップから復元"), Msg::Buttons::Ok, Msg::Icon::Information);
-            if (open)
-                open(restored);
+            if (askBeforeReplacing(parent, *plan))
+                unpack(parent, task, plan, open);
         });
+}
+
+bool finishInterruptedRestores(QWidget* parent, const QString& dbPath) {
+    if (dbPath.isEmpty() || RegisterRestore::recoverInterrupted(dbPath) == 0)
+        return false;
+    showMessage(
+        parent,
+        QStringLiteral("前回の復元が途中で止まっていたため、このフォルダーを復元前の状態に戻しました。\n") +
+            QDir::toNativeSeparators(QFileInfo(dbPath).absolutePath()) +
+            QStringLiteral("\n必要ならもう一度バックアップから復元してください。"),
+        kRestoreCaption, Msg::Buttons::Ok, Msg::Icon::Information);
+    return true;
 }
 
 } // namespace ExchangeCommands
