@@ -7,6 +7,8 @@ GAVELO_BUILD_PACKAGES=(
     # The zip library for the backup archive. Its CMake package names the three command-line
     # tools too and refuses to load without them.
     libzip-dev zipcmp zipmerge ziptool
+    # The checksums the backup takes of what it archives.
+    zlib1g-dev
 )
 # Tools only the tests and the benchmark use.
 # The Win32 registry check cross-builds with MinGW and runs under wine; the MIME database tools
@@ -14,7 +16,9 @@ GAVELO_BUILD_PACKAGES=(
 # the catalogue entry checker, Debian's package tools and lintian check the installation and the
 # Debian package.
 GAVELO_TEST_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 shared-mime-info desktop-file-utils
-    appstream dpkg-dev file lintian)
+    appstream dpkg-dev file lintian
+    # The benchmark's backup and restore figures run these beside ours.
+    zip unzip)
 # The Windows build and its tests under wine (scripts/windows/): the source packages are
 # unpacked with dpkg-source, SQLite's build needs tclsh, the windows show on a virtual display
 # with a window manager, and the start check unpacks the portable package and finds and closes

@@ -3,6 +3,7 @@
 #include "FileTree.h"
 #include "RegisterBackup.h"
 #include "RegisterRestore.h"
+#include "SmallDisk.h"
 #include "TempDatabase.h"
 #include "TestFiles.h"
 #include "TestWorkerContext.h"
@@ -54,6 +55,27 @@ void declareSize(const QString& archive, const QByteArray& name, quint32 size) {
     writeFile(archive, bytes);
 }
 
+// The names in an archive, in its order.
+QStringList archiveNames(const QString& archive) {
+    QStringList names;
+    zip_t* zip = zip_open(QFile::encodeName(archive), ZIP_RDONLY, nullptr);
+    for (zip_int64_t i = 0; zip && i < zip_get_num_entries(zip, 0); ++i)
+        names << QString::fromUtf8(zip_get_name(zip, zip_uint64_t(i), 0));
+    if (zip)
+        zip_discard(zip);
+    return names;
+}
+
+// Sets the working folder for its lifetime.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const QString& path) : saved_(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~WorkingFolder() { QDir::setCurrent(saved_); }
+
+private:
+    QString saved_;
+};
+
 QByteArray databaseBytes() {
     TempDatabase db;
     db.createTable();
@@ -77,6 +99,15 @@ private slots:
     void unusableDatabaseIsNotRestored();
     void fullDiskLeavesNoArchive_data();
     void fullDiskLeavesNoArchive();
+    void backupOntoAFullDisk_data();
+    void backupOntoAFullDisk();
+    void restoreOntoAFullDisk_data();
+    void restoreOntoAFullDisk();
+    void restoreOntoAReadOnlyDisk();
+    void backupNamesDoNotDependOnHowTheFileWasOpened_data();
+    void backupNamesDoNotDependOnHowTheFileWasOpened();
+    void linksInTheImageFolderAreNotFollowed();
+    void leftoversOfAnInterruptedBackupAreRemoved();
     void cancelLeavesNoArchive();
     void refusesAnArchiveInsideTheImageFolder();
 };
@@ -340,18 +371,18 @@ void TestRegisterBackup::unusableDatabaseIsNotRestored() {
 
 void TestRegisterBackup::fullDiskLeavesNoArchive_data() {
     QTest::addColumn<qint64>("room");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("reason");
     // Room measured from the size of the database file (each file of the process may grow to
-    // that size and no further); the pictures make the archive larger than the database.
-    QTest::newRow("during the copy") << qint64(-20000) << QStringLiteral("DBファイルの写しを作れません");
-    QTest::newRow("during the archive")
-        << qint64(8192) << QStringLiteral("バックアップファイルに書き込めません");
+    // that size and no further); the pictures make the archive larger than the database. The
+    // reason is the library's, on the message's last line.
+    QTest::newRow("during the copy") << qint64(-20000) << QStringLiteral("disk I/O error");
+    QTest::newRow("during the archive") << qint64(8192) << QStringLiteral("File too large");
 }
 
 void TestRegisterBackup::fullDiskLeavesNoArchive() {
 #ifdef Q_OS_UNIX
     QFETCH(qint64, room);
-    QFETCH(QString, message);
+    QFETCH(QString, reason);
     TempDatabase db;
     db.createTable();
     db.insertSyntheticRows(2000);
@@ -366,11 +397,190 @@ void TestRegisterBackup::fullDiskLeavesNoArchive() {
         r = RegisterBackup::write(db.path(), archive, nullptr);
     }
     QVERIFY(r.isError());
-    QVERIFY2(r.message.startsWith(message), qPrintable(r.message));
+    QVERIFY2(r.message.startsWith(QDir::toNativeSeparators(archive) + QStringLiteral(" を書き込めません。")),
+             qPrintable(r.message));
+    QVERIFY2(r.message.section(QLatin1Char('\n'), -1).contains(reason), qPrintable(r.message));
     QCOMPARE(tree(db.folder()), before);
 #else
     QSKIP("needs a per-process file size limit");
 #endif
+}
+
+void TestRegisterBackup::backupOntoAFullDisk_data() {
+    QTest::addColumn<qint64>("diskSize");
+    // The database's copy is made beside the archive; the pictures make the archive larger.
+    QTest::newRow("during the copy") << qint64(64 * 1024);
+    QTest::newRow("during the archive") << qint64(1024 * 1024);
+}
+
+// On a disk that really fills up the message says so, names the archive and what to do; the
+// earlier backup of that name and the disk are as they were.
+void TestRegisterBackup::backupOntoAFullDisk() {
+    QFETCH(qint64, diskSize);
+    const SmallDisk disk(diskSize);
+    if (!disk.inChild())
+        return disk.runInChild(QTest::currentTestFunction(), QTest::currentDataTag());
+    TempDatabase db;
+    db.createTable();
+    db.insertSyntheticRows(1500);
+    QVERIFY(QFileInfo(db.path()).size() > 64 * 1024 && QFileInfo(db.path()).size() < 900 * 1024);
+    addImages(db.folder() + "/register", 2 << 20);
+    const QString archive = disk.folder() + "/backup.zip";
+    writeFile(archive, "an earlier backup");
+    const QMap<QString, QByteArray> before = tree(disk.folder());
+    const WorkResult r = RegisterBackup::write(db.path(), archive, nullptr);
+    QVERIFY(r.isError());
+    QVERIFY2(r.message.startsWith(QDir::toNativeSeparators(archive) +
+                                  QStringLiteral(" を書き込めません。ディスクの空きが足りません（空き ")),
+             qPrintable(r.message));
+    QVERIFY2(r.message.contains(QStringLiteral("不要なファイルを削除して空きを作るか、別のドライブを選んで")),
+             qPrintable(r.message));
+    QVERIFY2(!r.message.contains(QStringLiteral("not an error")), qPrintable(r.message));
+    QCOMPARE(tree(disk.folder()), before);
+}
+
+void TestRegisterBackup::restoreOntoAFullDisk_data() {
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<QString>("message");
+    // One picture larger than the whole disk: refused from the archive's list.
+    QTest::newRow("larger than the disk") << 1 << QStringLiteral("ディスクの空きが足りません。");
+    // Many small ones: the list's sizes fit, the disk's blocks do not.
+    QTest::newRow("full while unpacking")
+        << 200 << QStringLiteral(" を書き込めません。ディスクの空きが足りません");
+}
+
+void TestRegisterBackup::restoreOntoAFullDisk() {
+    QFETCH(int, pictures);
+    QFETCH(QString, message);
+    const SmallDisk disk(256 * 1024);
+    if (!disk.inChild())
+        return disk.runInChild(QTest::currentTestFunction(), QTest::currentDataTag());
+    QTemporaryDir root;
+    const QString archive = root.filePath("b.zip");
+    {
+        ArchiveBuilder b(archive);
+        b.add("reg.gvb", databaseBytes());
+        for (int i = 0; i < pictures; ++i)
+            b.add(QByteArray("reg/p") + QByteArray::number(i) + ".jpg",
+                  pictures == 1 ? QByteArray(300 * 1024, 'p') : QByteArray("small picture"));
+        b.close();
+    }
+    writeFile(disk.folder() + "/reg.gvb", databaseBytes());
+    writeFile(disk.folder() + "/reg/p0.jpg", "earlier picture");
+    const QMap<QString, QByteArray> before = tree(disk.folder());
+    RestorePlan plan;
+    WorkResult r = RegisterRestore::inspect(archive, disk.folder(), plan);
+    if (r.isDone())
+        r = RegisterRestore::extract(plan, true, nullptr);
+    QVERIFY(r.isError());
+    QVERIFY2(r.message.contains(message), qPrintable(r.message));
+    QCOMPARE(tree(disk.folder()), before);
+}
+
+// A read-only drive: the message says so, and nothing changes.
+void TestRegisterBackup::restoreOntoAReadOnlyDisk() {
+    const SmallDisk disk(256 * 1024);
+    if (!disk.inChild())
+        return disk.runInChild(QTest::currentTestFunction(), QTest::currentDataTag());
+    QTemporaryDir root;
+    const QString archive = root.filePath("b.zip");
+    {
+        ArchiveBuilder b(archive);
+        b.add("reg.gvb", databaseBytes());
+        b.add("reg/a.jpg", "picture");
+        b.close();
+    }
+    writeFile(disk.folder() + "/reg.gvb", "earlier register");
+    disk.makeReadOnly();
+    RestorePlan plan;
+    QVERIFY(RegisterRestore::inspect(archive, disk.folder(), plan).isDone());
+    const WorkResult r = RegisterRestore::extract(plan, true, nullptr);
+    QVERIFY(r.isError());
+    QVERIFY2(r.message.contains(
+                 QStringLiteral("を書き込めません。このドライブは読み取り専用です。\n"
+                                "書き込めるドライブのフォルダーを選んでもう一度実行してください。")),
+             qPrintable(r.message));
+    QCOMPARE(tree(disk.folder()), (QMap<QString, QByteArray>{{"reg.gvb", "earlier register"}}));
+}
+
+void TestRegisterBackup::backupNamesDoNotDependOnHowTheFileWasOpened_data() {
+    QTest::addColumn<QString>("workingFolder"); // relative to the temporary root
+    QTest::addColumn<QString>("dbPath");        // as typed there
+    QTest::newRow("relative") << "t1"
+                              << "reg.gvb";
+    QTest::newRow("through the parent") << "t2"
+                                        << "../t1/reg.gvb";
+    QTest::newRow("with dot steps") << "."
+                                    << "./t1/../t1/reg.gvb";
+#ifdef Q_OS_UNIX
+    QTest::newRow("through a linked folder") << "."
+                                             << "linked/reg.gvb";
+#endif
+}
+
+// However the register's path was typed, the archive holds "reg.gvb" and "reg/…", and restores
+// as such.
+void TestRegisterBackup::backupNamesDoNotDependOnHowTheFileWasOpened() {
+    QFETCH(QString, workingFolder);
+    QFETCH(QString, dbPath);
+    QTemporaryDir root;
+    writeFile(root.filePath("t1/reg.gvb"), databaseBytes());
+    writeFile(root.filePath("t1/reg/a.jpg"), "picture");
+    QVERIFY(QDir(root.path()).mkdir("t2"));
+#ifdef Q_OS_UNIX
+    QVERIFY(QFile::link(root.filePath("t1"), root.filePath("linked")));
+#endif
+    const QString archive = root.filePath("b.zip");
+    {
+        const WorkingFolder here(root.filePath(workingFolder));
+        const WorkResult r = RegisterBackup::write(dbPath, archive, nullptr);
+        QVERIFY2(r.isDone(), qPrintable(r.message));
+    }
+    QCOMPARE(archiveNames(archive), (QStringList{"reg.gvb", "reg/", "reg/a.jpg"}));
+    QVERIFY(QDir(root.path()).mkdir("target"));
+    RestorePlan plan;
+    QVERIFY(RegisterRestore::inspect(archive, root.filePath("target"), plan).isDone());
+    QVERIFY(RegisterRestore::extract(plan, false, nullptr).isDone());
+    QCOMPARE(readAll(root.filePath("target/reg/a.jpg")), QByteArray("picture"));
+}
+
+// A link in the image folder may lead anywhere: it is stored as nothing and named in the
+// report, and what it leads to stays out of the archive.
+void TestRegisterBackup::linksInTheImageFolderAreNotFollowed() {
+#ifndef Q_OS_UNIX
+    QSKIP("needs symbolic links");
+#endif
+    TempDatabase db(QStringLiteral("reg.gvb"));
+    db.createTable();
+    writeFile(db.folder() + "/reg/a.jpg", "picture");
+    writeFile(db.folder() + "/outside/secret.txt", "not the register's");
+    QVERIFY(QFile::link(db.folder() + "/outside/secret.txt", db.folder() + "/reg/b.jpg"));
+    QVERIFY(QFile::link(db.folder() + "/outside", db.folder() + "/reg/more"));
+    QVERIFY(QFile::link(db.folder() + "/nowhere", db.folder() + "/reg/dangling.jpg"));
+    const QString archive = db.folder() + "/b.zip";
+    RegisterBackup::Report report;
+    const WorkResult r = RegisterBackup::write(db.path(), archive, nullptr, &report);
+    QVERIFY2(r.isDone(), qPrintable(r.message));
+    QCOMPARE(archiveNames(archive), (QStringList{"reg.gvb", "reg/", "reg/a.jpg"}));
+    QCOMPARE(report.skipped, (QStringList{"reg/b.jpg", "reg/dangling.jpg", "reg/more"}));
+}
+
+// What a killed backup to a name left there goes with the next backup to that name; files of
+// other names stay.
+void TestRegisterBackup::leftoversOfAnInterruptedBackupAreRemoved() {
+    TempDatabase db;
+    db.createTable();
+    const QString archive = db.folder() + "/backup.zip";
+    const QStringList leftovers{archive + ".part", archive + ".db.part", archive + ".db.part-journal",
+                                archive + ".part.Ab3dE9", archive + ".part.0badf00d"};
+    for (const QString& path : leftovers)
+        writeFile(path, "left by a killed backup");
+    writeFile(archive + ".part.notes.txt", "the user's");
+    writeFile(db.folder() + "/other.zip.part", "another backup's");
+    QCOMPARE(RegisterBackup::leftoversOf(archive).size(), leftovers.size());
+    QVERIFY(RegisterBackup::write(db.path(), archive, nullptr).isDone());
+    QCOMPARE(QDir(db.folder()).entryList(QDir::Files),
+             (QStringList{"backup.zip", "backup.zip.part.notes.txt", "other.zip.part", "register.gvb"}));
 }
 
 void TestRegisterBackup::cancelLeavesNoArchive() {

@@ -202,21 +202,34 @@ void backup(QWidget* parent, ExchangeTask& task, const std::optional<QString>& d
         return;
     const QString archive = *chosen;
     const QString dbPath = *dbFilePath;
+    auto report = std::make_shared<RegisterBackup::Report>();
     task.start(
         QStringLiteral("バックアップ作成"), 1000,
         [](int) { return QStringLiteral("バックアップを作成しています…"); },
-        [dbPath, archive](WorkerContext& ctx) { return RegisterBackup::write(dbPath, archive, &ctx); },
-        [parent, archive](const WorkResult& result) {
+        [dbPath, archive, report](WorkerContext& ctx) {
+            return RegisterBackup::write(dbPath, archive, &ctx, report.get());
+        },
+        [parent, archive, report](const WorkResult& result) {
             if (result.isCancelled())
                 return;
             if (result.isError()) {
-                showError(parent, QStringLiteral("バックアップを作成できませんでした。\n") +
-                                      QDir::toNativeSeparators(archive) + QLatin1Char('\n') + result.message);
+                showError(parent, QStringLiteral("バックアップを作成できませんでした。\n") + result.message);
                 return;
             }
-            showMessage(parent,
-                        QStringLiteral("バックアップを作成しました。\n") + QDir::toNativeSeparators(archive),
-                        QStringLiteral("バックアップ作成"), Msg::Buttons::Ok, Msg::Icon::Information);
+            QString text =
+                QStringLiteral("バックアップを作成しました。\n") + QDir::toNativeSeparators(archive);
+            if (!report->skipped.isEmpty()) {
+                QStringList names;
+                for (const QString& name : std::as_const(report->skipped))
+                    names << QDir::toNativeSeparators(name);
+                text += QStringLiteral(
+                            "\n\n画像フォルダーの次のものはリンクなど（ファイルでもフォルダーでもない）"
+                            "のため入れていません（%1個）。\n")
+                            .arg(names.size()) +
+                        listed(names);
+            }
+            showMessage(parent, text, QStringLiteral("バックアップ作成"), Msg::Buttons::Ok,
+                        Msg::Icon::Information);
         });
 }
 
