@@ -5,6 +5,7 @@
 #include "TempDatabase.h"
 #include "TestFiles.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -118,13 +119,15 @@ ChildRun runRestoreChild(const QString& archive, const QString& target, int stop
     if (!child.waitForStarted(30000))
         return run;
     QByteArray out;
-    while (child.state() != QProcess::NotRunning && !out.contains("stopped\n")) {
+    const QDeadlineTimer deadline(120000);
+    // Lines end in "\r\n" on Windows.
+    while (child.state() != QProcess::NotRunning && !out.contains("stopped") && !deadline.hasExpired()) {
         child.waitForReadyRead(1000);
         out += child.readAllStandardOutput();
     }
     out += child.readAllStandardOutput();
-    run.stopped = out.contains("stopped\n");
-    if (run.stopped) {
+    run.stopped = out.contains("stopped");
+    if (run.stopped || deadline.hasExpired()) {
         child.kill();
         child.waitForFinished(30000);
     } else {
@@ -186,7 +189,7 @@ void TestRestoreCrash::killedAnywhereLeavesTheOldRegisterOrTheNewOne() {
                 writeFile(target + "/" + it.key(), it.value());
         const ChildRun run = runRestoreChild(archive, target, stopAt);
         QVERIFY2(run.stopped, qPrintable(run.output));
-        const QString at = run.output.trimmed().section(QLatin1Char('\n'), -2, -2);
+        const QString at = run.output.trimmed().section(QLatin1Char('\n'), -2, -2).trimmed();
 
         // What the program does when it next opens the register there.
         undone += RegisterRestore::recoverInterrupted(target + "/reg.gvb");

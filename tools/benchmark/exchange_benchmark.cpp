@@ -11,9 +11,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace {
 double msSince(const QElapsedTimer& timer) {
@@ -64,37 +69,143 @@ bool importFigures(const QString& dbPath, const QDir& dir, int rowCount) {
     return true;
 }
 
-bool backupFigures(const QString& dbPath, const QDir& dir) {
-    const QString archive = dir.filePath(QStringLiteral("backup.zip"));
+// Runs a shell line (the anchors' commands), its output thrown away; its time in ms, negative
+// when it fails.
+double shellMs(const QString& line) {
+    QProcess shell;
+    shell.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    if (WorkResult r = RegisterBackup::write(dbPath, archive, nullptr); !r.isDone())
-        return fail("backup", r);
-    const double backupMs = msSince(timer);
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), line});
+    if (!shell.waitForFinished(-1) || shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0)
+        return -1;
+    return msSince(timer);
+}
 
-    // The floor: copying the database file as it is.
-    timer.restart();
-    if (!QFile::copy(dbPath, dir.filePath(QStringLiteral("plain-copy.gvb"))))
-        return fail("copy", WorkResult::error(QStringLiteral("QFile::copy")));
-    const double copyMs = msSince(timer);
+QString quoted(const QString& path) {
+    return QLatin1Char('\'') + QString(path).replace(QLatin1Char('\''), QStringLiteral("'\\''")) +
+           QLatin1Char('\'');
+}
 
-    QDir().mkpath(dir.filePath(QStringLiteral("restored")));
-    RestorePlan plan;
-    timer.restart();
-    if (WorkResult r = RegisterRestore::inspect(archive, dir.filePath(QStringLiteral("restored")), plan);
-        !r.isDone())
-        return fail("restore inspect", r);
-    if (WorkResult r = RegisterRestore::extract(plan, false, nullptr); !r.isDone())
-        return fail("restore", r);
-    const double restoreMs = msSince(timer);
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// Ours and the anchor in alternating rounds (each goes first every other round), so that a
+// machine that slows down or speeds up meanwhile weighs on both alike. Each round's pair gives
+// one ratio; the figures are the medians of both times and of the ratios, and the least ratio.
+struct Paired {
+    std::vector<double> ours, anchor, ratios;
+};
+
+bool pairRounds(int rounds, const std::function<double()>& runOurs, const std::function<double()>& runAnchor,
+                Paired& paired) {
+    for (int round = 0; round < rounds; ++round) {
+        double o = 0, a = 0;
+        if (round % 2 == 0) {
+            o = runOurs();
+            a = runAnchor();
+        } else {
+            a = runAnchor();
+            o = runOurs();
+        }
+        if (o < 0 || a <= 0)
+            return false;
+        paired.ours.push_back(o);
+        paired.anchor.push_back(a);
+        paired.ratios.push_back(o / a);
+    }
+    return true;
+}
+
+void printPaired(const char* name, const Paired& p) {
+    const QByteArray n(name);
+    printFigure((n + "_time").constData(), median(p.ours), "ms");
+    printFigure((n + "_anchor_time").constData(), median(p.anchor), "ms");
+    printFigure((n + "_ratio").constData(), median(p.ratios), "x");
+    printFigure((n + "_ratio_min").constData(), *std::min_element(p.ratios.begin(), p.ratios.end()), "x");
+}
+
+bool anchorsInstalled() {
+    for (const char* tool : {"sqlite3", "zip", "unzip"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            std::fprintf(stderr, "exchange benchmark: %s is missing, no backup figures\n", tool);
+            return false;
+        }
+    return true;
+}
+
+// The backup against what a user would run instead: the shell's online copy, zip at its
+// fastest level and zip's own test of the archive; the restore against unzip and the
+// shell's integrity check of the unpacked file.
+bool backupFigures(const QString& dbPath, const QDir& dir, int rowCount) {
+    if (!anchorsInstalled())
+        return false;
+    const int rounds = rowCount >= 1000000 ? 3 : 5;
+    const QString archive = dir.filePath(QStringLiteral("backup.zip"));
+    const QString anchorCopy = dir.filePath(QStringLiteral("anchor-copy.gvb"));
+    const QString anchorArchive = dir.filePath(QStringLiteral("anchor.zip"));
+    bool failed = false;
+
+    Paired backup;
+    const auto ourBackup = [&] {
+        QFile::remove(archive);
+        QElapsedTimer timer;
+        timer.start();
+        if (WorkResult r = RegisterBackup::write(dbPath, archive, nullptr); !r.isDone()) {
+            fail("backup", r);
+            return -1.0;
+        }
+        return msSince(timer);
+    };
+    const auto anchorBackup = [&] {
+        QFile::remove(anchorCopy);
+        QFile::remove(anchorArchive);
+        return shellMs(QStringLiteral("sqlite3 %1 \".backup %2\" && zip -1 -q -j %3 %2 && unzip -tq %3")
+                           .arg(quoted(dbPath), quoted(anchorCopy), quoted(anchorArchive)));
+    };
+    if (!pairRounds(rounds, ourBackup, anchorBackup, backup))
+        return fail("backup rounds", WorkResult::error(QStringLiteral("a run failed")));
+
+    Paired restore;
+    int round = 0;
+    const auto ourRestore = [&] {
+        const QString target = dir.filePath(QStringLiteral("restored-%1").arg(round));
+        QDir().mkpath(target);
+        QElapsedTimer timer;
+        timer.start();
+        RestorePlan plan;
+        WorkResult r = RegisterRestore::inspect(archive, target, plan);
+        if (r.isDone())
+            r = RegisterRestore::extract(plan, false, nullptr);
+        const double elapsed = msSince(timer);
+        QDir(target).removeRecursively();
+        if (!r.isDone()) {
+            failed = true;
+            fail("restore", r);
+            return -1.0;
+        }
+        return elapsed;
+    };
+    const auto anchorRestore = [&] {
+        const QString target = dir.filePath(QStringLiteral("unzipped-%1").arg(round++));
+        const double elapsed =
+            shellMs(QStringLiteral("unzip -q %1 -d %2 && sqlite3 %2/%3 \"PRAGMA integrity_check\"")
+                        .arg(quoted(archive), quoted(target), quoted(QFileInfo(dbPath).fileName())));
+        QDir(target).removeRecursively();
+        return elapsed;
+    };
+    if (!pairRounds(rounds, ourRestore, anchorRestore, restore) || failed)
+        return fail("restore rounds", WorkResult::error(QStringLiteral("a run failed")));
 
     const double mb = 1024.0 * 1024.0;
     printFigure("backup_database_size", double(QFileInfo(dbPath).size()) / mb, "MB");
     printFigure("backup_archive_size", double(QFileInfo(archive).size()) / mb, "MB");
-    printFigure("backup_time", backupMs, "ms");
-    printFigure("backup_copy_floor_time", copyMs, "ms");
-    printFigure("backup_ratio", backupMs / copyMs, "x");
-    printFigure("restore_time", restoreMs, "ms");
+    printFigure("backup_rounds", rounds, "pairs");
+    printPaired("backup", backup);
+    printPaired("restore", restore);
     return true;
 }
 } // namespace
@@ -105,5 +216,5 @@ void runExchangeBenchmark(int rowCount) {
     const QString dbPath = dir.filePath(QStringLiteral("exchange_bench.gvb"));
     buildSyntheticRegister(dbPath, rowCount);
     if (importFigures(dbPath, dir, rowCount))
-        backupFigures(dbPath, dir);
+        backupFigures(dbPath, dir, rowCount);
 }
