@@ -6,7 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 ensure_packages "${GAVELO_BUILD_PACKAGES[@]}" "${GAVELO_RUN_PACKAGES[@]}"
-build_gavelo
+if [ "${1:-}" = "--demo" ]; then
+    build_gavelo_targets gavelo gavelo_sample_service gavelo_demo_register
+else
+    build_gavelo_targets gavelo
+fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" = "" ]; then
     cat >&2 <<'MSG'
 No display is available. To run the program under a virtual display:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest: the Linux build in build/,
 # then the Windows build (cross-built with MinGW, Qt and the libraries cached under ~/.cache) in
-# build-windows/, whose tests run under wine.
+# build-windows/, whose tests run under wine; and the fuzz targets, built with clang in build-fuzz/
+# and run over their seeds.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -11,10 +12,14 @@ if have_windows_tools; then
     scripts/windows/build.sh build-windows
     build_gavelo -DGAVELO_WINDOWS_TESTS=ON
     status=0
+    run_fuzz_smoke || status=$?
     ctest --test-dir build --output-on-failure -j "$(nproc)" || status=$?
     ctest --test-dir build-windows --output-on-failure -j "$(nproc)" || status=$?
     exit $status
 fi
 # Without MinGW or wine the Windows tests are reported as skipped.
 build_gavelo -DGAVELO_WINDOWS_TESTS=OFF
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+status=0
+run_fuzz_smoke || status=$?
+ctest --test-dir build --output-on-failure -j "$(nproc)" || status=$?
+exit $status

@@ -14,9 +14,10 @@ GAVELO_BUILD_PACKAGES=(
 # The Win32 registry check cross-builds with MinGW and runs under wine; the MIME database tools
 # and the desktop entry checker let the desktop association tests check what the desktop reads;
 # the catalogue entry checker, Debian's package tools and lintian check the installation and the
-# Debian package.
+# Debian package; clang and its runtime build the fuzz targets, which the test command runs over
+# their seeds.
 GAVELO_TEST_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 shared-mime-info desktop-file-utils
-    appstream dpkg-dev file lintian
+    appstream dpkg-dev file lintian clang libclang-rt-14-dev
     # The benchmark's backup and restore figures run these beside ours.
     zip unzip)
 # The Windows build and its tests under wine (scripts/windows/): the source packages are
@@ -48,10 +49,29 @@ ensure_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Configures and builds into build/.
+# Configures build/ with the options given and builds everything into it.
 build_gavelo() {
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     cmake --build build
+}
+
+# Configures build/ and builds only the named targets (the run command builds what it starts,
+# not the test programs).
+build_gavelo_targets() {
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build --target "$@"
+}
+
+# Builds the fuzz targets with clang into build-fuzz/ and runs each over its seeds for a few
+# thousand inputs, so that they cannot fall out of the build. Skipped without clang.
+run_fuzz_smoke() {
+    if ! command -v clang++ >/dev/null; then
+        echo "Fuzz targets skipped: they need clang and libclang-rt-14-dev"
+        return 0
+    fi
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DGAVELO_FUZZ=ON -DBUILD_TESTING=OFF &&
+        cmake --build build-fuzz --target fuzz_all &&
+        ctest --test-dir build-fuzz/tools/fuzz --output-on-failure -j "$(nproc)"
 }
 
 # True when this machine can make the Windows build and run it.

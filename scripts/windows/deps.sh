@@ -14,14 +14,15 @@ GAVELO_WINDOWS_TOOLCHAIN="$GAVELO_WINDOWS_DIR/mingw-w64-x86_64.cmake"
 # Parallel jobs for the cross builds; CI uses every core, a shared machine sets fewer.
 GAVELO_WINDOWS_JOBS=${GAVELO_WINDOWS_JOBS:-$(nproc)}
 
-# Qt: the modules the program, its tests and the chart window use, nothing else. The Windows
+# Qt: the modules the program, its tests, the chart window and the reports (print support: PDF
+# files, printing and its preview) use, nothing else. The Windows
 # platform plugin and the Vista style come with it; the offscreen platform needs FreeType.
 # TLS is Schannel, Windows' own, so no OpenSSL is shipped. Debian's source drops the Wintab
 # header, hence no tablet events.
 GAVELO_QT_OPTIONS=(
     -release -shared -opensource -confirm-license
     -nomake examples -nomake tests
-    -no-opengl -no-feature-vulkan -no-feature-dbus -no-feature-sql -no-feature-printsupport
+    -no-opengl -no-feature-vulkan -no-feature-dbus -no-feature-sql
     -no-feature-tabletevent -no-feature-textodfwriter
     -no-feature-sctp -no-feature-brotli -no-feature-zstd -no-feature-gssapi
     -schannel -no-openssl
@@ -29,12 +30,15 @@ GAVELO_QT_OPTIONS=(
     -no-feature-imageformat_ppm -no-feature-imageformat_xbm
 )
 
-gavelo_source_version() { dpkg-query -W -f='${source:Version}' "$1"; }
+GAVELO_WINDOWS_SRC="$GAVELO_WINDOWS_CACHE/src"
 
-gavelo_windows_prefix() {
-    local key
-    key=$( (cat "$GAVELO_WINDOWS_TOOLCHAIN"; printf '%s\n' "${GAVELO_QT_OPTIONS[@]}") | sha256sum | cut -c1-12)
-    echo "$GAVELO_WINDOWS_CACHE/prefix-$(gavelo_source_version qt6-base-dev | tr ':~' '__')-$key"
+gavelo_options_key() {
+    (cat "$GAVELO_WINDOWS_TOOLCHAIN"; printf '%s\n' "${GAVELO_QT_OPTIONS[@]}") | sha256sum | cut -c1-12
+}
+
+# The prefix for Qt's source version $1.
+gavelo_windows_prefix_for() {
+    echo "$GAVELO_WINDOWS_CACHE/prefix-$(echo "$1" | tr ':~' '__')-$(gavelo_options_key)"
 }
 
 # Runs "$@" with its output in $log, printing the log's end when it fails.
@@ -48,18 +52,26 @@ gavelo_logged() {
     fi
 }
 
+# Makes sure Qt for Windows is built and prints its prefix. The source is the host Qt's own
+# version when the archive serves it (the cross build runs the host's tools), else the newest it
+# serves; the prefix is named by the version actually built.
 build_windows_qt() {
-    local prefix=$1
-    local stamp="$prefix/.stamp-qtbase"
-    [ -f "$stamp" ] && return 0
-    local src
-    src=$(fetch_source qt6-base "$GAVELO_WINDOWS_CACHE/src" qt6-base-dev)
+    local version prefix src
+    while true; do
+        version=$(gavelo_resolve_source qt6-base "$GAVELO_WINDOWS_SRC" qt6-base-dev) || return 1
+        prefix=$(gavelo_windows_prefix_for "$version")
+        [ -f "$prefix/.stamp-qtbase" ] && { echo "$prefix"; return 0; }
+        local status=0
+        src=$(fetch_source qt6-base "$GAVELO_WINDOWS_SRC" "$version") || status=$?
+        [ $status -eq 0 ] && break
+        [ $status -eq 2 ] || return 1
+    done
     # One build folder per Qt version: a run that stopped half-way, or one with other options,
     # left its objects there, and ninja builds only what is missing or changed.
-    local build=${GAVELO_QT_BUILD_DIR:-$GAVELO_WINDOWS_CACHE/build/qtbase-$(gavelo_source_version qt6-base-dev | tr ':~' '__')}
+    local build=${GAVELO_QT_BUILD_DIR:-$GAVELO_WINDOWS_CACHE/build/qtbase-$(echo "$version" | tr ':~' '__')}
     rm -rf "$build/CMakeCache.txt" "$build/config.tests"
     mkdir -p "$build"
-    echo "Cross-building Qt $(gavelo_source_version qt6-base-dev) for Windows (-j$GAVELO_WINDOWS_JOBS; log in $build)"
+    echo "Cross-building Qt $version for Windows (-j$GAVELO_WINDOWS_JOBS; log in $build)" >&2
     local start=$SECONDS
     (
         cd "$build"
@@ -69,9 +81,26 @@ build_windows_qt() {
             -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake &&
             gavelo_logged build.log cmake --build . --parallel "$GAVELO_WINDOWS_JOBS" &&
             gavelo_logged install.log cmake --install .
-    ) || return 1
-    echo "Qt for Windows built in $((SECONDS - start)) s"
-    date -u +%FT%TZ >"$stamp"
+    ) >&2 || return 1
+    echo "Qt for Windows built in $((SECONDS - start)) s" >&2
+    date -u +%FT%TZ >"$prefix/.stamp-qtbase"
+    echo "$prefix"
+}
+
+# Resolves package $1's source for the installed binary package $2 (without downloading) and,
+# unless $3 says that version is built already, fetches it. Prints "version tree" (tree empty
+# when built), falling back to an older served version when a download fails.
+gavelo_source_for_stamp() {
+    local package=$1 binary=$2 stamp_of=$3
+    local version src
+    while true; do
+        version=$(gavelo_resolve_source "$package" "$GAVELO_WINDOWS_SRC" "$binary") || return 1
+        [ -f "$("$stamp_of" "$version")" ] && { echo "$version -"; return 0; }
+        local status=0
+        src=$(fetch_source "$package" "$GAVELO_WINDOWS_SRC" "$version") || status=$?
+        [ $status -eq 0 ] && { echo "$version $src"; return 0; }
+        [ $status -eq 2 ] || return 1
+    done
 }
 
 # Runs a CMake project's configure, build and install for Windows into $prefix.
@@ -94,14 +123,17 @@ gavelo_cross_cmake() {
 GAVELO_SQLITE_DEFINES=(-DSQLITE_THREADSAFE=1 -DSQLITE_DEFAULT_FOREIGN_KEYS=0 -DSQLITE_ENABLE_FTS5
     -DSQLITE_ENABLE_COLUMN_METADATA -DSQLITE_OMIT_LOAD_EXTENSION)
 
+gavelo_sqlite_stamp() {
+    echo "$GAVELO_PREFIX/.stamp-sqlite3-$1-$(printf '%s\n' "${GAVELO_SQLITE_DEFINES[@]}" | sha256sum | cut -c1-12)"
+}
+
 build_windows_sqlite() {
     local prefix=$1
-    local version
-    version=$(gavelo_source_version libsqlite3-dev)
-    local stamp="$prefix/.stamp-sqlite3-$version-$(printf '%s\n' "${GAVELO_SQLITE_DEFINES[@]}" | sha256sum | cut -c1-12)"
-    [ -f "$stamp" ] && return 0
-    local src
-    src=$(fetch_source sqlite3 "$GAVELO_WINDOWS_CACHE/src" libsqlite3-dev) || return 1
+    local version src
+    GAVELO_PREFIX=$prefix
+    read -r version src < <(gavelo_source_for_stamp sqlite3 libsqlite3-dev gavelo_sqlite_stamp) || return 1
+    [ -n "$version" ] || return 1
+    [ "$src" = - ] && return 0
     local build="$GAVELO_WINDOWS_CACHE/build/sqlite3"
     rm -rf "$build"
     mkdir -p "$build" "$prefix/lib" "$prefix/include"
@@ -116,21 +148,31 @@ build_windows_sqlite() {
             cp sqlite3.h sqlite3ext.h "$prefix/include/"
     ) || return 1
     rm -f "$prefix"/.stamp-sqlite3-*
-    date -u +%FT%TZ >"$stamp"
+    date -u +%FT%TZ >"$(gavelo_sqlite_stamp "$version")"
 }
 
 # zlib (static) and libzip (a DLL with zlib inside, Windows' own cryptography for encrypted
 # archives, no other compression methods).
+gavelo_zlib_stamp() { echo "$GAVELO_PREFIX/.stamp-zlib-$1"; }
+gavelo_libzip_stamp() { echo "$GAVELO_PREFIX/.stamp-libzip-$1-zlib-$GAVELO_ZLIB_VERSION"; }
+
 build_windows_libzip() {
     local prefix=$1
-    local zlib_version libzip_version
-    zlib_version=$(gavelo_source_version zlib1g-dev)
-    libzip_version=$(gavelo_source_version libzip-dev)
-    local stamp="$prefix/.stamp-libzip-$libzip_version-zlib-$zlib_version"
-    [ -f "$stamp" ] && return 0
-    local zlib_src libzip_src
-    zlib_src=$(fetch_source zlib "$GAVELO_WINDOWS_CACHE/src" zlib1g-dev) || return 1
-    libzip_src=$(fetch_source libzip "$GAVELO_WINDOWS_CACHE/src" libzip-dev) || return 1
+    local zlib_version libzip_version zlib_src libzip_src
+    GAVELO_PREFIX=$prefix
+    read -r zlib_version zlib_src < <(gavelo_source_for_stamp zlib zlib1g-dev gavelo_zlib_stamp) || return 1
+    [ -n "$zlib_version" ] || return 1
+    GAVELO_ZLIB_VERSION=$zlib_version
+    read -r libzip_version libzip_src < <(gavelo_source_for_stamp libzip libzip-dev gavelo_libzip_stamp) || return 1
+    [ -n "$libzip_version" ] || return 1
+    [ "$libzip_src" = - ] && [ "$zlib_src" = - ] && return 0
+    # Either changed: both are built again, zlib being linked into libzip.
+    if [ "$zlib_src" = - ]; then
+        zlib_src=$(fetch_source zlib "$GAVELO_WINDOWS_SRC" "$zlib_version") || return 1
+    fi
+    if [ "$libzip_src" = - ]; then
+        libzip_src=$(fetch_source libzip "$GAVELO_WINDOWS_SRC" "$libzip_version") || return 1
+    fi
     echo "Cross-building zlib $zlib_version and libzip $libzip_version for Windows"
     # zlib's own files compiled straight into a static library (Debian's source leaves out the
     # Windows resource its build file wants for the DLL, which is not needed here).
@@ -153,6 +195,7 @@ build_windows_libzip() {
         -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF \
         -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=ON \
         -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF || return 1
-    rm -f "$prefix"/.stamp-libzip-*
-    date -u +%FT%TZ >"$stamp"
+    rm -f "$prefix"/.stamp-libzip-* "$prefix"/.stamp-zlib-*
+    date -u +%FT%TZ >"$(gavelo_zlib_stamp "$zlib_version")"
+    date -u +%FT%TZ >"$(gavelo_libzip_stamp "$libzip_version")"
 }

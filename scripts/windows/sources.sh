@@ -91,25 +91,120 @@ $stanzas"
     fi
 }
 
-# Unpacks Debian's source package $1 into directory $2 (once) and prints the unpacked tree's path.
-# The version is the one matching the installed binary package $3 when given, so the cross-built
-# Qt is exactly the host Qt's version.
-fetch_source() {
+# Prints the source versions of package $1 that the archive's index lists, newest first.
+gavelo_source_versions() {
+    apt-cache showsrc "$1" 2>/dev/null |
+        awk -v p="$1" '/^Package:/ { pkg = $2 } /^Version:/ && pkg == p { print $2 }' |
+        sort -u | sort_debian_versions_desc
+}
+
+# Sorts Debian version strings read from stdin, newest first, by dpkg's rules.
+sort_debian_versions_desc() {
+    local versions=() v
+    while read -r v; do [ -n "$v" ] && versions+=("$v"); done
+    local n=${#versions[@]} i j t
+    for ((i = 1; i < n; i++)); do
+        for ((j = i; j > 0; j--)); do
+            dpkg --compare-versions "${versions[j - 1]}" lt "${versions[j]}" || break
+            t=${versions[j - 1]}
+            versions[j - 1]=${versions[j]}
+            versions[j]=$t
+        done
+    done
+    [ "$n" -eq 0 ] || printf '%s\n' "${versions[@]}"
+}
+
+# The source version the installed binary package $1 was built from: the source's, never the
+# binary's own (a rebuild's "+bN" names no source). Empty when $1 is not installed.
+gavelo_wanted_source_version() {
+    [ -n "${1:-}" ] && dpkg-query -W -f='${source:Version}' "$1" 2>/dev/null || true
+}
+
+# The folder under $2 that source version $3 of package $1 unpacks into.
+gavelo_source_dir() { echo "$2/$1-$(echo "$3" | tr ':~' '__')"; }
+
+# Prints the source versions of package $1 worth trying, in order: the source of the installed
+# binary package $3, then every other version the index lists, newest first; versions whose
+# download failed before (marked in $2) are left out.
+gavelo_source_candidates() {
     local package=$1 into=$2 binary=${3:-}
-    local version=""
-    if [ -n "$binary" ]; then
-        version=$(dpkg-query -W -f='${Version}' "$binary" 2>/dev/null || true)
+    local wanted v
+    wanted=$(gavelo_wanted_source_version "$binary")
+    { [ -z "$wanted" ] || echo "$wanted"; gavelo_source_versions "$package" | { grep -vxF -e "$wanted" || true; }; } |
+        while read -r v; do
+            # A version found not served is believed for a week: long enough not to try it on
+            # every run, short enough that the archive serving it again is noticed.
+            [ -n "$(find "$(gavelo_source_dir "$package" "$into" "$v").unavailable" -mtime -7 2>/dev/null)" ] ||
+                echo "$v"
+        done
+}
+
+# Resolves, without downloading anything, which source version of package $1 the build takes
+# (unpacked under $2): the source of the installed binary package $3 when the archive serves it,
+# else the newest it serves, said in one line on stderr. Prints the version; fails naming the
+# package and what was tried when no version can be had.
+gavelo_resolve_source() {
+    local package=$1 into=$2 binary=${3:-}
+    local wanted tried=() v
+    wanted=$(gavelo_wanted_source_version "$binary")
+    while read -r v; do
+        tried+=("$v")
+        # Asked of apt even when the tree is unpacked already, so that a warm cache resolves as a
+        # new machine would.
+        if apt-get source --print-uris -qq "$package=$v" >/dev/null 2>&1; then
+            [ -z "$wanted" ] || [ "$v" = "$wanted" ] ||
+                echo "$package: source $v used; $wanted is not available" >&2
+            echo "$v"
+            return 0
+        fi
+    done < <(gavelo_source_candidates "$package" "$into" "$binary")
+    echo "No source of $package can be had (tried: ${tried[*]:-no version: the apt index lists none})" >&2
+    return 1
+}
+
+# Unpacks source version $3 of Debian's package $1 under $2 (once) and prints the tree's path.
+# A version the archive lists but does not serve (its files answer 404, as for a security update
+# whose source is gone) is marked unavailable, so that the next resolution moves on to the next
+# version; any other failure (no network, a full disk) is only reported, never a reason to take
+# another version. Returns 2 for the first, 1 for the second.
+fetch_source() {
+    local package=$1 into=$2 version=$3
+    local dir
+    dir=$(gavelo_source_dir "$package" "$into" "$version")
+    if [ ! -f "$dir/.complete" ]; then
+        rm -rf "$dir"
+        mkdir -p "$dir"
+        if ! (cd "$dir" && apt-get source -qq "$package=$version" 2>"$dir.log" >&2) ||
+            [ -z "$(find "$dir" -mindepth 1 -maxdepth 1 -type d -name "${package}-*")" ]; then
+            cat "$dir.log" >&2
+            rm -rf "$dir"
+            if grep -q ' 404 ' "$dir.log"; then
+                rm -f "$dir.log"
+                touch "$dir.unavailable"
+                echo "fetch_source: the archive does not serve $package $version" >&2
+                return 2
+            fi
+            rm -f "$dir.log"
+            echo "fetch_source: $package $version could not be fetched" >&2
+            return 1
+        fi
+        rm -f "$dir.log"
+        touch "$dir/.complete"
     fi
-    mkdir -p "$into"
-    local tree
-    tree=$(find "$into" -mindepth 1 -maxdepth 1 -type d -name "${package}-*" | head -n1)
-    if [ -z "$tree" ]; then
-        ensure_deb_src
-        local wanted=$package
-        [ -n "$version" ] && wanted="$package=$version"
-        (cd "$into" && apt-get source -qq "$wanted" >&2)
-        tree=$(find "$into" -mindepth 1 -maxdepth 1 -type d -name "${package}-*" | head -n1)
-    fi
-    [ -n "$tree" ] || { echo "fetch_source: $package did not unpack" >&2; return 1; }
-    echo "$tree"
+    find "$dir" -mindepth 1 -maxdepth 1 -type d -name "${package}-*" | head -n1
+}
+
+# Resolves and fetches package $1's source under $2 for the installed binary package $3,
+# moving on to an older served version when a download fails. Prints "version tree".
+fetch_resolved_source() {
+    local package=$1 into=$2 binary=${3:-}
+    local version tree
+    local status
+    while version=$(gavelo_resolve_source "$package" "$into" "$binary"); do
+        status=0
+        tree=$(fetch_source "$package" "$into" "$version") || status=$?
+        [ $status -eq 0 ] && { echo "$version $tree"; return 0; }
+        [ $status -eq 2 ] || return 1
+    done
+    return 1
 }
