@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <zlib.h>
 
@@ -336,10 +335,14 @@ QStringList leftoversOf(const QString& archivePath) {
             found << archive.dir().filePath(name);
     // The zip library writes the part under a name of its own first: "<part>.XXXXXX", on
     // Windows "<part>.xxxxxxxx".
-    static const QRegularExpression libraryTemporary(QStringLiteral("^[A-Za-z0-9]{6,8}$"));
+    const auto libraryTemporary = [](QStringView suffix) {
+        return suffix.size() >= 6 && suffix.size() <= 8 &&
+               std::all_of(suffix.begin(), suffix.end(),
+                           [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); });
+    };
     for (const QString& name :
          archive.dir().entryList({part + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
-        if (libraryTemporary.match(name.mid(part.size() + 1)).hasMatch())
+        if (libraryTemporary(QStringView(name).mid(part.size() + 1)))
             found << archive.dir().filePath(name);
     return found;
 }

@@ -218,3 +218,8 @@ void runExchangeBenchmark(int rowCount) {
     if (importFigures(dbPath, dir, rowCount))
         backupFigures(dbPath, dir, rowCount);
 }
+
+void runBackupBenchmark(const QString& dbPath, int rowCount) {
+    QTemporaryDir tmp;
+    backupFigures(dbPath, QDir(tmp.path()), rowCount);
+}
