@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RegisterRestore.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -26,3 +28,17 @@ private:
     zip_t* zip_;
     QList<QByteArray> data_;
 };
+
+// The smallest backup: the register "reg.gvb" of these bytes and one picture, "reg/a.jpg".
+inline void writeSmallBackup(const QString& path, const QByteArray& database) {
+    ArchiveBuilder b(path);
+    b.add("reg.gvb", database);
+    b.add("reg/a.jpg", "picture");
+    b.close();
+}
+
+// A restore as the window runs it after "yes, replace": the list read, then everything unpacked.
+inline WorkResult restoreReplacing(const QString& archive, const QString& target, RestorePlan& plan) {
+    WorkResult r = RegisterRestore::inspect(archive, target, plan);
+    return r.isDone() ? RegisterRestore::extract(plan, true, nullptr) : r;
+}

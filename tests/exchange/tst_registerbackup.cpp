@@ -252,12 +252,7 @@ void TestRegisterBackup::linkedFolderInTheTargetIsRefused() {
 #endif
     QTemporaryDir root;
     const QString archive = root.filePath("b.zip");
-    {
-        ArchiveBuilder b(archive);
-        b.add("reg.gvb", databaseBytes());
-        b.add("reg/a.jpg", "picture");
-        b.close();
-    }
+    writeSmallBackup(archive, databaseBytes());
     QVERIFY(QDir(root.path()).mkpath("target"));
     QVERIFY(QDir(root.path()).mkpath("elsewhere"));
     QVERIFY(QFile::link(root.filePath("elsewhere"), root.filePath("target/reg")));
@@ -349,12 +344,7 @@ void TestRegisterBackup::unusableDatabaseIsNotRestored() {
     QFETCH(QString, reason);
     QTemporaryDir root;
     const QString archive = root.filePath("b.zip");
-    {
-        ArchiveBuilder b(archive);
-        b.add("reg.gvb", database);
-        b.add("reg/a.jpg", "picture");
-        b.close();
-    }
+    writeSmallBackup(archive, database);
     writeFile(root.filePath("t/reg.gvb"), databaseBytes());
     writeFile(root.filePath("t/reg/a.jpg"), "earlier picture");
     const QMap<QString, QByteArray> before = tree(root.filePath("t"));
@@ -469,9 +459,7 @@ void TestRegisterBackup::restoreOntoAFullDisk() {
     writeFile(disk.folder() + "/reg/p0.jpg", "earlier picture");
     const QMap<QString, QByteArray> before = tree(disk.folder());
     RestorePlan plan;
-    WorkResult r = RegisterRestore::inspect(archive, disk.folder(), plan);
-    if (r.isDone())
-        r = RegisterRestore::extract(plan, true, nullptr);
+    const WorkResult r = restoreReplacing(archive, disk.folder(), plan);
     QVERIFY(r.isError());
     QVERIFY2(r.message.contains(message), qPrintable(r.message));
     QCOMPARE(tree(disk.folder()), before);
@@ -484,12 +472,7 @@ void TestRegisterBackup::restoreOntoAReadOnlyDisk() {
         return disk.runInChild(QTest::currentTestFunction(), QTest::currentDataTag());
     QTemporaryDir root;
     const QString archive = root.filePath("b.zip");
-    {
-        ArchiveBuilder b(archive);
-        b.add("reg.gvb", databaseBytes());
-        b.add("reg/a.jpg", "picture");
-        b.close();
-    }
+    writeSmallBackup(archive, databaseBytes());
     writeFile(disk.folder() + "/reg.gvb", "earlier register");
     disk.makeReadOnly();
     RestorePlan plan;

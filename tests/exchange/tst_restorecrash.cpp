@@ -41,9 +41,7 @@ int runChild(const QStringList& args) {
         std::fflush(stdout);
     });
     RestorePlan plan;
-    WorkResult r = RegisterRestore::inspect(archive, target, plan);
-    if (r.isDone())
-        r = RegisterRestore::extract(plan, true, nullptr);
+    const WorkResult r = restoreReplacing(archive, target, plan);
     std::printf("%s %d\n", r.isDone() ? "done" : qPrintable(r.message), steps);
     return r.isDone() ? 0 : 1;
 }

@@ -16,6 +16,7 @@ namespace {
 const QString kErrorCaption = QStringLiteral("エラー");
 const QString kZipFilter = QStringLiteral("ZIP ファイル (*.zip)");
 const QString kRestoreCaption = QStringLiteral("バックアップから復元");
+const QString kRestoreFailed = QStringLiteral("バックアップから復元できませんでした。");
 // A list of lines in a message shows at most this many, then how many more there are.
 constexpr qsizetype kListedLines = 10;
 
@@ -121,6 +122,13 @@ bool askAboutTheRows(QWidget* parent, const CsvImportPlan& plan, CsvImport::Dupl
     }
     return true;
 }
+// True when the work was cancelled, or failed (and the user was told under that heading).
+bool endedWithout(QWidget* parent, const WorkResult& result, const QString& heading) {
+    if (result.isError())
+        showError(parent, heading + QLatin1Char('\n') + result.message);
+    return !result.isDone();
+}
+
 // True when the restore may replace what plan.existing names: nothing is there, or the user
 // said yes.
 bool askBeforeReplacing(QWidget* parent, const RestorePlan& plan) {
@@ -142,13 +150,8 @@ void unpack(QWidget* parent, ExchangeTask& task, std::shared_ptr<const RestorePl
         kRestoreCaption, 1000, [](int) { return QStringLiteral("復元しています…"); },
         [plan, overwrite](WorkerContext& ctx) { return RegisterRestore::extract(*plan, overwrite, &ctx); },
         [parent, plan, open](const WorkResult& result) {
-            if (result.isCancelled())
+            if (endedWithout(parent, result, kRestoreFailed))
                 return;
-            if (result.isError()) {
-                showError(parent,
-                          QStringLiteral("バックアップから復元できませんでした。\n") + result.message);
-                return;
-            }
             const QString restored = RegisterRestore::restoredDatabasePath(*plan);
             showMessage(parent, QStringLiteral("復元しました。\n") + QDir::toNativeSeparators(restored),
                         kRestoreCaption, Msg::Buttons::Ok, Msg::Icon::Information);
@@ -210,12 +213,8 @@ void backup(QWidget* parent, ExchangeTask& task, const std::optional<QString>& d
             return RegisterBackup::write(dbPath, archive, &ctx, report.get());
         },
         [parent, archive, report](const WorkResult& result) {
-            if (result.isCancelled())
+            if (endedWithout(parent, result, QStringLiteral("バックアップを作成できませんでした。")))
                 return;
-            if (result.isError()) {
-                showError(parent, QStringLiteral("バックアップを作成できませんでした。\n") + result.message);
-                return;
-            }
             QString text =
                 QStringLiteral("バックアップを作成しました。\n") + QDir::toNativeSeparators(archive);
             if (!report->skipped.isEmpty()) {
@@ -255,13 +254,8 @@ void restore(QWidget* parent, ExchangeTask& task, const std::function<void(const
             return RegisterRestore::inspect(archive, folder, *plan, &ctx);
         },
         [parent, &task, plan, open](const WorkResult& result) {
-            if (result.isCancelled())
+            if (endedWithout(parent, result, kRestoreFailed))
                 return;
-            if (result.isError()) {
-                showError(parent,
-                          QStringLiteral("バックアップから復元できませんでした。\n") + result.message);
-                return;
-            }
             if (askBeforeReplacing(parent, *plan))
                 unpack(parent, task, plan, open);
         });
