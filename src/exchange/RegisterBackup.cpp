@@ -310,11 +310,6 @@ WorkResult checkArchive(const QString& path, const std::vector<Entry>& entries, 
     return WorkResult::done();
 }
 
-// Syncs the written archive to disk before it is given its name.
-bool syncArchive(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) && FileSync::syncFile(file);
-}
 } // namespace
 
 namespace RegisterBackup {
@@ -340,9 +335,11 @@ QStringList leftoversOf(const QString& archivePath) {
                std::all_of(suffix.begin(), suffix.end(),
                            [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); });
     };
-    for (const QString& name :
-         archive.dir().entryList({part + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
-        if (libraryTemporary(QStringView(name).mid(part.size() + 1)))
+    // Compared by hand: a name filter is a regular expression, and one made on a worker thread
+    // kept the Windows build from ending (seen under wine).
+    for (const QString& name : archive.dir().entryList(QDir::Files | QDir::Hidden))
+        if (name.startsWith(part + QLatin1Char('.')) &&
+            libraryTemporary(QStringView(name).mid(part.size() + 1)))
             found << archive.dir().filePath(name);
     return found;
 }
@@ -388,7 +385,7 @@ WorkResult write(const QString& dbPath, const QString& archivePath, WorkerContex
         return r;
     if (cancelled(ctx))
         return WorkResult::cancelled();
-    if (!syncArchive(part.path()))
+    if (!FileSync::syncFile(part.path()))
         return WorkResult::error(WriteFailure::message(archive, {}));
     QString error;
     if (!replaceFile(part.path(), archive, error))

@@ -54,8 +54,9 @@ struct CheckedList {
 };
 
 WorkResult refused(const QString& name, const QString& why) {
-    return WorkResult::error(
-        QStringLiteral("このバックアップファイルは復元できません。\n項目「%1」: %2").arg(name, why));
+    return WorkResult::error(QStringLiteral("このバックアップファイルは復元できません。別のバックアップファイ"
+                                            "ルを選んでください。\n項目「%1」: %2")
+                                 .arg(name, why));
 }
 
 bool isDatabaseName(const QString& name) {
@@ -114,11 +115,11 @@ WorkResult readList(zip_t* zip, const QString& target, WorkerContext* ctx, int b
                     CheckedList& list) {
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     if (count > RegisterRestore::kMaxEntries)
-        return WorkResult::error(
-            QStringLiteral("このバックアップファイルは復元できません。\n項目が %1 個あり、"
-                           "Gaveloのバックアップが持つ数（%2 個まで）を超えています。")
-                .arg(count)
-                .arg(RegisterRestore::kMaxEntries));
+        return WorkResult::error(QStringLiteral("このバックアップファイルは復元できません。別のバックアップフ"
+                                                "ァイルを選んでください。\n項目が %1 個あり、"
+                                                "Gaveloのバックアップが持つ数（%2 個まで）を超えています。")
+                                     .arg(count)
+                                     .arg(RegisterRestore::kMaxEntries));
     list.entries.reserve(size_t(std::max<zip_int64_t>(count, 0)));
     QSet<QString> names;
     QSet<QString> soundFolders;
@@ -233,7 +234,8 @@ WorkResult unpack(zip_t* zip, const ArchiveEntry& e, const QString& to, const QS
     if (written != e.size)
         return refused(e.name,
                        QStringLiteral("一覧にある大きさ（%1 バイト）より短く展開されます").arg(e.size));
-    if (!FileSync::syncFile(out))
+    out.close();
+    if (out.error() != QFileDevice::NoError || !FileSync::syncFile(to))
         return WorkResult::error(WriteFailure::message(shownAs, out.errorString()));
     RestoreStaging::step(QStringLiteral("unpacked ") + e.name);
     return WorkResult::done();

@@ -237,10 +237,9 @@ WorkResult RestoreStaging::place(const QStringList& newFolders, const std::vecto
 int RestoreStaging::recover(const QString& folder) {
     int undone = 0;
     const QDir dir(folder);
-    const QStringList stagings =
-        dir.entryList({kPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& name : stagings)
-        if (recoverOne(dir.absolutePath(), dir.filePath(name)))
+    // Compared by hand, without a name filter's regular expression (see leftoversOf).
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (name.startsWith(kPrefix) && recoverOne(dir.absolutePath(), dir.filePath(name)))
             ++undone;
     return undone;
 }

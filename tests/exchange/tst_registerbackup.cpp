@@ -235,7 +235,8 @@ void TestRegisterBackup::hostileArchivesWriteNothing() {
     RestorePlan plan;
     const WorkResult r = RegisterRestore::inspect(archive, target, plan);
     QVERIFY(r.isError());
-    QCOMPARE(r.message, QStringLiteral("このバックアップファイルは復元できません。\n項目「%1」: %2")
+    QCOMPARE(r.message, QStringLiteral("このバックアップファイルは復元できません。別のバックアップファイルを"
+                                       "選んでください。\n項目「%1」: %2")
                             .arg(QString::fromUtf8(name), reason));
     // Unpacking it anyway, as a plan made for another archive would, is refused the same way.
     plan.archivePath = archive;
@@ -312,7 +313,8 @@ void TestRegisterBackup::entryPastItsDeclaredSizeIsRefused() {
     QCOMPARE(plan.unpackedBytes, quint64(databaseBytes().size() + 10));
     TestWorkerContext ctx;
     const WorkResult r = RegisterRestore::extract(plan, false, &ctx);
-    QCOMPARE(r.message, QStringLiteral("このバックアップファイルは復元できません。\n項目「reg/big.jpg」: "
+    QCOMPARE(r.message, QStringLiteral("このバックアップファイルは復元できません。別のバックアップファイルを"
+                                       "選んでください。\n項目「reg/big.jpg」: "
                                        "一覧にある大きさ（10 バイト）を超えて展開されます。"
                                        "壊れているか、作り替えられたファイルです"));
     QVERIFY(std::all_of(ctx.reports.begin(), ctx.reports.end(), [](int v) { return v >= 0 && v <= 1000; }));
