@@ -8,10 +8,17 @@
 // destruction, on the thread that runs the operation.
 class SqliteConnection {
 public:
-    explicit SqliteConnection(const QString& path);
-    // Opened with the library's SQLITE_OPEN_* flags (SQLITE_OPEN_READONLY: nothing is written,
-    // no file is made).
-    SqliteConnection(const QString& path, int flags);
+    enum class Use {
+        // Any statement, the library's own locking around every call.
+        General,
+        // Queries on the one thread that opened it (sqlite3_interrupt excepted, which may come
+        // from any thread): without the library's mutexes, the file read through a memory map.
+        QueryOnOneThread,
+        // Reads only: nothing is written, and no file is made where none is.
+        ReadOnly,
+    };
+
+    explicit SqliteConnection(const QString& path, Use use = Use::General);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -21,6 +28,8 @@ public:
     bool opened() const { return openResult_ == SQLITE_OK; }
     // The library's current error message, " (", its code, ")".
     QString errorText() const;
+    // The library's extended result code of the last failure.
+    int errorCode() const { return db_ ? sqlite3_extended_errcode(db_) : openResult_; }
     // sqlite3_exec of a statement without values; the library's result code.
     int exec(const char* sql) const;
 

@@ -5,13 +5,13 @@
 #include "DbMNG.h"
 #include "RegisterBackup.h"
 #include "RegisterRestore.h"
+#include "paired_rounds.h"
 #include "synthetic_register.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -72,14 +72,7 @@ bool importFigures(const QString& dbPath, const QDir& dir, int rowCount) {
 // Runs a shell line (the anchors' commands), its output thrown away; its time in ms, negative
 // when it fails.
 double shellMs(const QString& line) {
-    QProcess shell;
-    shell.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), line});
-    if (!shell.waitForFinished(-1) || shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0)
-        return -1;
-    return msSince(timer);
+    return PairedRounds::processMilliseconds(QStringLiteral("sh"), {QStringLiteral("-c"), line});
 }
 
 QString quoted(const QString& path) {
@@ -87,45 +80,19 @@ QString quoted(const QString& path) {
            QLatin1Char('\'');
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-// Ours and the anchor in alternating rounds (each goes first every other round), so that a
-// machine that slows down or speeds up meanwhile weighs on both alike. Each round's pair gives
-// one ratio; the figures are the medians of both times and of the ratios, and the least ratio.
-struct Paired {
-    std::vector<double> ours, anchor, ratios;
-};
-
-bool pairRounds(int rounds, const std::function<double()>& runOurs, const std::function<double()>& runAnchor,
-                Paired& paired) {
-    for (int round = 0; round < rounds; ++round) {
-        double o = 0, a = 0;
-        if (round % 2 == 0) {
-            o = runOurs();
-            a = runAnchor();
-        } else {
-            a = runAnchor();
-            o = runOurs();
-        }
-        if (o < 0 || a <= 0)
-            return false;
-        paired.ours.push_back(o);
-        paired.anchor.push_back(a);
-        paired.ratios.push_back(o / a);
-    }
-    return true;
-}
-
-void printPaired(const char* name, const Paired& p) {
+// Ours against the anchor in alternating rounds: both times and the per-round ratio, each as
+// median and least. False when a run failed.
+bool printPaired(const char* name, int rounds, const PairedRounds::Run& ours,
+                 const PairedRounds::Run& anchor) {
+    const std::vector<std::vector<double>> times = PairedRounds::alternate(rounds, {ours, anchor});
+    const std::vector<double> ratios = PairedRounds::ratios(times[0], times[1]);
+    if (int(ratios.size()) != rounds)
+        return false;
     const QByteArray n(name);
-    printFigure((n + "_time").constData(), median(p.ours), "ms");
-    printFigure((n + "_anchor_time").constData(), median(p.anchor), "ms");
-    printFigure((n + "_ratio").constData(), median(p.ratios), "x");
-    printFigure((n + "_ratio_min").constData(), *std::min_element(p.ratios.begin(), p.ratios.end()), "x");
+    PairedRounds::printMedianAndLeast((n + "_time").constData(), times[0], "ms");
+    PairedRounds::printMedianAndLeast((n + "_anchor_time").constData(), times[1], "ms");
+    PairedRounds::printMedianAndLeast((n + "_ratio").constData(), ratios, "x");
+    return true;
 }
 
 bool anchorsInstalled() {
@@ -147,9 +114,7 @@ bool backupFigures(const QString& dbPath, const QDir& dir, int rowCount) {
     const QString archive = dir.filePath(QStringLiteral("backup.zip"));
     const QString anchorCopy = dir.filePath(QStringLiteral("anchor-copy.gvb"));
     const QString anchorArchive = dir.filePath(QStringLiteral("anchor.zip"));
-    bool failed = false;
 
-    Paired backup;
     const auto ourBackup = [&] {
         QFile::remove(archive);
         QElapsedTimer timer;
@@ -166,10 +131,10 @@ bool backupFigures(const QString& dbPath, const QDir& dir, int rowCount) {
         return shellMs(QStringLiteral("sqlite3 %1 \".backup %2\" && zip -1 -q -j %3 %2 && unzip -tq %3")
                            .arg(quoted(dbPath), quoted(anchorCopy), quoted(anchorArchive)));
     };
-    if (!pairRounds(rounds, ourBackup, anchorBackup, backup))
+    printFigure("backup_rounds", rounds, "pairs");
+    if (!printPaired("backup", rounds, ourBackup, anchorBackup))
         return fail("backup rounds", WorkResult::error(QStringLiteral("a run failed")));
 
-    Paired restore;
     int round = 0;
     const auto ourRestore = [&] {
         const QString target = dir.filePath(QStringLiteral("restored-%1").arg(round));
@@ -183,7 +148,6 @@ bool backupFigures(const QString& dbPath, const QDir& dir, int rowCount) {
         const double elapsed = msSince(timer);
         QDir(target).removeRecursively();
         if (!r.isDone()) {
-            failed = true;
             fail("restore", r);
             return -1.0;
         }
@@ -197,15 +161,12 @@ bool backupFigures(const QString& dbPath, const QDir& dir, int rowCount) {
         QDir(target).removeRecursively();
         return elapsed;
     };
-    if (!pairRounds(rounds, ourRestore, anchorRestore, restore) || failed)
+    if (!printPaired("restore", rounds, ourRestore, anchorRestore))
         return fail("restore rounds", WorkResult::error(QStringLiteral("a run failed")));
 
     const double mb = 1024.0 * 1024.0;
     printFigure("backup_database_size", double(QFileInfo(dbPath).size()) / mb, "MB");
     printFigure("backup_archive_size", double(QFileInfo(archive).size()) / mb, "MB");
-    printFigure("backup_rounds", rounds, "pairs");
-    printPaired("backup", backup);
-    printPaired("restore", restore);
     return true;
 }
 } // namespace
