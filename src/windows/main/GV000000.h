@@ -13,6 +13,7 @@ class DbMNG;
 class ExchangeTask;
 class GV000200;
 class GV010000;
+class ListColumns;
 class QAction;
 class QLabel;
 class QMenu;
@@ -72,6 +73,11 @@ private:
     void buildToolBar();
     void buildStatusBar();
     void buildResultList();
+    // At a start without a file: the register open last, when the user turned that on.
+    void reopenLastRegister();
+    void fillRecentMenu();
+    // Saves the window's size and place and the list's columns for the next start.
+    void rememberLayout();
     void enableFileCommands();
 
     void openCommand();
@@ -138,6 +144,7 @@ private:
     ExchangeTask* exchange_ = nullptr;
     ResultListModel* model_ = nullptr;
     ResultSorter* sorter_ = nullptr;
+    ListColumns* columns_ = nullptr;
     QTableView* list_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* totalLabel_ = nullptr;
@@ -145,6 +152,10 @@ private:
     QLabel* escLabel_ = nullptr;
 
     QMenu* searchMenu_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    QAction* newAction_ = nullptr;
+    QAction* settingsAction_ = nullptr;
+    QAction* guideAction_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* csvAction_ = nullptr;
     QAction* csvImportAction_ = nullptr;

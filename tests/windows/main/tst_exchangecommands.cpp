@@ -116,8 +116,9 @@ private slots:
         QStringList texts;
         for (QAction* a : file->actions())
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(texts, (QStringList{"開く(&O)", "-", "CSV出力", "CSV取り込み…", "-", "バックアップ作成…",
-                                     "バックアップから復元…", "-", "終了(&F)"}));
+        QCOMPARE(texts, (QStringList{"新規作成(&N)", "開く(&O)", "最近使ったファイル(&R)", "-", "CSV出力(&E)",
+                                     "CSV取り込み(&I)…", "-", "バックアップ作成(&B)…",
+                                     "バックアップから復元(&S)…", "-", "終了(&X)"}));
     }
 
     // The window goes on while the export writes; the dialog counts the rows of all, and a

@@ -1,16 +1,18 @@
 #include "BackgroundWorker.h"
 #include "DbMNG.h"
 #include "DescriptionView.h"
+#include "GV000400.h"
 #include "PictureBox.h"
 #include "RecordWindowSupport.h"
-#include "StoreErrors.h"
 #include "RecordingOpener.h"
 #include "ServiceTime.h"
+#include "StoreErrors.h"
 #include "TempDatabase.h"
 #include "TestFiles.h"
 #include "TransferLimits.h"
 #include "UnderWine.h"
 
+#include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QImageReader>
 #include <QPlainTextEdit>
@@ -82,11 +84,13 @@ private slots:
 
     void fetchFailures_data();
     void fetchFailures();
+    void missingIdWarningOpensSettings();
     void fetchFillsWindowAndKeepsUserData();
     void unreadableTimesKeepFields_data();
     void unreadableTimesKeepFields();
     void failedFetchDropsRecord();
     void fetchModeSaveEndToEnd();
+    void samePictureNamesOfTwoAuctionsStayApart();
     void saveStopsAtImageGap();
     void abortedSaveWritesNothing_data();
     void abortedSaveWritesNothing();
@@ -175,6 +179,9 @@ void TestRecordFetch::fetchFailures() {
     if (!configured)
         Settings::setAppId(QString());
     RecordingDialogs dialogs;
+    // The settings' warning offers the settings window; "閉じる" leaves it closed.
+    if (!configured)
+        dialogs.answerMessages({Msg::Answer::Cancel});
     GV010000 window;
     fetch(window, auctionID);
 
@@ -188,12 +195,47 @@ void TestRecordFetch::fetchFailures() {
         QCOMPARE(shown.text, kFetchFailed + reason + kFetchFailedEnd);
     QCOMPARE(shown.caption, caption);
     QCOMPARE(shown.icon, Msg::Icon::Warning);
-    QCOMPARE(shown.buttons, Msg::Buttons::Ok);
+    QCOMPARE(shown.buttons, configured ? Msg::Buttons::Ok : Msg::Buttons::OkCancel);
+    if (!configured)
+        QCOMPARE(shown.buttonTexts, (QStringList{"設定を開く…", "閉じる"}));
     QCOMPARE(server->requests().size(), requested ? 1 : 0);
     QVERIFY(!window.getGavelord());
     QVERIFY(child<QPushButton>(window, "fetchButton")->isEnabled());
     QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
     QVERIFY(child<QProgressBar>(window, "progressBar")->isHidden());
+}
+
+void TestRecordFetch::missingIdWarningOpensSettings() {
+    Settings::setAppId(QString());
+    serve(*server, sampleAuction("a7"));
+    RecordingDialogs dialogs;
+    dialogs.answerMessages({Msg::Answer::Ok});
+    GV010000 window;
+    bool settingsShown = false;
+    // The settings window comes up over the record window; the ID typed there is kept by OK.
+    dialogs.onMessage = [&](const MessageRequest&) {
+        QTimer::singleShot(0, &window, [&] {
+            auto* settings = qobject_cast<GV000400*>(QApplication::activeModalWidget());
+            QVERIFY(settings);
+            settingsShown = true;
+            child<QLineEdit>(*settings, "appIdEdit")->setText(kAppId);
+            child<QDialogButtonBox>(*settings, "buttons")->button(QDialogButtonBox::Ok)->click();
+        });
+    };
+    fetch(window, "a7");
+    QVERIFY(settingsShown);
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(Settings::appId(), kAppId);
+    QVERIFY(server->requests().isEmpty());
+
+    // The next try uses the new ID.
+    dialogs.onMessage = nullptr;
+    fetch(window, "a7");
+    QCOMPARE(dialogs.messages.size(), 2);
+    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("取得完了！"));
+    QCOMPARE(server->requests().size(), 1);
+    QCOMPARE(server->requests().first().queryValue("appid"), kAppId);
+    QVERIFY(window.getGavelord());
 }
 
 void TestRecordFetch::fetchFillsWindowAndKeepsUserData() {
@@ -418,6 +460,42 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     QCOMPARE(dialogs.fileDialogs.size(), 2);
     QCOMPARE(dialogs.fileDialogs.last().startFolder, db.folder());
     QCOMPARE(dialogs.fileDialogs.last().initialPath, QFileInfo(db.path()).fileName());
+}
+
+// Two sellers' pictures both called photo.jpg: each record keeps its own file. The second
+// fetch is started by Enter in the ID box.
+void TestRecordFetch::samePictureNamesOfTwoAuctionsStayApart() {
+    server->route("/a/photo.jpg", 200, "image/png", imageBytes("PNG", {8, 8}, Qt::red));
+    server->route("/b/photo.jpg", 200, "image/png", imageBytes("PNG", {8, 8}, Qt::blue));
+    RecordingDialogs dialogs;
+    TempDatabase db;
+    GV010000 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    fetchWithImages(window, {"/a/photo.jpg"}, "a1");
+    dialogs.answerFileDialogs({db.path(), db.path()});
+    save(window);
+    QCOMPARE(dialogs.lastMessage().text, kSaved);
+
+    Auction second = sampleAuction("b1");
+    second.images = {server->url("/b/photo.jpg")};
+    serve(*server, second);
+    QLineEdit* id = edit(window, "auctionIdEdit");
+    id->setText("b1");
+    id->setFocus();
+    QTest::keyClick(id, Qt::Key_Return);
+    QTRY_COMPARE(text(window, "auctionIdEdit"), QStringLiteral("b1"));
+    QTRY_VERIFY(!window.isBusy());
+    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("取得完了！"));
+    save(window);
+    QCOMPARE(dialogs.lastMessage().text, kSaved);
+
+    const QDir folder(QDir(db.folder()).filePath("register"));
+    QCOMPARE(filesUnder(folder.path()), QStringList({"a1_1.jpg", "b1_1.jpg"}));
+    QCOMPARE(db.row("a1")->at(19), OptText("a1_1.jpg"));
+    QCOMPARE(db.row("b1")->at(19), OptText("b1_1.jpg"));
+    const QColor first = QImage(folder.filePath("a1_1.jpg")).pixelColor(4, 4);
+    QVERIFY2(first.red() > 200 && first.blue() < 60, qPrintable(first.name()));
 }
 
 void TestRecordFetch::saveStopsAtImageGap() {
