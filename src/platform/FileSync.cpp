@@ -9,6 +9,20 @@
 #include <unistd.h>
 #endif
 
+#ifndef Q_OS_WIN
+namespace {
+// fsync of what path names, opened with these flags for the purpose.
+bool syncOpened(const QString& path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+} // namespace
+#endif
+
 namespace FileSync {
 
 // Opened anew by path (on Windows for writing, as flushing needs), so that no caller's file
@@ -24,12 +38,7 @@ bool syncFile(const QString& path) {
     CloseHandle(file);
     return synced;
 #else
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+    return syncOpened(path, O_RDONLY);
 #endif
 }
 
@@ -38,12 +47,7 @@ bool syncFolder(const QString& path) {
     Q_UNUSED(path);
     return true;
 #else
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+    return syncOpened(path, O_RDONLY | O_DIRECTORY);
 #endif
 }
 
