@@ -11,7 +11,7 @@ constexpr int kFindingsShown = 5;
 } // namespace
 
 QString registerFileProblem(const QString& path) {
-    SqliteConnection db(path, SqliteConnection::Use::ReadOnly);
+    SqliteConnection db(path, SqliteConnection::Use::General, SqliteConnection::Access::ReadOnly);
     if (!db.opened())
         return QStringLiteral("DBファイルを開けません。\n") + db.errorText();
     SqliteStatement check(db, QStringLiteral("PRAGMA integrity_check"));

@@ -14,11 +14,17 @@ public:
         // Queries on the one thread that opened it (sqlite3_interrupt excepted, which may come
         // from any thread): without the library's mutexes, the file read through a memory map.
         QueryOnOneThread,
-        // Reads only: nothing is written, and no file is made where none is.
+    };
+
+    enum class Access {
+        ReadWrite,
+        // For a register the program may not write (its file or its folder): opened read-only,
+        // and where no write-ahead log waits to be read, as immutable, so that reading takes no
+        // lock and leaves no -wal or -shm file beside it.
         ReadOnly,
     };
 
-    explicit SqliteConnection(const QString& path, Use use = Use::General);
+    explicit SqliteConnection(const QString& path, Use use = Use::General, Access access = Access::ReadWrite);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;

@@ -359,6 +359,11 @@ void GV000000::buildStatusBar() {
     statusBar()->addWidget(progressBar_);
     statusBar()->addWidget(escLabel_);
     statusBar()->setMinimumHeight(s.y(22));
+    access_ = std::make_unique<RegisterAccessMode>(statusBar(),
+                                                   QList<QAction*>{csvImportAction_, newAuctionAction_,
+                                                                   newAuctionButton_, manualEntryAction_,
+                                                                   manualEntryButton_},
+                                                   QList<QAction*>{editAction_, deleteAction_});
 }
 
 void GV000000::buildResultList() {
@@ -415,13 +420,16 @@ void GV000000::openWindow(const QString& path) {
                     kNotFoundCaption, Msg::Buttons::Ok, Msg::Icon::Warning);
         return;
     }
-    // A file that is no register is refused now, not at the first search.
-    if (const QString problem = DbMNG::registerProblem(path); !problem.isEmpty()) {
+    // A file that is no register is refused now, not at the first search; one the program may
+    // only read is looked at without writing anything beside it.
+    const RegisterAccess::Kind access = RegisterAccess::probe(path);
+    const bool readOnly = access != RegisterAccess::Kind::Writable;
+    if (const QString problem = DbMNG::registerProblem(path, readOnly); !problem.isEmpty()) {
         showMessage(this, problem, QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Warning);
         return;
     }
     // What a save that was stopped midway left in the image folder is settled.
-    if (const std::optional<QString> folder = ImageFiles::folderOf(path))
+    if (const std::optional<QString> folder = ImageFiles::folderOf(path); folder && !readOnly)
         PictureIntent::settleLeftovers(path, *folder);
     // Rows of the previous file's running search must not be listed under the new file.
     abandonRunningSearch();
@@ -431,6 +439,7 @@ void GV000000::openWindow(const QString& path) {
     setWindowTitle(kTitle + QStringLiteral(" : [") + path + QLatin1Char(']'));
     list_->show();
     enableFileCommands();
+    access_->setAccess(access);
     statusLabel_->setText(QStringLiteral("検索を始めてください"));
     totalLabel_->hide();
     sorter_->cancel();
@@ -516,6 +525,7 @@ void GV000000::dbSerch() {
     dbMNG = std::make_unique<DbMNG>();
     const quint64 generation = ++searchGeneration_;
     dbMNG->setDbFilePath(*dbFilePath);
+    dbMNG->setReadOnly(access_->readOnly());
     dbMNG->setCommand(run);
     dbMNG->setImportProgressChanged2([this, generation](int rowsRead) {
         if (generation == searchGeneration_)
@@ -670,6 +680,9 @@ void GV000000::fitColumns() {
 }
 
 void GV000000::editCommand() {
+    // A double click edits too; a register the program may only read has nothing to save into.
+    if (access_->readOnly())
+        return;
     const int row = selectedRow();
     if (row < 0 || !dbMNG || !dbFilePath || !storeReadable())
         return;
@@ -678,6 +691,8 @@ void GV000000::editCommand() {
 }
 
 void GV000000::deleteCommand() {
+    if (access_->readOnly())
+        return;
     const int row = selectedRow();
     if (row < 0 || !dbMNG || !storeReadable())
         return;
@@ -752,8 +767,7 @@ void GV000000::aboutCommand() {
 
 void GV000000::updateRowCommands() {
     const bool selected = list_->selectionModel()->hasSelection();
-    editAction_->setEnabled(selected);
-    deleteAction_->setEnabled(selected);
+    access_->updateRowCommands(selected);
     itemPageAction_->setEnabled(selected);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Command.h"
+#include "RegisterAccessMode.h"
 #include "RowOrder.h"
 
 #include <QMainWindow>
@@ -150,6 +151,7 @@ private:
     QLabel* totalLabel_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QLabel* escLabel_ = nullptr;
+    std::unique_ptr<RegisterAccessMode> access_;
 
     QMenu* searchMenu_ = nullptr;
     QMenu* recentMenu_ = nullptr;
