@@ -74,8 +74,9 @@ void InstanceHandover::readFrom(QLocalSocket* socket) {
     if (!socket->canReadLine())
         return;
     const QString path = QString::fromUtf8(socket->readLine()).chopped(1);
+    // The later start closes the connection once it has read this; closing it here could drop
+    // the answer unread (a named pipe discards what its reader has not taken).
     socket->write("ok\n");
     socket->flush();
-    socket->disconnectFromServer();
     emit handedOver(path);
 }
