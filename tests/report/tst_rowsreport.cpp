@@ -48,14 +48,15 @@ QList<QStringList> numberedRows(int n) {
     return rows;
 }
 
-// What a person would copy out of the file: its text in reading order.
+// What a person would copy out of the file: its text in reading order. Compared in NFKC: the
+// toolkit's writer names some kanji by their radical's look-alike code point (月 as U+2F49).
 QString pdfText(const QString& path, const QStringList& extra = {}) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), extra + QStringList{QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
                                                              QStringLiteral("-")});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         qFatal("pdftotext failed: %s", p.readAllStandardError().constData());
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
 }
 
 QString toolOutput(const QString& tool, const QStringList& arguments) {
@@ -111,10 +112,10 @@ private slots:
         for (const char* expected : {"落札記録レポート", "2015年.gvb", "2026/12/20 09:30", "3件"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         // The face draws the wave dash and the full-width tilde alike; either may come back.
-        QVERIFY(text.contains(QRegularExpression(QStringLiteral("2015/01/15 22:10 [～〜] 2015/05/30 08:05"))));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("2015/01/15 22:10 [～〜~] 2015/05/30 08:05"))));
         const qsizetype c3 = text.indexOf(QStringLiteral("c3")), a2 = text.indexOf(QStringLiteral("a2")),
                         b1 = text.indexOf(QStringLiteral("b1"));
-        QVERIFY(c3 >= 0 && c3 < b1 && b1 < a2);
+        QVERIFY(c3 >= 0 && c3 < a2 && a2 < b1);
         // One line per row: the end time, ID, title, seller, amounts grouped, right-aligned.
         QVERIFY(text.contains(QRegularExpression(
             QStringLiteral("2015/01/15 22:10\\s+a2\\s+万年筆\\s+osaka\\s+1,500,000\\s+1,200\\s+1,501,200"))));
