@@ -1,4 +1,5 @@
 #include "DbMNG.h"
+#include "PdfText.h"
 #include "ReportPdf.h"
 #include "RowsReport.h"
 #include "TempDatabase.h"
@@ -46,17 +47,6 @@ QList<QStringList> numberedRows(int n) {
                             QString::number(1600 + i),
                             QStringLiteral("2015/%1/10 21:00").arg(i % 12 + 1, 2, 10, QLatin1Char('0'))};
     return rows;
-}
-
-// What a person would copy out of the file: its text in reading order. Compared in NFKC: the
-// toolkit's writer names some kanji by their radical's look-alike code point (月 as U+2F49).
-QString pdfText(const QString& path, const QStringList& extra = {}) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), extra + QStringList{QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                                                             QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qFatal("pdftotext failed: %s", p.readAllStandardError().constData());
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
 }
 
 QString toolOutput(const QString& tool, const QStringList& arguments) {

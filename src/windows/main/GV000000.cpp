@@ -12,6 +12,7 @@
 #include "ListFont.h"
 #include "ProgramIcon.h"
 #include "RecordCommands.h"
+#include "ReportCommands.h"
 #include "ResultListModel.h"
 #include "ResultSorter.h"
 #include "Totals.h"
@@ -95,6 +96,11 @@ void GV000000::buildActions() {
     restoreAction_ =
         makeAction(this, QStringLiteral("バックアップから復元…"),
                    QStringLiteral("バックアップのZIPファイルからDBと画像フォルダーを復元します"));
+    reportPdfAction_ = makeAction(this, QStringLiteral("レポート出力(PDF)(&R)…"),
+                                  QStringLiteral("表示している行のレポートをPDFファイルに出力します"));
+    printAction_ = makeAction(this, QStringLiteral("印刷(&P)…"),
+                              QStringLiteral("表示している行のレポートをプレビューしてから印刷します"));
+    printAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     exitAction_ = makeAction(this, QStringLiteral("終了(&F)"), QStringLiteral("Gaveloを終了します"));
     searchAction_ = makeAction(this, QStringLiteral("検索フォーム"),
                                QStringLiteral("DB検索フォームを開きます"), icon("search"));
@@ -144,6 +150,8 @@ void GV000000::buildActions() {
         {csvImportAction_, "csvImportAction"},
         {backupAction_, "backupAction"},
         {restoreAction_, "restoreAction"},
+        {reportPdfAction_, "reportPdfAction"},
+        {printAction_, "printAction"},
         {exitAction_, "exitAction"},
         {searchAction_, "searchAction"},
         {sqlAction_, "sqlAction"},
@@ -170,8 +178,8 @@ void GV000000::buildActions() {
     for (const auto& [action, name] : names)
         action->setObjectName(name);
 
-    for (QAction* a : {csvAction_, csvImportAction_, backupAction_, searchAction_, sqlAction_, refreshAction_,
-                       csvButton_, searchButton_, sqlButton_, refreshButton_, summaryAction_, summaryButton_})
+    for (QAction* a : {csvAction_, csvImportAction_, backupAction_, reportPdfAction_, printAction_, searchAction_,
+                       sqlAction_, refreshAction_, csvButton_, searchButton_, sqlButton_, refreshButton_, summaryAction_, summaryButton_})
         a->setEnabled(false);
 
     for (QAction* a : {openAction_, openButton_})
@@ -189,6 +197,8 @@ void GV000000::buildActions() {
     connect(csvImportAction_, &QAction::triggered, this, &GV000000::csvImportCommand);
     connect(backupAction_, &QAction::triggered, this, &GV000000::backupCommand);
     connect(restoreAction_, &QAction::triggered, this, &GV000000::restoreCommand);
+    connect(reportPdfAction_, &QAction::triggered, this, &GV000000::reportPdfCommand);
+    connect(printAction_, &QAction::triggered, this, &GV000000::printCommand);
     for (QAction* a : {summaryAction_, summaryButton_})
         connect(a, &QAction::triggered, this, &GV000000::summaryCommand);
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);
@@ -207,6 +217,9 @@ void GV000000::buildMenus() {
     file->addSeparator();
     file->addAction(csvAction_);
     file->addAction(csvImportAction_);
+    file->addSeparator();
+    file->addAction(reportPdfAction_);
+    file->addAction(printAction_);
     file->addSeparator();
     file->addAction(backupAction_);
     file->addAction(restoreAction_);
@@ -354,8 +367,8 @@ void GV000000::openWindow(const QString& path) {
 }
 
 void GV000000::enableFileCommands() {
-    for (QAction* a : {csvAction_, csvImportAction_, backupAction_, searchAction_, refreshAction_, csvButton_,
-                       searchButton_, refreshButton_, summaryAction_, summaryButton_})
+    for (QAction* a : {csvAction_, csvImportAction_, backupAction_, reportPdfAction_, printAction_, searchAction_,
+                       refreshAction_, csvButton_, searchButton_, refreshButton_, summaryAction_, summaryButton_})
         a->setEnabled(true);
     searchMenu_->setEnabled(true);
 }
@@ -560,6 +573,29 @@ void GV000000::backupCommand() {
 
 void GV000000::restoreCommand() {
     ExchangeCommands::restore(this, *exchange_, [this](const QString& path) { openWindow(path); });
+}
+
+ReportSource GV000000::shownRows() const {
+    ReportSource source;
+    source.madeAt = QDateTime::currentDateTime();
+    if (dbFilePath)
+        source.registerName = QFileInfo(*dbFilePath).fileName();
+    if (dbMNG && !dbMNG->isQueryRunning()) {
+        source.columnNames = dbMNG->getColList();
+        source.rows = dbMNG->sharedList();
+        source.order = model_->order();
+    }
+    return source;
+}
+
+void GV000000::reportPdfCommand() {
+    if (dbFilePath && storeReadable())
+        ReportCommands::exportPdf(this, *exchange_, *dbFilePath, shownRows());
+}
+
+void GV000000::printCommand() {
+    if (dbFilePath && storeReadable())
+        ReportCommands::print(this, *exchange_, shownRows());
 }
 
 void GV000000::newAuctionCommand() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Command.h"
+#include "ReportSource.h"
 #include "RowOrder.h"
 
 #include <QMainWindow>
@@ -90,6 +91,10 @@ private:
     void csvImportCommand();
     void backupCommand();
     void restoreCommand();
+    void reportPdfCommand();
+    void printCommand();
+    // The rows shown, in the order shown, for a report.
+    ReportSource shownRows() const;
     void updateRowCommands();
     void showListContextMenu(const QPoint& pos);
     // A click on a column's header: that column in ascending order, or the other way round when
@@ -134,6 +139,8 @@ private:
     QAction* csvImportAction_ = nullptr;
     QAction* backupAction_ = nullptr;
     QAction* restoreAction_ = nullptr;
+    QAction* reportPdfAction_ = nullptr;
+    QAction* printAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     QAction* searchAction_ = nullptr;
     QAction* sqlAction_ = nullptr;
