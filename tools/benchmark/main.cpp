@@ -1,8 +1,9 @@
 // Prints the program's performance figures, one per line as "name = value unit".
-// Usage: gavelo_benchmark [N] [store|list|csv|export|exchange ...]
+// Usage: gavelo_benchmark [N] [store|list|csv|export|exchange|report ...]
 //        (N rows, default 100000; all parts by default)
 
 #include "exchange_benchmark.h"
+#include "report_benchmark.h"
 #include "store_benchmark.h"
 #include "synthetic_register.h"
 
@@ -70,5 +71,7 @@ int main(int argc, char** argv) {
 #endif
     if (wanted("exchange"))
         runExchangeBenchmark(n);
+    if (wanted("report"))
+        runReportBenchmark(registerPath());
     return 0;
 }
