@@ -161,7 +161,7 @@ void RowsReport::placeColumns() {
         else if (k == 1)
             c.width = widthFor(QStringLiteral("x0000000000"), c.caption);
         else if (k == 3)
-            c.width = widthFor(QStringLiteral("abcdefghijkl"), c.caption);
+            c.width = widthFor(QStringLiteral("abcdefghijklmn"), c.caption);
         else if (c.amount)
             c.width = std::max(widthFor(QStringLiteral("9,999,999"), c.caption),
                                bold.horizontalAdvance(Totals::groupedDigits(sums_[k])) + 2 * kCellPad);
