@@ -13,9 +13,15 @@ prefix=$(build_windows_qt)
 build_windows_sqlite "$prefix"
 build_windows_libzip "$prefix"
 
+# A build folder configured against another prefix (other Qt options) keeps that Qt's paths in
+# its cache: start it afresh.
+if [ -f "$build/CMakeCache.txt" ] && [ "$(cat "$build/.gavelo-prefix" 2>/dev/null)" != "$prefix" ]; then
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$GAVELO_WINDOWS_TOOLCHAIN" -DGAVELO_WINDOWS_PREFIX="$prefix" \
     -DCMAKE_PREFIX_PATH="$prefix" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+echo "$prefix" >"$build/.gavelo-prefix"
 cmake --build "$build" --parallel "$GAVELO_WINDOWS_JOBS"
 (cd "$build" && cpack -G ZIP >/dev/null)
 ls "$build"/Gavelo-*-win64.zip

@@ -14,14 +14,15 @@ GAVELO_WINDOWS_TOOLCHAIN="$GAVELO_WINDOWS_DIR/mingw-w64-x86_64.cmake"
 # Parallel jobs for the cross builds; CI uses every core, a shared machine sets fewer.
 GAVELO_WINDOWS_JOBS=${GAVELO_WINDOWS_JOBS:-$(nproc)}
 
-# Qt: the modules the program, its tests and the chart window use, nothing else. The Windows
+# Qt: the modules the program, its tests, the chart window and the reports (print support: PDF
+# files, printing and its preview) use, nothing else. The Windows
 # platform plugin and the Vista style come with it; the offscreen platform needs FreeType.
 # TLS is Schannel, Windows' own, so no OpenSSL is shipped. Debian's source drops the Wintab
 # header, hence no tablet events.
 GAVELO_QT_OPTIONS=(
     -release -shared -opensource -confirm-license
     -nomake examples -nomake tests
-    -no-opengl -no-feature-vulkan -no-feature-dbus -no-feature-sql -no-feature-printsupport
+    -no-opengl -no-feature-vulkan -no-feature-dbus -no-feature-sql
     -no-feature-tabletevent -no-feature-textodfwriter
     -no-feature-sctp -no-feature-brotli -no-feature-zstd -no-feature-gssapi
     -schannel -no-openssl
@@ -60,7 +61,10 @@ build_windows_qt() {
         version=$(gavelo_resolve_source qt6-base "$GAVELO_WINDOWS_SRC" qt6-base-dev) || return 1
         prefix=$(gavelo_windows_prefix_for "$version")
         [ -f "$prefix/.stamp-qtbase" ] && { echo "$prefix"; return 0; }
-        src=$(fetch_source qt6-base "$GAVELO_WINDOWS_SRC" "$version") && break
+        local status=0
+        src=$(fetch_source qt6-base "$GAVELO_WINDOWS_SRC" "$version") || status=$?
+        [ $status -eq 0 ] && break
+        [ $status -eq 2 ] || return 1
     done
     # One build folder per Qt version: a run that stopped half-way, or one with other options,
     # left its objects there, and ninja builds only what is missing or changed.
@@ -92,7 +96,10 @@ gavelo_source_for_stamp() {
     while true; do
         version=$(gavelo_resolve_source "$package" "$GAVELO_WINDOWS_SRC" "$binary") || return 1
         [ -f "$("$stamp_of" "$version")" ] && { echo "$version -"; return 0; }
-        src=$(fetch_source "$package" "$GAVELO_WINDOWS_SRC" "$version") && { echo "$version $src"; return 0; }
+        local status=0
+        src=$(fetch_source "$package" "$GAVELO_WINDOWS_SRC" "$version") || status=$?
+        [ $status -eq 0 ] && { echo "$version $src"; return 0; }
+        [ $status -eq 2 ] || return 1
     done
 }
 

@@ -132,8 +132,8 @@ gavelo_source_candidates() {
     wanted=$(gavelo_wanted_source_version "$binary")
     { [ -z "$wanted" ] || echo "$wanted"; gavelo_source_versions "$package" | { grep -vxF -e "$wanted" || true; }; } |
         while read -r v; do
-            # A failed download is believed for a week: long enough not to try it on every run,
-            # short enough that a passing outage does not pin an older version for good.
+            # A version found not served is believed for a week: long enough not to try it on
+            # every run, short enough that the archive serving it again is noticed.
             [ -n "$(find "$(gavelo_source_dir "$package" "$into" "$v").unavailable" -mtime -7 2>/dev/null)" ] ||
                 echo "$v"
         done
@@ -149,9 +149,9 @@ gavelo_resolve_source() {
     wanted=$(gavelo_wanted_source_version "$binary")
     while read -r v; do
         tried+=("$v")
-        # An unpacked tree counts as served; otherwise apt must know where to fetch it from.
-        if [ -f "$(gavelo_source_dir "$package" "$into" "$v")/.complete" ] ||
-            apt-get source --print-uris -qq "$package=$v" >/dev/null 2>&1; then
+        # Asked of apt even when the tree is unpacked already, so that a warm cache resolves as a
+        # new machine would.
+        if apt-get source --print-uris -qq "$package=$v" >/dev/null 2>&1; then
             [ -z "$wanted" ] || [ "$v" = "$wanted" ] ||
                 echo "$package: source $v used; $wanted is not available" >&2
             echo "$v"
@@ -163,8 +163,10 @@ gavelo_resolve_source() {
 }
 
 # Unpacks source version $3 of Debian's package $1 under $2 (once) and prints the tree's path.
-# A version whose download fails is marked unavailable, so that the next resolution moves on to
-# the next version instead of failing again; the caller then resolves anew.
+# A version the archive lists but does not serve (its files answer 404, as for a security update
+# whose source is gone) is marked unavailable, so that the next resolution moves on to the next
+# version; any other failure (no network, a full disk) is only reported, never a reason to take
+# another version. Returns 2 for the first, 1 for the second.
 fetch_source() {
     local package=$1 into=$2 version=$3
     local dir
@@ -172,13 +174,21 @@ fetch_source() {
     if [ ! -f "$dir/.complete" ]; then
         rm -rf "$dir"
         mkdir -p "$dir"
-        if ! (cd "$dir" && apt-get source -qq "$package=$version" >&2) ||
+        if ! (cd "$dir" && apt-get source -qq "$package=$version" 2>"$dir.log" >&2) ||
             [ -z "$(find "$dir" -mindepth 1 -maxdepth 1 -type d -name "${package}-*")" ]; then
+            cat "$dir.log" >&2
             rm -rf "$dir"
-            touch "$dir.unavailable"
+            if grep -q ' 404 ' "$dir.log"; then
+                rm -f "$dir.log"
+                touch "$dir.unavailable"
+                echo "fetch_source: the archive does not serve $package $version" >&2
+                return 2
+            fi
+            rm -f "$dir.log"
             echo "fetch_source: $package $version could not be fetched" >&2
             return 1
         fi
+        rm -f "$dir.log"
         touch "$dir/.complete"
     fi
     find "$dir" -mindepth 1 -maxdepth 1 -type d -name "${package}-*" | head -n1
@@ -189,11 +199,12 @@ fetch_source() {
 fetch_resolved_source() {
     local package=$1 into=$2 binary=${3:-}
     local version tree
+    local status
     while version=$(gavelo_resolve_source "$package" "$into" "$binary"); do
-        if tree=$(fetch_source "$package" "$into" "$version"); then
-            echo "$version $tree"
-            return 0
-        fi
+        status=0
+        tree=$(fetch_source "$package" "$into" "$version") || status=$?
+        [ $status -eq 0 ] && { echo "$version $tree"; return 0; }
+        [ $status -eq 2 ] || return 1
     done
     return 1
 }

@@ -11,7 +11,8 @@ mkdir -p "$work/bin" "$work/src"
 
 # The scripted machine: $work/installed holds "binary source-version", $work/index holds
 # "package version" lines the index lists, $work/unserved the "package=version" whose files the
-# archive does not serve (404), $work/unknown those apt cannot even resolve.
+# archive does not serve (404), $work/unknown those apt cannot even resolve; $work/offline
+# makes every download fail as without a network.
 cat >"$work/bin/dpkg-query" <<'STUB'
 #!/bin/sh
 # dpkg-query -W -f=FORMAT PACKAGE
@@ -38,7 +39,9 @@ grep -qx "$pkg $ver" "$GAVELO_FAKE/index" || { echo "E: Can not find version '$v
 grep -qxF "$want" "$GAVELO_FAKE/unknown" 2>/dev/null && exit 100
 [ $uris = 1 ] && { echo "'http://archive/$pkg.dsc' $pkg.dsc 1 SHA256:0"; exit 0; }
 echo "$want" >>"$GAVELO_FAKE/downloads"
-grep -qxF "$want" "$GAVELO_FAKE/unserved" 2>/dev/null && { echo "E: 404 Not Found" >&2; exit 100; }
+grep -qxF "$want" "$GAVELO_FAKE/unserved" 2>/dev/null &&
+    { echo "E: Failed to fetch http://archive/pool/$pkg.dsc  404  Not Found [IP: 127.0.0.1 80]" >&2; exit 100; }
+[ -f "$GAVELO_FAKE/offline" ] && { echo "E: Failed to fetch http://archive/pool/$pkg.dsc  Temporary failure resolving 'archive'" >&2; exit 100; }
 mkdir -p "$pkg-upstream" && echo "$ver" >"$pkg-upstream/VERSION"
 STUB
 chmod +x "$work/bin"/*
@@ -50,7 +53,7 @@ failures=0
 check() { # name expected actual
     if [ "$2" = "$3" ]; then echo "ok: $1"; else echo "FAIL: $1: expected [$2], got [$3]"; failures=$((failures + 1)); fi
 }
-reset() { rm -rf "$work/src" "$work"/{installed,index,unserved,unknown,downloads}; mkdir -p "$work/src"; touch "$work"/{installed,index,unserved,unknown,downloads}; }
+reset() { rm -rf "$work/src" "$work"/{installed,index,unserved,unknown,downloads,offline}; mkdir -p "$work/src"; touch "$work"/{installed,index,unserved,unknown,downloads}; }
 
 # A rebuilt binary package: its source is asked for by the source's version.
 reset
@@ -87,6 +90,17 @@ check "the fall-back is said" 0 $?
 out=$(gavelo_resolve_source zlib "$work/src" zlib1g-dev 2>/dev/null)
 check "a later run resolves to the fetched version" "1:1.2.13.dfsg-1" "$out"
 check "and downloads nothing" "" "$(cat "$work/downloads")"
+
+# A download that fails for another reason (no network) is no reason to take an older version.
+reset
+echo "zlib1g-dev 1:1.2.13.dfsg-1+deb12u1 1:1.2.13.dfsg-1+deb12u1" >"$work/installed"
+printf 'zlib 1:1.2.13.dfsg-1+deb12u1\nzlib 1:1.2.13.dfsg-1\n' >"$work/index"
+touch "$work/offline"
+out=$(fetch_resolved_source zlib "$work/src" zlib1g-dev 2>/dev/null)
+check "an offline fetch fails" "1:" "$?:$out"
+rm "$work/offline"
+out=$(gavelo_resolve_source zlib "$work/src" zlib1g-dev 2>/dev/null)
+check "and the wanted version is still the one resolved" "1:1.2.13.dfsg-1+deb12u1" "$out"
 
 # Versions are ordered by dpkg's rules, not as text.
 reset
