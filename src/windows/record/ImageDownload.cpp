@@ -92,6 +92,7 @@ void ImageDownload::next() {
         }
         if (!existed && !created_.contains(path))
             created_ << path;
+        emit written(path);
         ++index_;
         next();
     });
