@@ -1,5 +1,7 @@
 #include "GV000000.h"
 
+#include "AmountColumn.h"
+#include "DBRecord.h"
 #include "DbMNG.h"
 #include "DesignScale.h"
 #include "ExchangeCommands.h"
@@ -11,6 +13,7 @@
 #include "GV010000.h"
 #include "ListFont.h"
 #include "ProgramIcon.h"
+#include "QuickFilter.h"
 #include "RecordCommands.h"
 #include "ReportCommands.h"
 #include "ResultListModel.h"
@@ -31,6 +34,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <QToolBar>
 
 namespace {
@@ -43,6 +47,29 @@ constexpr int kFitSampleRows = 1000;
 
 QIcon icon(const char* name) {
     return QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
+}
+
+// The sum of the totals of the rows shown (positions among rows).
+AmountSum shownTotal(const DbMNG& store, const Permutation& shown) {
+    AmountSum sum;
+    const QStringList& names = store.getColList();
+    int column = -1;
+    for (int i = 0; i < names.size() && column < 0; ++i)
+        if (names.at(i).compare(DbMNG::SQL_ORG_TOTALPRICE, Qt::CaseInsensitive) == 0)
+            column = i;
+    if (column < 0)
+        return sum;
+    const std::vector<DBRecord>& rows = store.getList();
+    for (const quint32 r : shown) {
+        const QByteArrayView text = rows[r].utf8View(column);
+        if (text.isEmpty())
+            continue;
+        if (const std::optional<qint64> v = readAmountText(text))
+            sum.total += *v;
+        else
+            ++sum.unreadable;
+    }
+    return sum;
 }
 
 QAction* makeAction(QObject* parent, const QString& text, const QString& tip, const QIcon& picture = {}) {
@@ -277,7 +304,8 @@ void GV000000::buildStatusBar() {
     statusLabel_ = new QLabel(QStringLiteral("DBを開いてください"), this);
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
     statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    statusLabel_->setFixedSize(s.size(105, 17));
+    // Wide enough for "12345 / 100000 件" while the list is filtered.
+    statusLabel_->setMinimumSize(s.size(105, 17));
 
     progressBar_ = new QProgressBar(this);
     progressBar_->setObjectName(QStringLiteral("progressBar"));
@@ -328,14 +356,28 @@ void GV000000::buildResultList() {
     header->setSortIndicatorShown(false);
     connect(header, &QHeaderView::sectionClicked, this, &GV000000::headerClicked);
     sorter_ = new ResultSorter(this);
-    connect(sorter_, &ResultSorter::sorted, this,
-            [this](const Permutation& order) { model_->setOrder(order); });
+    connect(sorter_, &ResultSorter::sorted, this, [this](const Permutation& order) {
+        fullOrder_ = order;
+        if (quickFilter_->isActive())
+            model_->showRows(quickFilter_->filtered(fullOrder_));
+        else
+            model_->setOrder(order);
+    });
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QWidget::customContextMenuRequested, this, &GV000000::showListContextMenu);
     connect(list_, &QAbstractItemView::doubleClicked, this, &GV000000::editCommand);
     list_->viewport()->installEventFilter(this);
+    quickFilter_ = new QuickFilter(this);
+    connect(quickFilter_, &QuickFilter::changed, this, &GV000000::applyFilter);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(quickFilter_);
+    layout->addWidget(list_, 1);
     list_->hide();
-    setCentralWidget(list_);
+    quickFilter_->hide();
+    setCentralWidget(central);
 }
 
 bool GV000000::isSearching() const {
@@ -359,6 +401,9 @@ void GV000000::openWindow(const QString& path) {
     dbFilePath = path;
     setWindowTitle(kTitle + QStringLiteral(" : [") + path + QLatin1Char(']'));
     list_->show();
+    quickFilter_->show();
+    quickFilter_->clearRows();
+    fullOrder_.clear();
     enableFileCommands();
     statusLabel_->setText(QStringLiteral("検索を始めてください"));
     totalLabel_->hide();
@@ -417,6 +462,8 @@ void GV000000::dbSerch() {
     totalLabel_->hide();
     escLabel_->show();
     model_->clearRows();
+    quickFilter_->clearRows();
+    fullOrder_.clear();
 
     // A header's sort chosen earlier orders this search's rows too, in place of the command's.
     Command run = *command;
@@ -477,6 +524,12 @@ void GV000000::searchCompleted(const WorkResult& result) {
 
 void GV000000::DBSerchFinished() {
     model_->showResult(dbMNG.get());
+    fullOrder_ = model_->order();
+    quickFilter_->setRows(dbMNG->getColList(), dbMNG->sharedList());
+    if (quickFilter_->isActive()) {
+        model_->showRows(quickFilter_->filtered(fullOrder_));
+        showShownCount();
+    }
     // A rebuild sets every column back to its first width and shows the list from its start:
     // the auction ID and the title in sight, also when there is no row.
     QHeaderView* header = list_->horizontalHeader();
@@ -493,6 +546,27 @@ void GV000000::showTotal() {
     totalLabel_->setVisible(total.has_value());
     if (total)
         totalLabel_->setText(Totals::totalText(*total));
+}
+
+void GV000000::applyFilter() {
+    if (!dbMNG || isSearching() || model_->columnCount() == 0)
+        return;
+    model_->showRows(quickFilter_->filtered(fullOrder_));
+    showShownCount();
+}
+
+void GV000000::showShownCount() {
+    const qsizetype all = qsizetype(dbMNG->getList().size());
+    if (!quickFilter_->isActive()) {
+        statusLabel_->setText(QString::number(all) + u'件');
+        showTotal();
+        return;
+    }
+    statusLabel_->setText(QStringLiteral("%1 / %2 件").arg(model_->rowCount()).arg(all));
+    if (dbMNG->getTotalPrice()) {
+        totalLabel_->setText(Totals::totalText(shownTotal(*dbMNG, model_->order())));
+        totalLabel_->show();
+    }
 }
 
 void GV000000::showSortIndicator() {
@@ -627,6 +701,16 @@ void GV000000::summaryCommand() {
         return;
     static const QStringList noColumns;
     static const std::vector<DBRecord> noRows;
+    if (dbMNG && quickFilter_->isActive()) {
+        // The figures of the rows the filter shows.
+        std::vector<DBRecord> shown;
+        shown.reserve(model_->order().size());
+        for (const quint32 r : model_->order())
+            shown.push_back(dbMNG->getList()[r]);
+        GV000300 w(dbMNG->getColList(), shown, this);
+        w.exec();
+        return;
+    }
     GV000300 w(dbMNG ? dbMNG->getColList() : noColumns, dbMNG ? dbMNG->getList() : noRows, this);
     w.exec();
 }

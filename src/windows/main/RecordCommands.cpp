@@ -117,7 +117,7 @@ void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
     };
     auto rows = std::make_shared<Rows>(
         Rows{store->getColList(), store->sharedList(), store->getColNum(), shownOrder});
-    const int total = int(rows->rows->size());
+    const int total = int(rows->order.empty() ? rows->rows->size() : rows->order.size());
     const QString target = *path;
     task.start(
         QStringLiteral("CSV出力"), total,
