@@ -1,9 +1,11 @@
 #include "DbMNG.h"
 
+#include "RowArena.h"
 #include "SqliteHandle.h"
 #include "TaskThread.h"
 #include "Trace.h"
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 
@@ -88,6 +90,8 @@ struct DbMNG::State {
     int insertFlag = 0;
     std::optional<std::int64_t> replacedRowId;
 
+    // The rows' storage; it goes after the rows that lie in it.
+    RowArena arena;
     std::vector<DBRecord> list;
     QStringList colList;
     int colNum = 0;
@@ -157,8 +161,34 @@ private:
     DbMNG::State& s_;
 };
 
+// Reports the number of rows read: first at the 200th row, then about every kInterval, so that
+// the count moves on the screen without costing the query a wake-up of the window's thread per
+// few rows.
+class QueryProgress {
+public:
+    static constexpr auto kInterval = std::chrono::milliseconds(100);
+    static constexpr int kFirstReport = 200;
+    static constexpr int kCheckEvery = 100;
+
+    explicit QueryProgress(WorkerContext* ctx) : ctx_(ctx) {}
+
+    void rowRead(int rows) {
+        if (!ctx_ || rows < kFirstReport || rows % kCheckEvery != 0)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (rows > kFirstReport && now - last_ < kInterval)
+            return;
+        last_ = now;
+        ctx_->reportProgress(rows);
+    }
+
+private:
+    WorkerContext* ctx_;
+    std::chrono::steady_clock::time_point last_;
+};
+
 QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
-    SqliteConnection db(*s.dbFilePath);
+    SqliteConnection db(*s.dbFilePath, SqliteConnection::Use::QueryOnOneThread);
     if (!db.opened()) {
         errorText = db.errorText();
         return QueryEnd::Failed;
@@ -199,20 +229,19 @@ QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
 
     std::vector<const char*> texts(static_cast<size_t>(columns));
     std::vector<int> lengths(static_cast<size_t>(columns));
+    QueryProgress progress(ctx);
     int rows = 0;
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         if (ctx && ctx->cancellationPending())
             return QueryEnd::Cancelled;
-        ++rows;
-        if (ctx && rows > 100 && rows % 100 == 0)
-            ctx->reportProgress(rows);
+        progress.rowRead(++rows);
         for (int i = 0; i < columns; ++i) {
             texts[size_t(i)] = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), first + i));
             lengths[size_t(i)] = sqlite3_column_bytes(stmt.get(), first + i);
         }
         s.list.push_back(DBRecord::fromUtf8(
-            columns, texts.data(), lengths.data(),
+            s.arena, columns, texts.data(), lengths.data(),
             first ? std::optional<std::int64_t>(sqlite3_column_int64(stmt.get(), 0)) : std::nullopt));
         if (orderColumn >= 0)
             orderNulls.push_back(texts[size_t(orderColumn)] == nullptr);

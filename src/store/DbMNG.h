@@ -92,7 +92,8 @@ public:
     void setImportRunWorkerCompleted(CompletedHandler handler);
     void Import();
 
-    // Query worker: progress at the 200th row and every further hundredth; cancellable.
+    // Query worker: progress (the rows read so far) at the 200th row, then about every 100 ms at
+    // a hundredth row; cancellable.
     void setImportProgressChanged2(ProgressHandler handler);
     void setImportRunWorkerCompleted2(CompletedHandler handler);
     void Import2();

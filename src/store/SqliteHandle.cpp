@@ -1,7 +1,17 @@
 #include "SqliteHandle.h"
 
-SqliteConnection::SqliteConnection(const QString& path) {
-    openResult_ = sqlite3_open(path.toUtf8().constData(), &db_);
+namespace {
+// As much of the file as the library will map (it caps the size at its own build limit).
+constexpr const char* kMapWholeFile = "PRAGMA mmap_size=1099511627776";
+} // namespace
+
+SqliteConnection::SqliteConnection(const QString& path, Use use) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (use == Use::QueryOnOneThread)
+        flags |= SQLITE_OPEN_NOMUTEX;
+    openResult_ = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
+    if (openResult_ == SQLITE_OK && use == Use::QueryOnOneThread)
+        exec(kMapWholeFile);
 }
 
 SqliteConnection::~SqliteConnection() {

@@ -8,7 +8,15 @@
 // destruction, on the thread that runs the operation.
 class SqliteConnection {
 public:
-    explicit SqliteConnection(const QString& path);
+    enum class Use {
+        // Any statement, the library's own locking around every call.
+        General,
+        // Queries on the one thread that opened it (sqlite3_interrupt excepted, which may come
+        // from any thread): without the library's mutexes, the file read through a memory map.
+        QueryOnOneThread,
+    };
+
+    explicit SqliteConnection(const QString& path, Use use = Use::General);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;

@@ -50,6 +50,7 @@ private slots:
     void queryWithoutHitsHasColumns();
     void progressReports_data();
     void progressReports();
+    void longQueryReportsByTime();
     void cancelKeepsRowsReadBefore();
     void cancelBreaksOffALongStep();
     void queryFailures_data();
@@ -254,7 +255,8 @@ void TestDbMNG::progressReports_data() {
     QTest::newRow("100 rows: none") << 100 << QList<int>{};
     QTest::newRow("199 rows: none") << 199 << QList<int>{};
     QTest::newRow("250 rows: 200") << 250 << QList<int>{200};
-    QTest::newRow("1000 rows") << 1000 << QList<int>{200, 300, 400, 500, 600, 700, 800, 900, 1000};
+    // Read in far less than the interval: the first report alone.
+    QTest::newRow("1000 rows") << 1000 << QList<int>{200};
 }
 
 void TestDbMNG::progressReports() {
@@ -270,6 +272,40 @@ void TestDbMNG::progressReports() {
     QVERIFY(queryAndWait(store, &progress).isDone());
     QCOMPARE(progress, reports);
     QCOMPARE(int(store.getList().size()), rows);
+}
+
+// After the first report, a long query reports about every 100 ms, not every hundred rows: a
+// rising count of the rows read so far, never more often than the interval allows.
+void TestDbMNG::longQueryReportsByTime() {
+    TempDatabase db;
+    db.createTable();
+    DbMNG store;
+    store.setDbFilePath(db.path());
+    const int rows = 150000;
+    // Each row costs the library some work of its own, so that reading them takes a while.
+    store.setCommand({QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                                     "WHERE x < %1) SELECT x FROM c WHERE length(randomblob(3000)) > 0")
+                          .arg(rows),
+                      {}});
+    QList<int> progress;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(queryAndWait(store, &progress).isDone());
+    const qint64 elapsedMs = timer.elapsed();
+    QCOMPARE(int(store.getList().size()), rows);
+
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.first(), 200);
+    for (qsizetype i = 1; i < progress.size(); ++i) {
+        QVERIFY2(progress[i] > progress[i - 1], qPrintable(QString::number(progress[i])));
+        QCOMPARE(progress[i] % 100, 0);
+        QVERIFY(progress[i] <= rows);
+    }
+    QVERIFY2(progress.size() <= 2 + elapsedMs / 100,
+             qPrintable(QStringLiteral("%1 reports in %2 ms").arg(progress.size()).arg(elapsedMs)));
+    if (elapsedMs >= 500)
+        QVERIFY2(progress.size() >= 3,
+                 qPrintable(QStringLiteral("%1 reports in %2 ms").arg(progress.size()).arg(elapsedMs)));
 }
 
 void TestDbMNG::cancelKeepsRowsReadBefore() {

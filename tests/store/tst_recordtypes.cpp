@@ -1,5 +1,6 @@
 #include "DBRecord.h"
 #include "Gavelord.h"
+#include "RowArena.h"
 #include "Work.h"
 
 #include <QtTest>
@@ -10,6 +11,8 @@ class TestRecordTypes : public QObject {
 private slots:
     void newRecordIsAllNone();
     void rowEntries();
+    void arenaRows_data();
+    void arenaRows();
     void fileDir_data();
     void fileDir();
     void urlName_data();
@@ -51,6 +54,54 @@ void TestRecordTypes::rowEntries() {
     QCOMPARE(fresh.size(), 22);
     QCOMPARE(fresh.getItem(21), QString());
     QCOMPARE(fresh.rowId(), std::nullopt);
+}
+
+void TestRecordTypes::arenaRows_data() {
+    QTest::addColumn<int>("rowCount");
+    QTest::addColumn<int>("textBytes");
+    QTest::newRow("small rows over several blocks") << 3000 << 100;
+    QTest::newRow("rows larger than the first block") << 5 << int(RowArena::kFirstBlockBytes) + 7;
+    QTest::newRow("a row larger than the largest block") << 2 << int(RowArena::kLargestBlockBytes) + 3;
+}
+
+// Rows read into a result's arena keep their texts wherever the blocks end; a copy of one has
+// storage of its own and outlives the arena.
+void TestRecordTypes::arenaRows() {
+    QFETCH(int, rowCount);
+    QFETCH(int, textBytes);
+    const auto textOf = [&](int r) {
+        QByteArray text(textBytes, char('a' + r % 26));
+        text.prepend(QByteArray::number(r));
+        return text;
+    };
+
+    std::vector<DBRecord> copies;
+    {
+        RowArena arena;
+        std::vector<DBRecord> rows;
+        for (int r = 0; r < rowCount; ++r) {
+            const QByteArray text = textOf(r);
+            const char* texts[] = {text.constData(), nullptr, "末尾"};
+            const int lengths[] = {int(text.size()), 0, int(qstrlen("末尾"))};
+            rows.push_back(DBRecord::fromUtf8(arena, 3, texts, lengths, r));
+        }
+        QVERIFY(arena.bytesHeld() >= size_t(rowCount) * size_t(textBytes));
+        for (int r = 0; r < rowCount; ++r) {
+            QCOMPARE(rows[size_t(r)].utf8View(0), QByteArrayView(textOf(r)));
+            QCOMPARE(rows[size_t(r)].getItem(1), QString());
+            QCOMPARE(rows[size_t(r)].getItem(2), QStringLiteral("末尾"));
+            QCOMPARE(rows[size_t(r)].rowId(), std::optional<std::int64_t>(r));
+        }
+        copies.push_back(rows.front());
+        copies.push_back(rows.back());
+        DBRecord assigned;
+        assigned = rows.back();
+        copies.push_back(std::move(assigned));
+    }
+    QCOMPARE(copies[0].utf8View(0), QByteArrayView(textOf(0)));
+    QCOMPARE(copies[1].utf8View(0), QByteArrayView(textOf(rowCount - 1)));
+    QCOMPARE(copies[2].getItem(2), QStringLiteral("末尾"));
+    QCOMPARE(copies[2].rowId(), std::optional<std::int64_t>(rowCount - 1));
 }
 
 void TestRecordTypes::fileDir_data() {

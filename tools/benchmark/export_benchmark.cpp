@@ -16,21 +16,7 @@
 
 #include <algorithm>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace {
-
-double heapInUse() {
-#if defined(__GLIBC__)
-    // Large blocks are mapped apart from the heap's arenas; both count.
-    const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks + info.hblkhd);
-#else
-    return 0;
-#endif
-}
 
 // Answers every file dialog with one path and every message with its first button.
 class AnsweringDialogs : public UserDialogs {

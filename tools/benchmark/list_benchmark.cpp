@@ -12,22 +12,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace {
 
 constexpr int kSmallRegister = 1000;
 constexpr int kRounds = 3;
-
-long long heapInUse() {
-#if defined(__GLIBC__)
-    return static_cast<long long>(mallinfo2().uordblks);
-#else
-    return 0;
-#endif
-}
 
 struct ListFigures {
     double rebuildMs = 1e300; // best of the rounds
@@ -48,7 +36,7 @@ ListFigures measure(const QString& path, bool fitColumns) {
     long long heapAtEnd = 0;
     QEventLoop waiting;
     QObject::connect(&window, &GV000000::searchEnded, &window, [&] {
-        heapAtEnd = heapInUse();
+        heapAtEnd = static_cast<long long>(heapInUse());
         timer.start();
     });
     QObject::connect(&window, &GV000000::searchFinished, &window, [&] {
@@ -56,7 +44,7 @@ ListFigures measure(const QString& path, bool fitColumns) {
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         if (ms < figures.rebuildMs) {
             figures.rebuildMs = ms;
-            figures.heapAdded = heapInUse() - heapAtEnd;
+            figures.heapAdded = static_cast<long long>(heapInUse()) - heapAtEnd;
         }
         waiting.quit();
     });

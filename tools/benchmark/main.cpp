@@ -1,7 +1,9 @@
 // Prints the program's performance figures, one per line as "name = value unit".
-// Usage: gavelo_benchmark [N] [store|list|csv|export|exchange|report ...]
+// Usage: gavelo_benchmark [N] [store|list|window|csv|export|exchange|report ...]
 //        (N rows, default 100000; all parts by default)
+// It runs itself as "gavelo_benchmark --child KIND ..." for the figures of a fresh process.
 
+#include "child_runs.h"
 #include "exchange_benchmark.h"
 #include "report_benchmark.h"
 #include "store_benchmark.h"
@@ -10,6 +12,10 @@
 #if __has_include("list_benchmark.h")
 #include "list_benchmark.h"
 #define GAVELO_HAS_LIST_BENCHMARK 1
+#endif
+#if __has_include("window_benchmark.h")
+#include "window_benchmark.h"
+#define GAVELO_HAS_WINDOW_BENCHMARK 1
 #endif
 #if __has_include("csv_benchmark.h")
 #include "csv_benchmark.h"
@@ -26,6 +32,8 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (app.arguments().value(1) == QLatin1String("--child"))
+        return runBenchmarkChild(app.arguments().mid(2));
     int n = 100000;
     QStringList parts;
     for (const QString& arg : app.arguments().mid(1)) {
@@ -60,6 +68,10 @@ int main(int argc, char** argv) {
 #ifdef GAVELO_HAS_LIST_BENCHMARK
     if (wanted("list"))
         runListBenchmark(registerPath(), n);
+#endif
+#ifdef GAVELO_HAS_WINDOW_BENCHMARK
+    if (wanted("window"))
+        runWindowBenchmark(registerPath());
 #endif
 #ifdef GAVELO_HAS_CSV_BENCHMARK
     if (wanted("csv"))

@@ -3,53 +3,31 @@
 #include "DbMNG.h"
 #include "SpendingSummary.h"
 #include "TaskThread.h"
+#include "child_runs.h"
+#include "paired_rounds.h"
 #include "synthetic_register.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 
-#if defined(__GLIBC__)
-#include <algorithm>
-#include <chrono>
-#include <malloc.h>
-#endif
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
+#include <map>
 #include <memory>
-#include <sqlite3.h>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int kRounds = 3;
-constexpr int kEndTimeColumn = 11;
+constexpr int kProgressRounds = 9;
 
-// The search form's whole-table command: every row with its rowid, no ORDER BY, the order in
-// memory.
-const Command kWholeTable{QStringLiteral("SELECT rowid,* FROM GAVELO"),
-                          {},
-                          RowOrder{QStringLiteral("ENDTIME"), true, RowCompare::Bytes}};
-// The floor reads the same rows without the rowid: the 22 texts alone.
-const char* const kFloorSql = "SELECT * FROM GAVELO";
 // What the database would be asked for if it sorted the rows itself.
 const char* const kSortedSql = "select * from GAVELO order by ENDTIME desc";
-
-size_t heapInUse() {
-#if defined(__GLIBC__)
-    return mallinfo2().uordblks;
-#else
-    return 0;
-#endif
-}
 
 double ms(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
@@ -65,81 +43,11 @@ void warmPageCache(const QString& path) {
     }
 }
 
-struct FloorTimes {
-    double scanMs = 0;
-    double sortMs = 0;
-    size_t textBytes = 0;
-};
-
-// The floor: the statement without ORDER BY, each row's 22 texts copied into one block of its
-// own (the least a result that keeps its rows can do), then the rows' indexes sorted by end
-// time in memory (the least an in-memory order can do).
-FloorTimes floorTimes(const QString& path) {
-    FloorTimes t;
-    QElapsedTimer timer;
-    timer.start();
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, kFloorSql, -1, &stmt, nullptr);
-    std::vector<std::string> rows;
-    std::vector<std::pair<uint32_t, uint32_t>> endTimes; // offset and length in the row's block
-    const int columns = sqlite3_column_count(stmt);
-    std::vector<const char*> texts(static_cast<size_t>(columns));
-    std::vector<int> lengths(static_cast<size_t>(columns));
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        size_t total = 0;
-        for (int i = 0; i < columns; ++i) {
-            texts[size_t(i)] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            lengths[size_t(i)] = sqlite3_column_bytes(stmt, i);
-            total += size_t(lengths[size_t(i)]);
-        }
-        std::string& row = rows.emplace_back();
-        row.reserve(total);
-        for (int i = 0; i < columns; ++i) {
-            if (i == kEndTimeColumn)
-                endTimes.emplace_back(uint32_t(row.size()), uint32_t(lengths[size_t(i)]));
-            if (texts[size_t(i)])
-                row.append(texts[size_t(i)], size_t(lengths[size_t(i)]));
-        }
-        t.textBytes += total;
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    t.scanMs = ms(timer);
-
-    timer.restart();
-    std::vector<uint32_t> order(rows.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = uint32_t(i);
-    const auto endTime = [&](uint32_t r) {
-        return std::string_view(rows[r]).substr(endTimes[r].first, endTimes[r].second);
-    };
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return endTime(a) > endTime(b); });
-    t.sortMs = ms(timer);
-    return t;
-}
-
-// The sqlite3 shell's sorted query, its output thrown away; negative when it cannot run.
-double shellMilliseconds(const QString& path) {
-    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
-        return -1;
-    QProcess shell;
-    shell.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    shell.start(QStringLiteral("sqlite3"), {path, QString::fromLatin1(kSortedSql)});
-    if (!shell.waitForFinished(-1) || shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0)
-        return -1;
-    return ms(timer);
-}
-
 // One background search through a store of its own, as the main window runs it.
 std::unique_ptr<DbMNG> search(const QString& path, double& elapsedMs, int* reports = nullptr) {
     auto store = std::make_unique<DbMNG>();
     store->setDbFilePath(path);
-    store->setCommand(kWholeTable);
+    store->setCommand(wholeTableSearch());
     QElapsedTimer timer;
     timer.start();
     bool finished = false;
@@ -153,26 +61,6 @@ std::unique_ptr<DbMNG> search(const QString& path, double& elapsedMs, int* repor
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     elapsedMs = ms(timer);
     return store;
-}
-
-// What posting that many progress reports costs the worker, measured on its own.
-double progressReportsMilliseconds(int reports) {
-    double elapsed = 0;
-    bool finished = false;
-    BackgroundWorker worker([&](WorkerContext& ctx) {
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < reports; ++i)
-            ctx.reportProgress(i);
-        elapsed = ms(timer);
-        return WorkResult::done();
-    });
-    QObject::connect(&worker, &BackgroundWorker::runWorkerCompleted,
-                     [&](const WorkResult&) { finished = true; });
-    worker.runWorkerAsync();
-    while (!finished)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return elapsed;
 }
 
 // Returns once the store thread has run everything posted to it so far.
@@ -226,18 +114,98 @@ void sortedSearchMilliseconds(const QString& path, double& firstRowsMs, double& 
     stopMs = timer.nsecsElapsed() / 1e6;
 }
 
+// The same search on the store thread without a worker: no progress reports, no cancellation.
+double quietSearchMilliseconds(const QString& path) {
+    DbMNG store;
+    store.setDbFilePath(path);
+    store.setCommand(wholeTableSearch());
+    double elapsed = 0;
+    std::atomic<bool> done{false};
+    TaskThread::storeThread().post([&] {
+        QElapsedTimer timer;
+        timer.start();
+        store.searchDB();
+        elapsed = ms(timer);
+        done = true;
+    });
+    while (!done)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return elapsed;
+}
+
+// A figure that a child printed, negative when it did not print it.
+double figureOf(const std::map<std::string, double>& figures, const char* name) {
+    const auto it = figures.find(name);
+    return it == figures.end() ? -1 : it->second;
+}
+
+// The first search of a fresh process against its anchors, each in a fresh process too, in
+// alternating rounds: the sqlite3 shell sorting the table itself, the floor (a bare scan keeping
+// the rows plus the store's own sort) and the bare decode loop.
+void firstSearchFigures(const QString& path, int rowCount) {
+    const int rounds = rowCount >= 500000 ? 5 : 7;
+    std::vector<double> scans, sorts, heaps, rss, reports;
+    double textBytes = 0;
+    const std::vector<PairedRounds::Run> contenders = {
+        [&] {
+            const auto f = PairedRounds::childFigures(QStringLiteral("search"), {path});
+            heaps.push_back(figureOf(f, "search_heap"));
+            rss.push_back(figureOf(f, "search_rss"));
+            reports.push_back(figureOf(f, "progress_reports"));
+            return figureOf(f, "search_time");
+        },
+        [&] {
+            return PairedRounds::processMilliseconds(QStringLiteral("sqlite3"),
+                                                     {path, QString::fromLatin1(kSortedSql)});
+        },
+        [&] {
+            const auto f = PairedRounds::childFigures(QStringLiteral("floor"), {path});
+            const double scan = figureOf(f, "scan_time"), sort = figureOf(f, "sort_time");
+            scans.push_back(scan);
+            sorts.push_back(sort);
+            return scan < 0 || sort < 0 ? -1 : scan + sort;
+        },
+        [&] {
+            const auto f = PairedRounds::childFigures(QStringLiteral("decode"), {path});
+            textBytes = figureOf(f, "decode_bytes");
+            return figureOf(f, "decode_time");
+        },
+    };
+    const std::vector<std::vector<double>> times = PairedRounds::alternate(rounds, contenders);
+    const std::vector<double>&ours = times[0], &shell = times[1], &floor = times[2], &decode = times[3];
+
+    printFigure("first_search_rounds", rounds, "rounds");
+    PairedRounds::printMedianAndLeast("query_time", ours, "ms");
+    PairedRounds::printMedianAndLeast("query_shell_time", shell, "ms");
+    PairedRounds::printMedianAndLeast("shell_ratio", PairedRounds::ratios(ours, shell), "x");
+    PairedRounds::printMedianAndLeast("query_scan_time", scans, "ms");
+    PairedRounds::printMedianAndLeast("query_program_sort_time", sorts, "ms");
+    PairedRounds::printMedianAndLeast("query_floor_time", floor, "ms");
+    PairedRounds::printMedianAndLeast("query_ratio", PairedRounds::ratios(ours, floor), "x");
+    PairedRounds::printMedianAndLeast("decode_loop_time", decode, "ms");
+    PairedRounds::printMedianAndLeast("decode_ratio", PairedRounds::ratios(ours, decode), "x");
+    printFigure("first_search_progress_reports", PairedRounds::median(reports), "count");
+
+    const double heap = PairedRounds::median(heaps);
+    printFigure("result_text_utf8_size", textBytes / (1024.0 * 1024.0), "MiB");
+    printFigure("result_memory", heap / (1024.0 * 1024.0), "MiB");
+    printFigure("memory_ratio", textBytes > 0 ? heap / textBytes : 0.0, "x");
+    printFigure("first_search_rss", PairedRounds::median(rss) / (1024.0 * 1024.0), "MiB");
+}
+
 } // namespace
 
 void runStoreBenchmark(const QString& path, int rowCount) {
     printFigure("N", rowCount, "rows");
     warmPageCache(path);
+    firstSearchFigures(path, rowCount);
 
-    // Resident size over five searches, each store replaced by the next as the main window
-    // does it; measured first, before anything else has grown the heap. Replacing a store
-    // must not hold up the caller either.
+    // Repeat searches in this process, each store replaced by the next as the main window does
+    // it: the resident size after the first and the fifth, and what replacing a store costs
+    // the caller and the store thread.
     std::unique_ptr<DbMNG> store;
-    double rss1 = 0, rss5 = 0, oursBest = 1e300, releaseWorst = 0, freeWorst = 0;
-    int reports = 0;
+    double rss1 = 0, rss5 = 0, releaseWorst = 0, freeWorst = 0;
+    std::vector<double> repeats;
     for (int round = 1; round <= 5; ++round) {
         QElapsedTimer release;
         release.start();
@@ -247,23 +215,23 @@ void runStoreBenchmark(const QString& path, int rowCount) {
         waitForStoreThread();
         freeWorst = std::max(freeWorst, ms(release));
         double elapsed = 0;
-        reports = 0;
-        store = search(path, elapsed, &reports);
-        oursBest = std::min(oursBest, elapsed);
+        store = search(path, elapsed);
+        if (round > 1)
+            repeats.push_back(elapsed);
         if (round == 1)
             rss1 = residentBytes();
         if (round == 5)
             rss5 = residentBytes();
     }
     const qsizetype rows = qsizetype(store->getList().size());
-
-    // The store's heap for one result, from an empty start.
-    store.reset();
-    waitForStoreThread();
-    double ignored = 0;
-    const size_t heapBefore = heapInUse();
-    store = search(path, ignored);
-    const size_t heapBytes = heapInUse() - heapBefore;
+    printFigure("query_rows", double(rows), "rows");
+    PairedRounds::printMedianAndLeast("query_repeat_time", repeats, "ms");
+    printFigure("rss_after_1", rss1 / (1024.0 * 1024.0), "MiB");
+    printFigure("rss_after_5", rss5 / (1024.0 * 1024.0), "MiB");
+    printFigure("rss_ratio", rss1 > 0 ? rss5 / rss1 : 0.0, "x");
+    // Discarding the last result: what the caller waits, and its freeing on the store thread.
+    printFigure("store_release_time", releaseWorst, "ms");
+    printFigure("store_free_time", freeWorst, "ms");
 
     // Header sorts, the total and the summary over that result.
     const std::vector<DBRecord>& list = store->getList();
@@ -275,59 +243,37 @@ void runStoreBenchmark(const QString& path, int rowCount) {
     const double totalsMs = bestOf(kRounds, [&] { sum = sumAmounts(list, 6); });
     const double summaryMs = bestOf(kRounds, [&] { SpendingSummary::of(store->getColList(), list); });
     // What a sort leaves behind besides its permutation (its keys are gone once it ends).
-    const size_t heapBeforeSort = heapInUse();
+    const double heapBeforeSort = heapInUse();
     std::optional<Permutation> kept = orderRows(list, 1, RowCompare::Collated, false);
-    const double retainedBytes = double(heapInUse()) - double(heapBeforeSort);
+    const double retainedBytes = heapInUse() - heapBeforeSort;
     kept.reset();
     store.reset();
+    waitForStoreThread();
 
-    // The floors, on a long-lived thread of their own as the store's queries run: from the
-    // second round on, its heap is as warm as the store thread's.
-    double scanBest = 1e300, sortBest = 1e300, shellBest = 1e300;
-    size_t textBytes = 0;
-    TaskThread floorThread;
-    for (int round = 0; round < kRounds; ++round) {
-        FloorTimes t;
-        std::atomic<bool> done{false};
-        floorThread.post([&] {
-            t = floorTimes(path);
-            done = true;
-        });
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        scanBest = std::min(scanBest, t.scanMs);
-        sortBest = std::min(sortBest, t.sortMs);
-        textBytes = t.textBytes;
-        const double shell = shellMilliseconds(path);
-        shellBest = shell < 0 ? -1 : std::min(shellBest, shell);
-    }
-    const double floorMs = scanBest + sortBest;
-
-    printFigure("query_rows", double(rows), "rows");
-    printFigure("query_time", oursBest, "ms");
-    printFigure("query_scan_time", scanBest, "ms");
-    printFigure("query_index_sort_time", sortBest, "ms");
-    printFigure("query_floor_time", floorMs, "ms");
-    printFigure("query_ratio", oursBest / floorMs, "x");
-    if (shellBest > 0) {
-        printFigure("query_shell_time", shellBest, "ms");
-        printFigure("shell_ratio", oursBest / shellBest, "x");
-    } else {
-        std::printf("query_shell_time = unavailable\n");
-    }
-    // Discarding the last result: what the caller waits, and its freeing on the store thread.
-    printFigure("store_release_time", releaseWorst, "ms");
-    printFigure("store_free_time", freeWorst, "ms");
+    // What the progress reports cost the real query: the search through its worker against the
+    // same query on the same thread without a worker, in alternating rounds.
+    int reports = 0;
+    const std::vector<std::vector<double>> progress =
+        PairedRounds::alternate(kProgressRounds, {[&] {
+                                                  double elapsed = 0;
+                                                  reports = 0;
+                                                  search(path, elapsed, &reports).reset();
+                                                  waitForStoreThread();
+                                                  return elapsed;
+                                              },
+                                              [&] {
+                                                  const double elapsed = quietSearchMilliseconds(path);
+                                                  waitForStoreThread();
+                                                  return elapsed;
+                                              }});
+    std::vector<double> shares;
+    for (double ratio : PairedRounds::ratios(progress[1], progress[0]))
+        shares.push_back(100.0 * (1.0 - ratio));
     printFigure("progress_reports", reports, "count");
-    const double reportMs = progressReportsMilliseconds(reports);
-    printFigure("progress_reports_time", reportMs, "ms");
-    printFigure("progress_reports_share", 100.0 * reportMs / oursBest, "%");
-    printFigure("result_text_utf8_size", double(textBytes) / (1024.0 * 1024.0), "MiB");
-    printFigure("result_memory", double(heapBytes) / (1024.0 * 1024.0), "MiB");
-    printFigure("memory_ratio", double(heapBytes) / double(textBytes), "x");
-    printFigure("rss_after_1", rss1 / (1024.0 * 1024.0), "MiB");
-    printFigure("rss_after_5", rss5 / (1024.0 * 1024.0), "MiB");
-    printFigure("rss_ratio", rss1 > 0 ? rss5 / rss1 : 0.0, "x");
+    // A share may come out below zero where the machine's noise outweighs the reports' cost.
+    printFigure("progress_reports_share", PairedRounds::median(shares), "%");
+    printFigure("progress_reports_share_min", PairedRounds::least(shares), "%");
+
     printFigure("sort_title_time", titleSortMs, "ms");
     printFigure("sort_total_time", totalSortMs, "ms");
     printFigure("sort_end_time_time", timeSortMs, "ms");

@@ -10,6 +10,9 @@
 
 #include <cstdio>
 #include <sqlite3.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -44,6 +47,15 @@ double residentBytes() {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() * 1024.0;
     return 0;
+}
+
+double heapInUse() {
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+#else
+    return 0;
+#endif
 }
 
 void printFigure(const char* name, double value, const char* unit) {

@@ -1,0 +1,184 @@
+#include "child_runs.h"
+
+#include "DbMNG.h"
+#include "synthetic_register.h"
+
+#if __has_include("GV000000.h")
+#include "GV000000.h"
+#include "GV000200.h"
+#define GAVELO_HAS_MAIN_WINDOW 1
+#include <QAction>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#endif
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <cstdio>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+double ms(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+int searchChild(const QString& path) {
+    const double heapBefore = heapInUse();
+    DbMNG store;
+    store.setDbFilePath(path);
+    store.setCommand(wholeTableSearch());
+    int reports = 0;
+    bool finished = false;
+    store.setImportProgressChanged2([&](int) { ++reports; });
+    store.setImportRunWorkerCompleted2([&](const WorkResult&) { finished = true; });
+    QElapsedTimer timer;
+    timer.start();
+    store.Import2();
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    printFigure("search_time", ms(timer), "ms");
+    printFigure("search_rows", double(store.getList().size()), "rows");
+    printFigure("search_heap", heapInUse() - heapBefore, "bytes");
+    printFigure("search_rss", residentBytes(), "bytes");
+    printFigure("progress_reports", reports, "count");
+    return store.getList().empty() ? 1 : 0;
+}
+
+// Steps through every row of the table without ORDER BY, handing each row's 22 texts to the
+// visitor.
+template <typename Visit> bool scanTexts(const QString& path, const Visit& visit) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM GAVELO", -1, &stmt, nullptr);
+    const int columns = sqlite3_column_count(stmt);
+    std::vector<const char*> texts(size_t(columns), nullptr);
+    std::vector<int> lengths(size_t(columns), 0);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i) {
+            texts[size_t(i)] = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            lengths[size_t(i)] = sqlite3_column_bytes(stmt, i);
+        }
+        visit(columns, texts.data(), lengths.data());
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return true;
+}
+
+// The least a result that keeps its rows can do: each row's texts copied into a block of its
+// own; then the store's own sort of the end times.
+int floorChild(const QString& path) {
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<DBRecord> rows;
+    if (!scanTexts(path, [&](int columns, const char* const* texts, const int* lengths) {
+            rows.push_back(DBRecord::fromUtf8(columns, texts, lengths));
+        }))
+        return 1;
+    printFigure("scan_time", ms(timer), "ms");
+    timer.restart();
+    const std::optional<Permutation> order = orderRows(rows, kEndTimeColumn, RowCompare::Bytes, true);
+    printFigure("sort_time", ms(timer), "ms");
+    return order ? 0 : 1;
+}
+
+// Every column of every row decoded by the library and looked at, nothing kept: what reading
+// the file costs by itself.
+int decodeChild(const QString& path) {
+    QElapsedTimer timer;
+    timer.start();
+    size_t bytes = 0;
+    if (!scanTexts(path, [&](int columns, const char* const* texts, const int* lengths) {
+            for (int i = 0; i < columns; ++i)
+                bytes += texts[i] ? size_t(lengths[i]) : 0;
+        }))
+        return 1;
+    printFigure("decode_time", ms(timer), "ms");
+    printFigure("decode_bytes", double(bytes), "bytes");
+    return 0;
+}
+
+#ifdef GAVELO_HAS_MAIN_WINDOW
+// Tells the parent (on its own line, at once) when the window has painted for the first time.
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen) {
+            seen = true;
+            // After this paint is done, not before.
+            QTimer::singleShot(0, [] { std::printf("window_painted = 1 flag\n"), std::fflush(stdout); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    bool seen = false;
+};
+
+int windowChild(const QString& path) {
+    GV000000 window({path});
+    FirstPaint paint;
+    window.installEventFilter(&paint);
+    window.show();
+    while (!paint.seen)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+
+    // The first search, chosen in the form as a user does it: from the form's 決定 until the
+    // list has been rebuilt and drawn.
+    QTableView* list = window.resultList();
+    QElapsedTimer timer;
+    QEventLoop waiting;
+    QObject::connect(&window, &GV000000::searchFinished, &window, [&] {
+        list->grab();
+        printFigure("first_search_shown_time", ms(timer), "ms");
+        printFigure("first_search_shown_rows", list->model()->rowCount(), "rows");
+        waiting.quit();
+    });
+    QTimer::singleShot(0, &window, [&] {
+        timer.start();
+        window.searchForm()->findChild<QPushButton*>(QStringLiteral("decideButton"))->click();
+    });
+    window.findChild<QAction*>(QStringLiteral("searchAction"))->trigger();
+    waiting.exec();
+    return 0;
+}
+#endif
+
+} // namespace
+
+const Command& wholeTableSearch() {
+    static const Command command{QStringLiteral("SELECT rowid,* FROM GAVELO"),
+                                 {},
+                                 RowOrder{QStringLiteral("ENDTIME"), true, RowCompare::Bytes}};
+    return command;
+}
+
+int runBenchmarkChild(const QStringList& args) {
+    if (args.size() < 2)
+        return 2;
+    const QString& kind = args[0];
+    const QString& path = args[1];
+    if (kind == QLatin1String("search"))
+        return searchChild(path);
+    if (kind == QLatin1String("floor"))
+        return floorChild(path);
+    if (kind == QLatin1String("decode"))
+        return decodeChild(path);
+    if (kind == QLatin1String("build") && args.size() == 3) {
+        buildSyntheticRegister(path, args[2].toInt());
+        return 0;
+    }
+#ifdef GAVELO_HAS_MAIN_WINDOW
+    if (kind == QLatin1String("window"))
+        return windowChild(path);
+#endif
+    return 2;
+}
