@@ -1,6 +1,8 @@
 #include "ChildLookup.h"
 #include "GV000300.h"
 #include "MainWindowDriver.h"
+#include "PdfText.h"
+#include "UnderWine.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -110,7 +112,7 @@ private slots:
         QCOMPARE(status(w), QStringLiteral("3 / 5 件"));
     }
 
-    // The CSV export and the summary take the rows the filter shows, not every row.
+    // The CSV export, the report and the summary take the rows the filter shows, not every row.
     void exportAndSummaryFollowTheFilter() {
         FilterWindow f;
         auto& [db, dialogs, w] = f;
@@ -125,6 +127,17 @@ private slots:
         const QList<QByteArray> lines = file.readAll().split('\n');
         QCOMPARE(lines.size(), 4); // header, two rows, the empty piece after the last line break
         QVERIFY(lines[1].startsWith("\"a1\"") && lines[2].startsWith("\"a3\""));
+
+        const QString pdf = db.folder() + QStringLiteral("/report.pdf");
+        dialogs.answerFileDialogs({pdf});
+        action(w, "reportPdfAction")->trigger();
+        QVERIFY(waitIdle(w));
+        QVERIFY(QFileInfo::exists(pdf));
+        if (!runsUnderWine()) { // poppler is a Linux program
+            const QString text = pdfText(pdf);
+            QVERIFY(text.contains(QStringLiteral("a1")) && text.contains(QStringLiteral("a3")));
+            QVERIFY(!text.contains(QStringLiteral("a2")) && !text.contains(QStringLiteral("a4")));
+        }
 
         bool seen = false;
         QTimer::singleShot(0, &w, [&] {
