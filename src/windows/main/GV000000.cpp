@@ -22,6 +22,7 @@
 #include "UserDialogs.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -168,6 +169,8 @@ void GV000000::buildActions() {
     editAction_ =
         makeAction(this, QStringLiteral("編集"), QStringLiteral("選択された行のデータを編集します"));
     deleteAction_ = makeAction(this, QStringLiteral("削除"), QStringLiteral("選択された行を削除します"));
+    csvSelectionAction_ = makeAction(this, QStringLiteral("選択した行をCSV出力…"),
+                                     QStringLiteral("選択された行だけをCSVに出力します"));
     itemPageAction_ = makeAction(this, QStringLiteral("オークションページを開く"),
                                  QStringLiteral("選択された行のオークションのページをブラウザで開きます"));
 
@@ -200,6 +203,7 @@ void GV000000::buildActions() {
         {fitColumnsAction_, "fitColumnsAction"},
         {editAction_, "editAction"},
         {deleteAction_, "deleteAction"},
+        {csvSelectionAction_, "csvSelectionAction"},
         {itemPageAction_, "itemPageAction"},
     };
     for (const auto& [action, name] : names)
@@ -235,6 +239,7 @@ void GV000000::buildActions() {
     connect(fitColumnsAction_, &QAction::triggered, this, &GV000000::fitColumns);
     connect(editAction_, &QAction::triggered, this, &GV000000::editCommand);
     connect(deleteAction_, &QAction::triggered, this, &GV000000::deleteCommand);
+    connect(csvSelectionAction_, &QAction::triggered, this, &GV000000::csvExportSelectionCommand);
     connect(itemPageAction_, &QAction::triggered, this, &GV000000::itemPageCommand);
 }
 
@@ -338,7 +343,8 @@ void GV000000::buildResultList() {
     list_->setModel(model_);
     list_->setFont(resultListFont());
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Shift and Ctrl with a click choose several rows, to delete or export together.
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setShowGrid(false);
     list_->setWordWrap(false);
@@ -606,8 +612,25 @@ bool GV000000::storeReadable() {
 }
 
 int GV000000::selectedRow() const {
+    // With several rows chosen, the one the user clicked last.
+    const QModelIndex current = list_->selectionModel()->currentIndex();
+    if (current.isValid() && list_->selectionModel()->isRowSelected(current.row()))
+        return model_->storeRow(current.row());
     const QModelIndexList rows = list_->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : model_->storeRow(rows.first().row());
+}
+
+Permutation GV000000::selectedRows() const {
+    QList<int> shown;
+    for (const QModelIndex& index : list_->selectionModel()->selectedRows())
+        shown << index.row();
+    std::sort(shown.begin(), shown.end());
+    Permutation rows;
+    rows.reserve(size_t(shown.size()));
+    for (const int r : shown)
+        if (const int row = model_->storeRow(r); row >= 0)
+            rows.push_back(quint32(row));
+    return rows;
 }
 
 void GV000000::fitColumns() {
@@ -625,10 +648,20 @@ void GV000000::editCommand() {
 }
 
 void GV000000::deleteCommand() {
-    const int row = selectedRow();
-    if (row < 0 || !dbMNG || !storeReadable())
+    const Permutation rows = selectedRows();
+    if (rows.empty() || !dbMNG || !storeReadable())
         return;
-    RecordCommands::remove(this, *dbMNG, row);
+    if (rows.size() == 1)
+        RecordCommands::remove(this, *dbMNG, int(rows.front()));
+    else
+        RecordCommands::removeMany(this, *dbMNG, rows);
+}
+
+void GV000000::csvExportSelectionCommand() {
+    const Permutation rows = selectedRows();
+    if (rows.empty() || !storeReadable())
+        return;
+    RecordCommands::exportCsv(this, *exchange_, dbFilePath, dbMNG.get(), rows);
 }
 
 void GV000000::csvExportCommand() {
@@ -724,6 +757,7 @@ void GV000000::updateRowCommands() {
     const bool selected = list_->selectionModel()->hasSelection();
     editAction_->setEnabled(selected);
     deleteAction_->setEnabled(selected);
+    csvSelectionAction_->setEnabled(selected);
     itemPageAction_->setEnabled(selected);
 }
 
@@ -736,6 +770,7 @@ void GV000000::showListContextMenu(const QPoint& pos) {
     menu.addSeparator();
     menu.addAction(editAction_);
     menu.addAction(itemPageAction_);
+    menu.addAction(csvSelectionAction_);
     menu.addSeparator();
     menu.addAction(deleteAction_);
     menu.exec(list_->viewport()->mapToGlobal(pos));

@@ -89,6 +89,9 @@ private:
     void editCommand();
     void deleteCommand();
     void csvExportCommand();
+    void csvExportSelectionCommand();
+    // The selected rows (positions among the store's rows) in the order shown.
+    Permutation selectedRows() const;
     void csvImportCommand();
     void backupCommand();
     void restoreCommand();
@@ -169,5 +172,6 @@ private:
     QAction* fitColumnsAction_ = nullptr;
     QAction* editAction_ = nullptr;
     QAction* deleteAction_ = nullptr;
+    QAction* csvSelectionAction_ = nullptr;
     QAction* itemPageAction_ = nullptr;
 };
