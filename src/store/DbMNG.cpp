@@ -2,6 +2,7 @@
 
 #include "RowArena.h"
 #include "SqliteHandle.h"
+#include "StoreErrors.h"
 #include "TaskThread.h"
 #include "Trace.h"
 
@@ -52,6 +53,16 @@ QString deleteStatement(const QString& condition) {
     return QStringLiteral("DELETE FROM ") + DbMNG::SQL_GAVELO + QStringLiteral(" WHERE ") + condition;
 }
 
+// Gives the row of one auction ID (the last "?") the 22 values bound in table order.
+QString updateStatement() {
+    QStringList sets;
+    for (const QString& column : DbMNG::columnNames())
+        sets << column + QStringLiteral(" = ?");
+    return QStringLiteral("UPDATE ") + DbMNG::SQL_GAVELO + QStringLiteral(" SET ") +
+           sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") + DbMNG::SQL_AUCTIONID +
+           QStringLiteral(" = ?");
+}
+
 // The record's values in table order.
 std::vector<OptText> valuesInTableOrder(const Gavelord& g) {
     const ImageList images = g.getImageList().value_or(ImageList{});
@@ -89,6 +100,7 @@ struct DbMNG::State {
     std::optional<Gavelord> gavelord;
     int insertFlag = 0;
     std::optional<std::int64_t> replacedRowId;
+    std::optional<QString> replacedAuctionId;
 
     // The rows' storage; it goes after the rows that lie in it.
     RowArena arena;
@@ -263,48 +275,63 @@ WorkResult runSave(DbMNG::State& s) {
         return WorkResult::error(QStringLiteral("保存するレコードが指定されていません。"));
 
     SqliteConnection db(*s.dbFilePath);
+    const auto failed = [&](const SqliteConnection& connection) {
+        return WorkResult::error(StoreErrors::saveFailed(connection.errorCode(), connection.errorText(),
+                                                         *s.dbFilePath, s.gavelord->getAuctionID()));
+    };
     if (!db.opened())
-        return WorkResult::error(db.errorText());
+        return failed(db);
 
     const bool replace = s.insertFlag == DbMNG::INSERT_FLAG_REPLACE;
-    if (!replace && !s.replacedRowId) {
+    const bool replacesRow = s.replacedRowId || s.replacedAuctionId;
+    if (!replace && !replacesRow) {
         DbMNG::createRecordTable(db);
     }
 
     const std::vector<OptText> values = valuesInTableOrder(*s.gavelord);
-    QString failure;
     // Replacing a row by its rowid is a delete and an insert: without the transaction a failed
     // insert would leave the row deleted.
-    if (db.exec("BEGIN;") != SQLITE_OK && s.replacedRowId)
-        failure = db.errorText();
-    if (failure.isEmpty() && s.replacedRowId) {
+    if (db.exec("BEGIN;") != SQLITE_OK && replacesRow)
+        return failed(db);
+    bool ok = true;
+    if (s.replacedRowId) {
         SqliteStatement remove(db, deleteStatement(DbMNG::rowWithoutAuctionIdCondition()));
-        if (!remove.prepared()) {
-            failure = db.errorText();
-        } else {
+        ok = remove.prepared();
+        if (ok) {
             sqlite3_bind_int64(remove.get(), 1, *s.replacedRowId);
-            if (sqlite3_step(remove.get()) != SQLITE_DONE)
-                failure = db.errorText();
+            ok = sqlite3_step(remove.get()) == SQLITE_DONE;
         }
     }
-    if (failure.isEmpty()) {
-        SqliteStatement stmt(db, DbMNG::saveStatement(replace));
-        if (!stmt.prepared()) {
-            failure = db.errorText();
-        } else {
+    int changedRows = -1;
+    if (ok) {
+        SqliteStatement stmt(db, s.replacedAuctionId ? updateStatement() : DbMNG::saveStatement(replace));
+        ok = stmt.prepared();
+        if (ok) {
             for (size_t k = 0; k < values.size(); ++k)
                 stmt.bindText(int(k) + 1, values[k].value_or(QString()), true);
-            if (sqlite3_step(stmt.get()) != SQLITE_DONE)
-                failure = db.errorText();
-            sqlite3_reset(stmt.get());
+            if (s.replacedAuctionId)
+                stmt.bindText(int(values.size()) + 1, *s.replacedAuctionId, false);
+            ok = sqlite3_step(stmt.get()) == SQLITE_DONE;
+            changedRows = sqlite3_changes(db.get());
         }
     }
-    if (failure.isEmpty() && db.exec("COMMIT;") != SQLITE_OK)
-        failure = db.errorText();
-    if (!failure.isEmpty()) {
+    if (!ok) {
         // Nothing of this save may stay behind: the stored row is left as it was.
+        const WorkResult result = failed(db);
         db.exec("ROLLBACK;");
-        return WorkResult::error(failure);
+        return result;
+    }
+    if (s.replacedAuctionId && changedRows != 1) {
+        db.exec("ROLLBACK;");
+        return WorkResult::error(
+            QStringLiteral("オークションID「%1」のレコードが見つからないため保存できませんでした。"
+                           "一覧を更新してから、もう一度開いてください。")
+                .arg(*s.replacedAuctionId));
+    }
+    if (db.exec("COMMIT;") != SQLITE_OK) {
+        const WorkResult result = failed(db);
+        db.exec("ROLLBACK;");
+        return result;
     }
     return WorkResult::done();
 }
@@ -391,6 +418,51 @@ void DbMNG::setInsertFlag(int flag) {
 }
 void DbMNG::setReplacedRowId(std::int64_t rowId) {
     state_->replacedRowId = rowId;
+}
+void DbMNG::setReplacedAuctionId(const QString& auctionID) {
+    state_->replacedAuctionId = auctionID;
+}
+
+QString DbMNG::registerProblem(const QString& path) {
+    SqliteConnection db(path);
+    if (!db.opened())
+        return StoreErrors::notARegister(path, db.errorText());
+    SqliteStatement probe(db, QStringLiteral("SELECT ") + SQL_AUCTIONID + QStringLiteral(" FROM ") +
+                                  SQL_GAVELO + QStringLiteral(" LIMIT 0"));
+    return probe.prepared() ? QString() : StoreErrors::notARegister(path, db.errorText());
+}
+
+std::vector<OptText> DbMNG::valuesOf(const Gavelord& record) {
+    return valuesInTableOrder(record);
+}
+
+Gavelord DbMNG::recordOf(const DBRecord& row) {
+    const auto cell = [&row](int i) -> OptText {
+        const QString text = row.getItem(i);
+        return text.isEmpty() ? std::nullopt : OptText(text);
+    };
+    Gavelord g;
+    g.setAuctionID(cell(0));
+    g.setTitle(cell(1));
+    g.setId(cell(2));
+    g.setPrice(cell(3));
+    g.setOrg_tax(cell(4));
+    g.setOrg_send(cell(5));
+    g.setOrg_totalPrice(cell(6));
+    g.setInitprice(cell(7));
+    g.setBidorbuy(cell(8));
+    g.setBids(cell(9));
+    g.setStarttime(cell(10));
+    g.setEndtime(cell(11));
+    g.setOrg_postNum(cell(12));
+    g.setOrg_addres(cell(13));
+    g.setOrg_name(cell(14));
+    g.setOrg_tel(cell(15));
+    g.setOrg_other(cell(16));
+    g.setLocation(cell(17));
+    g.setDescription(cell(18));
+    g.setImageList(ImageList{cell(19), cell(20), cell(21)});
+    return g;
 }
 
 void DbMNG::setImportProgressChanged(ProgressHandler handler) {

@@ -67,6 +67,13 @@ public:
     // The statement that writes one whole row, its 22 values bound in table order: an insert,
     // or with replace a statement that replaces a row of the same auction ID.
     static QString saveStatement(bool replace);
+    // The record a row read with columnNames() holds, in table order; empty cells are none.
+    static Gavelord recordOf(const DBRecord& row);
+    // The record's 22 values in table order.
+    static std::vector<OptText> valuesOf(const Gavelord& record);
+    // Empty when the existing file is a register (a SQLite database with the record table);
+    // otherwise what the user is told.
+    static QString registerProblem(const QString& path);
     // Makes the record table and its indexes where the file lacks them.
     static void createRecordTable(const SqliteConnection& db);
 
@@ -86,6 +93,9 @@ public:
     // row is deleted and the record inserted in one transaction (no table is made), so an insert
     // that fails, as for an auction ID already stored, leaves the file as it was.
     void setReplacedRowId(std::int64_t rowId);
+    // The save gives the row of that auction ID the record, its new auction ID included, in
+    // one statement; it fails when no such row is stored or another row holds the new ID.
+    void setReplacedAuctionId(const QString& auctionID);
 
     // Save worker: no progress, no cancellation.
     void setImportProgressChanged(ProgressHandler handler);

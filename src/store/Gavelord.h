@@ -50,6 +50,8 @@ public:
         imageList = value;
     }
 
+    bool operator==(const Gavelord&) const = default;
+
 private:
     OptText auctionID;
     OptText title;

@@ -26,6 +26,8 @@ public:
     bool opened() const { return openResult_ == SQLITE_OK; }
     // The library's current error message, " (", its code, ")".
     QString errorText() const;
+    // The library's extended result code of the last failure.
+    int errorCode() const { return db_ ? sqlite3_extended_errcode(db_) : openResult_; }
     // sqlite3_exec of a statement without values; the library's result code.
     int exec(const char* sql) const;
 

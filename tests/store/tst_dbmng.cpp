@@ -1,4 +1,5 @@
 #include "DbMNG.h"
+#include "StoreErrors.h"
 #include "TempDatabase.h"
 
 #include <QFile>
@@ -65,6 +66,8 @@ private slots:
     void deleteCountsTheRowsItRemoved();
     void saveReplacingARowByRowId_data();
     void saveReplacingARowByRowId();
+    void saveGivingARowANewId_data();
+    void saveGivingARowANewId();
 };
 
 void TestDbMNG::firstInsertCreatesTableIndexesAndRow() {
@@ -146,7 +149,9 @@ void TestDbMNG::insertOfStoredIdFailsAndKeepsRow() {
     changed.setTitle(QStringLiteral("changed"));
     const WorkResult r = saveAndWait(db.path(), changed);
     QVERIFY(r.isError());
-    QCOMPARE(r.message, QStringLiteral("UNIQUE constraint failed: GAVELO.AUCTIONID (19)"));
+    // What the user reads names the ID; the library's reason follows on a line of its own.
+    QCOMPARE(r.message, StoreErrors::auctionIdTaken(QStringLiteral("x1")) +
+                            QStringLiteral("\nUNIQUE constraint failed: GAVELO.AUCTIONID (19)"));
     QCOMPARE(db.row(QStringLiteral("x1"))->at(1), sampleRecord(QStringLiteral("x1")).getTitle());
     QCOMPARE(db.rowCount(), 1);
 }
@@ -174,7 +179,7 @@ void TestDbMNG::replaceIntoFileWithoutTableFails() {
     const WorkResult r =
         saveAndWait(db.path(), sampleRecord(QStringLiteral("x1")), DbMNG::INSERT_FLAG_REPLACE);
     QVERIFY(r.isError());
-    QCOMPARE(r.message, QStringLiteral("no such table: GAVELO (1)"));
+    QCOMPARE(r.message.section(u'\n', 1), QStringLiteral("no such table: GAVELO (1)"));
     QVERIFY(db.schema().isEmpty()); // replace never makes the table
 }
 
@@ -220,7 +225,8 @@ void TestDbMNG::saveWhileAnotherConnectionHoldsALockFailsBusy() {
 
     for (const WorkResult& r : {replace, insert}) {
         QVERIFY(r.isError());
-        QCOMPARE(r.message, QStringLiteral("database is locked (5)"));
+        QVERIFY(r.message.section(u'\n', 0, 0).contains(QStringLiteral("別の処理が使用中")));
+        QCOMPARE(r.message.section(u'\n', 1), QStringLiteral("database is locked (5)"));
     }
     QCOMPARE(db.rowCount(), 1);
     QCOMPARE(db.row(QStringLiteral("x1"))->at(1), sampleRecord(QStringLiteral("x1")).getTitle());
@@ -576,8 +582,51 @@ void TestDbMNG::saveReplacingARowByRowId() {
     store.setImportRunWorkerCompleted([&](const WorkResult& r) { result = r; });
     store.Import();
     QTRY_VERIFY(result.has_value());
-    QCOMPARE(result->message, error);
+    QCOMPARE(result->message.section(u'\n', 1), error);
     QCOMPARE(result->isError(), !error.isEmpty());
+    QCOMPARE(db.storedRows(), stored);
+}
+
+void TestDbMNG::saveGivingARowANewId_data() {
+    QTest::addColumn<QString>("replaced");
+    QTest::addColumn<QString>("auctionID");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("stored");
+    const QString title = QStringLiteral("二番目");
+    QTest::newRow("new ID") << "n1" << "n9" << QString()
+                            << QStringList{"1:NULL:無番1", "2:NULL:無番2", "3:n9:編集後", "4:n2:" + title};
+    // Another row's ID is never taken over: both rows stay as they were.
+    QTest::newRow("ID of another row")
+        << "n1" << "n2" << StoreErrors::auctionIdTaken("n2")
+        << QStringList{"1:NULL:無番1", "2:NULL:無番2", "3:n1:番号付き", "4:n2:" + title};
+    QTest::newRow("row gone meanwhile")
+        << "n7" << "n9" << QStringLiteral("オークションID「n7」のレコードが見つからないため保存できませんでした。")
+        << QStringList{"1:NULL:無番1", "2:NULL:無番2", "3:n1:番号付き", "4:n2:" + title};
+}
+
+void TestDbMNG::saveGivingARowANewId() {
+    QFETCH(QString, replaced);
+    QFETCH(QString, auctionID);
+    QFETCH(QString, error);
+    QFETCH(QStringList, stored);
+    TempDatabase db;
+    db.createRowsWithoutIds();
+    Gavelord other = sampleRecord(QStringLiteral("n2"));
+    other.setTitle(QStringLiteral("二番目"));
+    QVERIFY(saveAndWait(db.path(), other).isDone());
+
+    Gavelord record = sampleRecord(auctionID);
+    record.setTitle(QStringLiteral("編集後"));
+    DbMNG store;
+    store.setDbFilePath(db.path());
+    store.setGavelord(record);
+    store.setReplacedAuctionId(replaced);
+    std::optional<WorkResult> result;
+    store.setImportRunWorkerCompleted([&](const WorkResult& r) { result = r; });
+    store.Import();
+    QTRY_VERIFY(result.has_value());
+    QCOMPARE(result->isError(), !error.isEmpty());
+    QVERIFY2(result->message.startsWith(error), qPrintable(result->message));
     QCOMPARE(db.storedRows(), stored);
 }
 

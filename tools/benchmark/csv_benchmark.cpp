@@ -3,6 +3,7 @@
 #include "CsvExport.h"
 #include "CsvShiftJisEncoder.h"
 #include "DbMNG.h"
+#include "paired_rounds.h"
 #include "synthetic_register.h"
 
 #include <QElapsedTimer>
@@ -21,6 +22,7 @@
 
 namespace {
 constexpr int kRounds = 3;
+constexpr int kPairedRounds = 5;
 
 double megabytes(const QString& path) {
     return double(QFileInfo(path).size()) / (1024.0 * 1024.0);
@@ -147,32 +149,6 @@ void runCsvBenchmark(const QString& dbPath, int rowCount) {
     const QString oursPath = dir.filePath(QStringLiteral("ours.csv"));
     const QString peerPath = dir.filePath(QStringLiteral("peer.csv"));
 
-    double queryBest = 1e300, exportBest = 1e300, totalBest = 1e300, peerBest = 1e300;
-    for (int round = 0; round < kRounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        DbMNG store;
-        store.setDbFilePath(dbPath);
-        // The search form's command: the rows in file order, put in end-time order in memory.
-        store.setCommand({QStringLiteral("SELECT rowid,* FROM GAVELO"),
-                          {},
-                          RowOrder{QStringLiteral("ENDTIME"), true, RowCompare::Bytes}});
-        if (!store.searchDB()) {
-            std::fprintf(stderr, "csv benchmark: query failed\n");
-            return;
-        }
-        const double queried = double(timer.nsecsElapsed()) / 1e6;
-        CsvExport csv;
-        csv.setRowOrder(store.getOrder());
-        if (!csv.write(oursPath, store.getColList(), store.getList(), store.getColNum())) {
-            std::fprintf(stderr, "csv benchmark: export failed: %s\n", qPrintable(csv.errorString()));
-            return;
-        }
-        const double total = double(timer.nsecsElapsed()) / 1e6;
-        queryBest = std::min(queryBest, queried);
-        exportBest = std::min(exportBest, total - queried);
-        totalBest = std::min(totalBest, total);
-    }
     {
         DbMNG store;
         store.setDbFilePath(dbPath);
@@ -184,31 +160,55 @@ void runCsvBenchmark(const QString& dbPath, int rowCount) {
             printEncoderFigures("encoder_short_fields", utf8Pieces(store.getList(), store.getColNum(), true));
         }
     }
+
+    // Our search plus export and the pipeline, from the database file to a CP932 file in the
+    // same order, in alternating rounds.
     const bool havePeer = !QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty() &&
                           !QStandardPaths::findExecutable(QStringLiteral("iconv")).isEmpty();
-    for (int round = 0; havePeer && round < kRounds; ++round) {
-        const double ms = runPipeline(dbPath, peerPath);
-        if (ms < 0) {
-            peerBest = -1;
-            break;
-        }
-        peerBest = std::min(peerBest, ms);
-    }
+    std::vector<double> queries, exports;
+    const std::vector<std::vector<double>> times = PairedRounds::alternate(
+        kPairedRounds,
+        {[&]() -> double {
+             QElapsedTimer timer;
+             timer.start();
+             DbMNG store;
+             store.setDbFilePath(dbPath);
+             // The search form's command: the rows in file order, put in end-time
+             // order in memory.
+             store.setCommand({QStringLiteral("SELECT rowid,* FROM GAVELO"),
+                               {},
+                               RowOrder{QStringLiteral("ENDTIME"), true, RowCompare::Bytes}});
+             if (!store.searchDB()) {
+                 std::fprintf(stderr, "csv benchmark: query failed\n");
+                 return -1;
+             }
+             const double queried = double(timer.nsecsElapsed()) / 1e6;
+             CsvExport csv;
+             csv.setRowOrder(store.getOrder());
+             if (!csv.write(oursPath, store.getColList(), store.getList(), store.getColNum())) {
+                 std::fprintf(stderr, "csv benchmark: export failed: %s\n", qPrintable(csv.errorString()));
+                 return -1;
+             }
+             const double total = double(timer.nsecsElapsed()) / 1e6;
+             queries.push_back(queried);
+             exports.push_back(total - queried);
+             return total;
+         },
+         [&] { return havePeer ? runPipeline(dbPath, peerPath) : -1.0; }});
 
     printFigure("csv_rows", rowCount, "rows");
-    printFigure("csv_query_time", queryBest, "ms");
-    printFigure("csv_write_time", exportBest, "ms");
-    printFigure("csv_time", totalBest, "ms");
+    PairedRounds::printMedianAndLeast("csv_query_time", queries, "ms");
+    PairedRounds::printMedianAndLeast("csv_write_time", exports, "ms");
+    PairedRounds::printMedianAndLeast("csv_time", times[0], "ms");
     printFigure("csv_file_size", megabytes(oursPath), "MB");
-    printFigure("csv_throughput", megabytes(oursPath) / (exportBest / 1000.0), "MB/s");
-    if (!havePeer || peerBest < 0) {
+    printFigure("csv_throughput", megabytes(oursPath) / (PairedRounds::median(exports) / 1000.0), "MB/s");
+    if (PairedRounds::ratios(times[0], times[1]).empty()) {
         std::printf("csv_pipeline = unavailable\n");
         return;
     }
-    printFigure("csv_pipeline_time", peerBest, "ms");
+    PairedRounds::printMedianAndLeast("csv_pipeline_time", times[1], "ms");
     printFigure("csv_pipeline_file_size", megabytes(peerPath), "MB");
-    // Both from the database file to a CP932 file in the same order: our search plus export
-    // over the pipeline's query plus conversion. (The export alone has no counterpart in the
-    // pipeline, so it is given as a time only.)
-    printFigure("csv_ratio", totalBest / peerBest, "x");
+    // Our search plus export over the pipeline's query plus conversion. (The export alone has no
+    // counterpart in the pipeline, so it is given as a time only.)
+    PairedRounds::printMedianAndLeast("csv_ratio", PairedRounds::ratios(times[0], times[1]), "x");
 }

@@ -1,5 +1,8 @@
 #include "UserDialogs.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
+
 #include "QtUserDialogs.h"
 
 namespace {
@@ -18,4 +21,12 @@ void UserDialogs::setInstance(UserDialogs* dialogs) {
 Msg::Answer showMessage(QWidget* parent, const QString& text, const QString& caption, Msg::Buttons buttons,
                         Msg::Icon icon) {
     return UserDialogs::instance().message(parent, {text, caption, buttons, icon});
+}
+
+QString withFilterSuffix(const QString& path, const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    const QRegularExpressionMatch match = pattern.match(filter);
+    if (!match.hasMatch() || path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + u'.' + match.captured(1);
 }

@@ -55,3 +55,7 @@ public:
 // Shorthand for the windows.
 Msg::Answer showMessage(QWidget* parent, const QString& text, const QString& caption, Msg::Buttons buttons,
                         Msg::Icon icon);
+
+// A save dialog's answer with the extension of its filter's first pattern ("*.csv") added when
+// the typed name has none, so that "export" is written as "export.csv".
+QString withFilterSuffix(const QString& path, const QString& filter);

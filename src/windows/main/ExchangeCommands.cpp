@@ -34,7 +34,10 @@ std::optional<QString> chooseFile(QWidget* parent, FileDialogRequest::Kind kind,
     request.filter = filter;
     request.initialPath = initialPath;
     request.startFolder = startFolder;
-    return UserDialogs::instance().fileDialog(parent, request);
+    const std::optional<QString> chosen = UserDialogs::instance().fileDialog(parent, request);
+    if (chosen && kind == FileDialogRequest::Kind::Save)
+        return withFilterSuffix(*chosen, filter);
+    return chosen;
 }
 
 void showError(QWidget* parent, const QString& text) {

@@ -11,7 +11,9 @@
 #include "GV000200.h"
 #include "GV000300.h"
 #include "GV010000.h"
+#include "ImageFiles.h"
 #include "ListFont.h"
+#include "PictureIntent.h"
 #include "ProgramIcon.h"
 #include "QuickFilter.h"
 #include "RecordCommands.h"
@@ -135,6 +137,9 @@ void GV000000::buildActions() {
     searchAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     sqlAction_ = makeAction(this, QStringLiteral("SQL入力"), QString(), icon("sql"));
     refreshAction_ = makeAction(this, QStringLiteral("検索結果更新"), QString(), icon("refresh"));
+    refreshAction_->setShortcut(QKeySequence(Qt::Key_F5));
+    // F5 works wherever the focus is in the window, the menu closed.
+    addAction(refreshAction_);
     newAuctionAction_ = makeAction(this, QStringLiteral("オークション情報取得"),
                                    QStringLiteral("新規にオークション情報を取得します"), icon("net"));
     manualEntryAction_ = makeAction(
@@ -373,6 +378,7 @@ void GV000000::buildResultList() {
     connect(list_, &QWidget::customContextMenuRequested, this, &GV000000::showListContextMenu);
     connect(list_, &QAbstractItemView::doubleClicked, this, &GV000000::editCommand);
     list_->viewport()->installEventFilter(this);
+    list_->installEventFilter(this);
     quickFilter_ = new QuickFilter(this);
     connect(quickFilter_, &QuickFilter::changed, this, &GV000000::applyFilter);
     auto* central = new QWidget(this);
@@ -401,6 +407,14 @@ void GV000000::openWindow(const QString& path) {
                     kNotFoundCaption, Msg::Buttons::Ok, Msg::Icon::Warning);
         return;
     }
+    // A file that is no register is refused now, not at the first search.
+    if (const QString problem = DbMNG::registerProblem(path); !problem.isEmpty()) {
+        showMessage(this, problem, QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Warning);
+        return;
+    }
+    // What a save that was stopped midway left in the image folder is settled.
+    if (const std::optional<QString> folder = ImageFiles::folderOf(path))
+        PictureIntent::settleLeftovers(path, *folder);
     // Rows of the previous file's running search must not be listed under the new file.
     abandonRunningSearch();
 
@@ -445,7 +459,24 @@ void GV000000::searchCommand() {
 }
 
 void GV000000::refreshCommand() {
+    keepShownView();
     dbSerch();
+}
+
+void GV000000::keepShownView() {
+    // The list's widths, selection and place stay for the rows of the same columns.
+    keptView_.reset();
+    if (!dbMNG || isSearching() || model_->columnCount() == 0)
+        return;
+    ShownView view;
+    view.columns = dbMNG->getColList();
+    for (int i = 0; i < list_->horizontalHeader()->count(); ++i)
+        view.widths << list_->horizontalHeader()->sectionSize(i);
+    if (const int row = selectedRow(); row >= 0)
+        view.selectedId = listedAuctionId(row);
+    view.horizontal = list_->horizontalScrollBar()->value();
+    view.vertical = list_->verticalScrollBar()->value();
+    keptView_ = view;
 }
 
 void GV000000::dbSerch() {
@@ -536,15 +567,45 @@ void GV000000::DBSerchFinished() {
         model_->showRows(quickFilter_->filtered(fullOrder_));
         showShownCount();
     }
-    // A rebuild sets every column back to its first width and shows the list from its start:
-    // the auction ID and the title in sight, also when there is no row.
     QHeaderView* header = list_->horizontalHeader();
-    for (int i = 0; i < header->count(); ++i)
-        header->resizeSection(i, header->defaultSectionSize());
-    list_->horizontalScrollBar()->setValue(0);
-    list_->verticalScrollBar()->setValue(0);
+    const std::optional<ShownView> view = std::exchange(keptView_, std::nullopt);
+    if (view && view->columns == dbMNG->getColList() && view->widths.size() == header->count()) {
+        // The same columns again (a refresh, a change saved): the list stays as the user left it.
+        for (int i = 0; i < header->count(); ++i)
+            header->resizeSection(i, view->widths[i]);
+        if (!view->selectedId.isEmpty())
+            for (int r = 0; r < model_->rowCount(); ++r)
+                if (listedAuctionId(model_->storeRow(r)) == view->selectedId) {
+                    list_->selectRow(r);
+                    updateRowCommands();
+                    break;
+                }
+        list_->horizontalScrollBar()->setValue(view->horizontal);
+        list_->verticalScrollBar()->setValue(view->vertical);
+    } else {
+        // A new result sets every column back to its first width and shows the list from its
+        // start: the auction ID and the title in sight, also when there is no row.
+        for (int i = 0; i < header->count(); ++i)
+            header->resizeSection(i, header->defaultSectionSize());
+        list_->horizontalScrollBar()->setValue(0);
+        list_->verticalScrollBar()->setValue(0);
+    }
     showSortIndicator();
     emit searchFinished();
+}
+
+QString GV000000::listedAuctionId(int storeRow) const {
+    if (!dbMNG || storeRow < 0 || storeRow >= int(dbMNG->getList().size()))
+        return {};
+    const int column = int(dbMNG->getColList().indexOf(DbMNG::SQL_AUCTIONID));
+    return column < 0 ? QString() : dbMNG->getList()[size_t(storeRow)].getItem(column);
+}
+
+void GV000000::refreshAfterChange() {
+    if (!command || !dbFilePath)
+        return;
+    keepShownView();
+    dbSerch();
 }
 
 void GV000000::showTotal() {
@@ -644,17 +705,18 @@ void GV000000::editCommand() {
     const int row = selectedRow();
     if (row < 0 || !dbMNG || !dbFilePath || !storeReadable())
         return;
-    RecordCommands::edit(this, *dbFilePath, *dbMNG, row);
+    if (RecordCommands::edit(this, *dbFilePath, *dbMNG, row))
+        refreshAfterChange();
 }
 
 void GV000000::deleteCommand() {
     const Permutation rows = selectedRows();
     if (rows.empty() || !dbMNG || !storeReadable())
         return;
-    if (rows.size() == 1)
-        RecordCommands::remove(this, *dbMNG, int(rows.front()));
-    else
-        RecordCommands::removeMany(this, *dbMNG, rows);
+    const bool changed = rows.size() == 1 ? RecordCommands::remove(this, *dbMNG, int(rows.front()))
+                                          : RecordCommands::removeMany(this, *dbMNG, rows);
+    if (changed)
+        refreshAfterChange();
 }
 
 void GV000000::csvExportSelectionCommand() {
@@ -719,7 +781,16 @@ void GV000000::showNewRecordWindow(GV010000& w) {
     // A new record is saved into the database open now, unless the user goes elsewhere.
     if (dbFilePath)
         w.setOpenDatabase(*dbFilePath);
+    QString savedInto;
+    connect(&w, &GV010000::recordSaved, this, [&savedInto](const QString& path) { savedInto = path; });
     w.exec();
+    if (savedInto.isEmpty())
+        return;
+    // A first record saved into a new register opens it; one saved into the open one is listed.
+    if (!dbFilePath)
+        openWindow(savedInto);
+    else if (QFileInfo(savedInto) == QFileInfo(*dbFilePath))
+        refreshAfterChange();
 }
 
 void GV000000::itemPageCommand() {
@@ -777,6 +848,20 @@ void GV000000::showListContextMenu(const QPoint& pos) {
 }
 
 bool GV000000::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched == list_) {
+        // Enter opens the selected row, Delete deletes it (after the question).
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                editCommand();
+                return true;
+            }
+            if (key->key() == Qt::Key_Delete) {
+                deleteCommand();
+                return true;
+            }
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease && watched == list_->viewport()) {
         updateRowCommands();
     } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&

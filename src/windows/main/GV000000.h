@@ -120,6 +120,12 @@ private:
     // False (after telling the user) while the last search's rows are still being read.
     bool storeReadable();
     int selectedRow() const;
+    // The auction ID of a listed row (its store row), empty when the rows hold no such column.
+    QString listedAuctionId(int storeRow) const;
+    // After a change to the file: the search is run again, keeping what the list shows.
+    void refreshAfterChange();
+    // Keeps what the list shows for the next search's rows (a refresh of the same command).
+    void keepShownView();
 
     std::optional<QString> dbFilePath;
     std::optional<Command> command;
@@ -128,6 +134,16 @@ private:
     // A header's sort chosen by the user; kept for the next search and refresh.
     bool headerSortChosen_ = false;
     quint64 searchGeneration_ = 0;
+    // What the list showed when a refresh began, given back to the rows it brings when they have
+    // the same columns: the column widths, the selected record and where the list was scrolled.
+    struct ShownView {
+        QStringList columns;
+        QList<int> widths;
+        QString selectedId;
+        int horizontal = 0;
+        int vertical = 0;
+    };
+    std::optional<ShownView> keptView_;
     QString lastOpenedFile_;
 
     GV000200* searchForm_ = nullptr;

@@ -32,17 +32,27 @@ std::optional<std::int64_t> rowIdWithoutAuctionId(const DBRecord& row) {
 
 namespace RecordCommands {
 
-void edit(QWidget* parent, const QString& dbFilePath, const DbMNG& store, int row) {
+bool edit(QWidget* parent, const QString& dbFilePath, const DbMNG& store, int row) {
     const DBRecord* listed = listedRow(store, row);
     if (!listed)
-        return;
-    if (const std::optional<std::int64_t> rowId = rowIdWithoutAuctionId(*listed)) {
-        GV010000 window(dbFilePath, *rowId, parent);
-        window.exec();
-        return;
+        return false;
+    const std::optional<std::int64_t> rowId = rowIdWithoutAuctionId(*listed);
+    const QString id = listed->getItem(0);
+    std::unique_ptr<GV010000> window = rowId ? std::make_unique<GV010000>(dbFilePath, *rowId, parent)
+                                             : std::make_unique<GV010000>(dbFilePath, id, parent);
+    if (!window->hasRecord()) {
+        // Deleted since the search, by an earlier delete or another program.
+        showMessage(parent,
+                    QStringLiteral("このレコードは見つかりませんでした。削除された可能性があります。"
+                                   "一覧を更新します。") +
+                        kAuctionIdLine + id,
+                    QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning);
+        return true;
     }
-    GV010000 window(dbFilePath, listed->getItem(0), parent);
-    window.exec();
+    bool saved = false;
+    QObject::connect(window.get(), &GV010000::recordSaved, [&saved] { saved = true; });
+    window->exec();
+    return saved;
 }
 
 void openItemPage(QWidget* parent, const DbMNG& store, int row) {
@@ -57,19 +67,21 @@ void openItemPage(QWidget* parent, const DbMNG& store, int row) {
     ItemPage::open(parent, listed->getItem(0));
 }
 
-void remove(QWidget* parent, DbMNG& store, int row) {
+bool remove(QWidget* parent, DbMNG& store, int row) {
     const DBRecord* listed = listedRow(store, row);
     if (!listed)
-        return;
+        return false;
     const QString id = listed->getItem(0);
     const std::optional<std::int64_t> rowId = rowIdWithoutAuctionId(*listed);
     if (showMessage(parent, QStringLiteral("削除しますか？") + kAuctionIdLine + id, QStringLiteral("確認"),
                     Msg::Buttons::OkCancel, Msg::Icon::Question) != Msg::Answer::Ok)
-        return;
-    if (!(rowId ? store.delRecordByRowId(*rowId) : store.delRecord(id)))
+        return false;
+    if (!(rowId ? store.delRecordByRowId(*rowId) : store.delRecord(id))) {
         showMessage(parent, QStringLiteral("削除に失敗しました。") + kAuctionIdLine + id,
                     QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error);
-    else if (store.getDeletedCount() == 0)
+        return false;
+    }
+    if (store.getDeletedCount() == 0)
         // Deleted since the search, by an earlier delete or another program.
         showMessage(parent,
                     QStringLiteral("削除対象のレコードが見つかりませんでした。") + kAuctionIdLine + id,
@@ -77,15 +89,16 @@ void remove(QWidget* parent, DbMNG& store, int row) {
     else
         showMessage(parent, QStringLiteral("削除しました！") + kAuctionIdLine + id, QString(),
                     Msg::Buttons::Ok, Msg::Icon::None);
+    return true;
 }
 
-void removeMany(QWidget* parent, DbMNG& store, const Permutation& rows) {
+bool removeMany(QWidget* parent, DbMNG& store, const Permutation& rows) {
     QStringList ids;
     std::vector<std::int64_t> rowIds;
     for (const quint32 row : rows) {
         const DBRecord* listed = listedRow(store, int(row));
         if (!listed)
-            return;
+            return false;
         if (const std::optional<std::int64_t> rowId = rowIdWithoutAuctionId(*listed))
             rowIds.push_back(*rowId);
         else
@@ -94,12 +107,12 @@ void removeMany(QWidget* parent, DbMNG& store, const Permutation& rows) {
     const qsizetype count = ids.size() + qsizetype(rowIds.size());
     if (showMessage(parent, QStringLiteral("選択した%1件を削除しますか？").arg(count), QStringLiteral("確認"),
                     Msg::Buttons::OkCancel, Msg::Icon::Question) != Msg::Answer::Ok)
-        return;
+        return false;
     if (!store.delRecords(ids, rowIds)) {
         showMessage(parent,
                     QStringLiteral("削除に失敗しました。どの行も削除されていません。\nDBファイルが使用中でないか確かめてください。"),
                     QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error);
-        return;
+        return false;
     }
     const int deleted = store.getDeletedCount();
     if (deleted < count)
@@ -112,6 +125,7 @@ void removeMany(QWidget* parent, DbMNG& store, const Permutation& rows) {
     else
         showMessage(parent, QStringLiteral("%1件を削除しました！").arg(deleted), QString(), Msg::Buttons::Ok,
                     Msg::Icon::None);
+    return true;
 }
 
 void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath,
@@ -137,9 +151,10 @@ void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
     request.filter = QStringLiteral("CSV ファイル (*.csv)");
     request.initialPath = Work::getFileName(dbFilePath) + QStringLiteral(".csv");
     request.startFolder = QFileInfo(*dbFilePath).absolutePath();
-    const std::optional<QString> path = UserDialogs::instance().fileDialog(parent, request);
+    std::optional<QString> path = UserDialogs::instance().fileDialog(parent, request);
     if (!path)
         return;
+    path = withFilterSuffix(*path, request.filter);
 
     // The export holds the search's rows, not a copy: a search started meanwhile replaces the
     // store and leaves them as they are, and they are freed once both have let go. The order is

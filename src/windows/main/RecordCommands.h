@@ -15,13 +15,16 @@ class QWidget;
 namespace RecordCommands {
 // A row is found in the file by its auction ID, or by its rowid when its auction ID is empty.
 // Opens the record of that row in the record window (edit mode); row < 0: nothing happens.
-void edit(QWidget* parent, const QString& dbFilePath, const DbMNG& store, int row);
+// True when the file changed meanwhile (a save stored a row, or the row was gone), so that the
+// list is read again.
+bool edit(QWidget* parent, const QString& dbFilePath, const DbMNG& store, int row);
 // Asks, deletes the row's record and tells the result, a warning when it was no longer stored;
-// row < 0: nothing happens.
-void remove(QWidget* parent, DbMNG& store, int row);
+// row < 0: nothing happens. True when the row is no longer stored.
+bool remove(QWidget* parent, DbMNG& store, int row);
 // Several selected rows (positions among the store's rows): one question naming their count,
-// then their records deleted together, all or none; the result told.
-void removeMany(QWidget* parent, DbMNG& store, const Permutation& rows);
+// then their records deleted together, all or none; the result told. True when the file
+// changed.
+bool removeMany(QWidget* parent, DbMNG& store, const Permutation& rows);
 // Opens the item page of that row's auction in the browser; row < 0: nothing happens.
 void openItemPage(QWidget* parent, const DbMNG& store, int row);
 // Writes every row of the last search to a CSV file the user chooses (Shift_JIS), in the

@@ -1,6 +1,8 @@
 #include "AmountEdit.h"
 
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 
 namespace {
@@ -11,31 +13,66 @@ const QString kZero = QStringLiteral("0");
 bool movesBetweenFields(const QFocusEvent* event) {
     return event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
 }
+
+QChar asciiDigit(QChar c) {
+    if (c >= QChar(0xFF10) && c <= QChar(0xFF19))
+        return QChar(u'0' + (c.unicode() - 0xFF10));
+    return c;
+}
+
+bool isSeparator(QChar c) {
+    return c == u',' || c == QChar(0xFF0C) || c == u' ' || c == QChar(0x3000);
+}
 } // namespace
+
+QString DigitsValidator::normalized(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (!isSeparator(c))
+            out += asciiDigit(c);
+    return out;
+}
+
+QValidator::State DigitsValidator::validate(QString& input, int& pos) const {
+    const QString before = normalized(input.left(pos));
+    const QString all = normalized(input);
+    for (const QChar c : all)
+        if (c < u'0' || c > u'9')
+            return Invalid;
+    input = all;
+    pos = int(before.size());
+    return Acceptable;
+}
 
 AmountEdit::AmountEdit(QWidget* parent) : QLineEdit(parent) {
     setText(kZero);
-    // The input method would commit characters past the key filter (full-width digits, kana).
-    setAttribute(Qt::WA_InputMethodEnabled, false);
+    takeDigitsOnly(this);
+}
+
+void AmountEdit::takeDigitsOnly(QLineEdit* edit) {
+    edit->setValidator(new DigitsValidator(edit));
+    // Full-width digits typed with the input method on are taken too, as ASCII ones.
+    edit->setAttribute(Qt::WA_InputMethodEnabled, true);
 }
 
 void AmountEdit::keyPressEvent(QKeyEvent* event) {
+    // Pasted text is put in as the digits it stands for, so that undo takes it back in one step.
+    if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
+        const QString digits = DigitsValidator::normalized(QGuiApplication::clipboard()->text());
+        QString checked = digits;
+        int pos = 0;
+        if (validator()->validate(checked, pos) == QValidator::Acceptable)
+            insert(digits);
+        event->accept();
+        return;
+    }
     const QString typed = event->text();
-    if (!typed.isEmpty()) {
-        const QChar c = typed.front();
-        const bool digit = c >= u'0' && c <= u'9';
-        const bool backspace = c == u'\b';
-        const bool withCtrl = event->modifiers() & Qt::ControlModifier;
-        // Enter, Escape and Tab type no amount; they go on to the window as usual. Control
-        // characters typed with Ctrl are discarded (so Ctrl+V does not paste here; the context
-        // menu still does), and so is every printable character but a digit.
-        if (!digit && !backspace && (withCtrl || c.isPrint())) {
-            event->accept();
-            return;
-        }
-        // A lone "0" stands for an amount not given yet: the first digit typed takes its place,
-        // wherever the cursor stands, so typing 1200 never gives 01200 or 12000.
-        if (digit && !withCtrl && text() == kZero && !hasSelectedText()) {
+    // A lone "0" stands for an amount not given yet: the first digit typed takes its place,
+    // wherever the cursor stands, so typing 1200 never gives 01200 or 12000.
+    if (!typed.isEmpty() && !(event->modifiers() & Qt::ControlModifier)) {
+        const QChar c = asciiDigit(typed.front());
+        if (c >= u'0' && c <= u'9' && text() == kZero && !hasSelectedText()) {
             setText(QString(c));
             event->accept();
             return;

@@ -7,7 +7,6 @@
 #include "DesignScale.h"
 #include "GV010100.h"
 #include "GetAuInfo.h"
-#include "ImageDownload.h"
 #include "ImageFiles.h"
 #include "ItemPage.h"
 #include "LocalImages.h"
@@ -35,6 +34,7 @@
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextDocumentFragment>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -153,7 +153,13 @@ GV010000::GV010000(std::unique_ptr<RecordMode> mode, QWidget* parent)
     mode_->prepare(*this);
 }
 
-GV010000::~GV010000() = default;
+GV010000::~GV010000() {
+    // A save whose row is being stored finishes after the window, and settles its files then.
+    if (save_->isRunning() && save_->isStoring()) {
+        save_->setParent(nullptr);
+        connect(save_, &RecordSave::finished, save_, &QObject::deleteLater);
+    }
+}
 
 bool GV010000::isFetchMode() const {
     return mode_->fetches();
@@ -180,6 +186,7 @@ void GV010000::buildWindow() {
     fileMenu->addSeparator();
     closeAction_ = fileMenu->addAction(QStringLiteral("閉じる(&X)"));
     closeAction_->setToolTip(QStringLiteral("この画面を閉じます"));
+    closeAction_->setObjectName(QStringLiteral("closeAction"));
     connect(closeAction_, &QAction::triggered, this, &QDialog::close);
     imagesAction_ = menuBar_->addAction(QStringLiteral("画像(&P)"));
     imagesAction_->setObjectName(QStringLiteral("imagesAction"));
@@ -302,8 +309,35 @@ void GV010000::buildWindow() {
     fetchingLabel_->hide();
     savingLabel_->hide();
 
-    download_ = new ImageDownload(this);
-    connect(download_, &ImageDownload::finished, this, &GV010000::imagesDownloaded);
+    save_ = new RecordSave(this);
+    connect(save_, &RecordSave::finished, this, &GV010000::saveFinished);
+
+    RecordWidgets widgets;
+    widgets.auctionId = auctionIdEdit_;
+    widgets.title = titleEdit_;
+    widgets.sellerId = sellerIdEdit_;
+    widgets.location = locationEdit_;
+    widgets.price = priceEdit_;
+    widgets.bids = bidsEdit_;
+    widgets.initPrice = initPriceEdit_;
+    widgets.startTime = startTimeEdit_;
+    widgets.endTime = endTimeEdit_;
+    widgets.bidOrBuy = bidOrBuyEdit_;
+    widgets.postNum = postNumEdit_;
+    widgets.address = addressEdit_;
+    widgets.name = nameEdit_;
+    widgets.tel = telEdit_;
+    widgets.other = otherEdit_;
+    widgets.settlementPrice = settlementPriceEdit_;
+    widgets.fee = feeEdit_;
+    widgets.shipping = shippingEdit_;
+    widgets.total = totalLabel_;
+    widgets.descriptionView = descriptionView_;
+    widgets.pictures = pictureBoxes_;
+    widgets.infoTabs = infoTabs_;
+    form_ = std::make_unique<RecordForm>(widgets);
+    // The empty fields are what changes are told against until a record is shown.
+    form_->markSaved(form_->record());
 
     auctionIdLabel_->setGeometry(scale.rect(12, 34, 90, 12));
     auctionIdLabel_->adjustSize();
@@ -345,11 +379,15 @@ bool GV010000::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void GV010000::keyPressEvent(QKeyEvent* event) {
-    // The window closes by its menu item or close box only: Esc would drop what was typed.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    // Enter in the auction ID box fetches; elsewhere it presses no button of the window.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
         event->accept();
+        if (auctionIdEdit_->hasFocus() && mode_->fetches())
+            getAuction();
         return;
     }
+    // Esc closes like the close box, asking first when something was changed.
     QDialog::keyPressEvent(event);
 }
 
@@ -365,27 +403,52 @@ void GV010000::showEvent(QShowEvent* event) {
     auctionIdEdit_->setFocus();
 }
 
+bool GV010000::hasUnsavedChanges() const {
+    // Before a fetch there is nothing a save could store.
+    if (mode_->fetches() && !fetched_)
+        return false;
+    return form_->changed() || (localImages_ && localImages_->hasChanges());
+}
+
 void GV010000::done(int result) {
-    if (download_->isRunning() && !confirmStopSave())
+    if (save_->isDownloading() && !confirmStopSave())
         return;
+    if (!save_->isRunning() && hasUnsavedChanges()) {
+        MessageRequest question;
+        question.text = QStringLiteral("変更が保存されていません。\n閉じる前に保存しますか？");
+        question.caption = kConfirm;
+        question.buttons = Msg::Buttons::YesNoCancel;
+        question.icon = Msg::Icon::Question;
+        question.buttonTexts = {QStringLiteral("保存"), QStringLiteral("破棄"), QStringLiteral("キャンセル")};
+        switch (UserDialogs::instance().message(this, question)) {
+        case Msg::Answer::Yes:
+            // The window closes once the save has stored the row; a save given up keeps it open.
+            closeAfterSave_ = true;
+            dbSave();
+            return;
+        case Msg::Answer::No:
+            break;
+        default:
+            return;
+        }
+    }
     // A running fetch is cancelled and its transfer stops; its completion finds the window
-    // closed. The downloads of a save stop here, so no store save starts for them. A store save
-    // already started finishes on its own.
+    // closed. The downloads of a save stop here, so no row is stored for them. A row already
+    // being stored is stored on its own.
     closed_ = true;
     if (fetchWorker_)
         fetchWorker_->cancelAsync();
-    download_->abort();
+    save_->abort();
     QDialog::done(result);
 }
 
 bool GV010000::confirmStopSave() {
-    stopQuestionOpen_ = true;
+    save_->setHeld(true);
     const bool stop = showMessage(this, QStringLiteral("保存中です。中止しますか？"), kConfirm,
                                   Msg::Buttons::YesNo, Msg::Icon::Question) == Msg::Answer::Yes;
-    stopQuestionOpen_ = false;
-    std::optional<QString> ended = std::exchange(downloadsEndedMeanwhile_, std::nullopt);
-    if (!stop && ended)
-        imagesDownloaded(*ended);
+    if (stop)
+        save_->abort();
+    save_->setHeld(false);
     return stop;
 }
 
@@ -399,6 +462,18 @@ void GV010000::setBusy(bool busy) {
         localImages_->setEnabled(!busy);
 }
 
+void GV010000::useDescriptionEdit() {
+    if (descriptionEdit_)
+        return;
+    descriptionEdit_ = new QPlainTextEdit(this);
+    descriptionEdit_->setObjectName(QStringLiteral("descriptionEdit"));
+    descriptionEdit_->setTabChangesFocus(true);
+    descriptionEdit_->setPlaceholderText(QStringLiteral("商品説明（入力したとおりに保存されます）"));
+    descriptionView_->hide();
+    form_->setDescriptionEdit(descriptionEdit_);
+    placeControls();
+}
+
 // ---- Edit-mode loading ----
 
 void GV010000::loadRecord(const QString& condition, const QString& value) {
@@ -410,42 +485,26 @@ void GV010000::loadRecord(const QString& condition, const QString& value) {
                       {value}});
     if (!store.searchDB() || store.getList().empty() || store.getList().front().size() < DbMNG::CULUM_MAX_NUM)
         return;
-    const DBRecord& row = store.getList().front();
+    Gavelord record = DbMNG::recordOf(store.getList().front());
 
-    // In column order; the amount fields' reactions run as each is set, and the stored total
-    // then replaces the one they computed.
-    auctionIdEdit_->setText(row.getItem(0));
-    titleEdit_->setText(row.getItem(1));
-    sellerIdEdit_->setText(row.getItem(2));
-    settlementPriceEdit_->setText(row.getItem(3));
-    priceEdit_->setText(row.getItem(3));
-    feeEdit_->setText(row.getItem(4));
-    shippingEdit_->setText(row.getItem(5));
-    totalLabel_->setText(row.getItem(6));
-    initPriceEdit_->setText(row.getItem(7));
-    bidOrBuyEdit_->setText(row.getItem(8));
-    bidsEdit_->setText(row.getItem(9));
-    startTimeEdit_->setText(row.getItem(10));
-    endTimeEdit_->setText(row.getItem(11));
-    postNumEdit_->setText(row.getItem(12));
-    addressEdit_->setText(row.getItem(13));
-    nameEdit_->setText(row.getItem(14));
-    telEdit_->setText(row.getItem(15));
-    otherEdit_->setPlainText(row.getItem(16));
-    locationEdit_->setText(row.getItem(17));
-    descriptionView_->setDescription(row.getItem(18));
-
+    // A name whose file is gone is not kept: the picture box shows nothing for it.
     const std::optional<QString> folder = ImageFiles::folderOf(dbFilePath);
-    for (int n = 0; n < 3; ++n) {
-        const QString name = row.getItem(19 + n);
-        if (!folder)
-            break;
-        const std::optional<QString> path = ImageFiles::pathInFolder(*folder, name);
+    ImageList images = record.getImageList().value_or(ImageList{});
+    for (OptText& name : images) {
+        const std::optional<QString> path =
+            name && folder ? ImageFiles::pathInFolder(*folder, *name) : std::nullopt;
         if (!path || !QFileInfo(*path).isFile())
-            continue;
-        imageNames_[n] = name;
-        pictureBoxes_[n]->loadFile(*path);
+            name.reset();
     }
+    record.setImageList(images);
+    // A description typed by hand is corrected as text; one from the service stays as it came.
+    const QString html = record.getDescription().value_or(QString());
+    if (RecordForm::descriptionHtml(QTextDocumentFragment::fromHtml(html).toPlainText()) == html)
+        useDescriptionEdit();
+    form_->setImageFolder(folder.value_or(QString()));
+    form_->show(record);
+    auctionID = record.getAuctionID().value_or(QString());
+    hasRecord_ = true;
 }
 
 // ---- Settlement sum ----
@@ -472,6 +531,7 @@ void GV010000::getAuction() {
         return;
     setBusy(true);
     gavelord.reset();
+    fetched_.reset();
 
     const QString id = auctionIdEdit_->text(); // sent as typed, blanks included
     if (id.isEmpty()) {
@@ -528,47 +588,41 @@ void GV010000::auctionFetched(const WorkResult& result, const FetchJob& job) {
                         QStringLiteral("\nオークションIDが無効の可能性もあります。"),
                     kError, Msg::Buttons::Ok, Msg::Icon::Warning);
     } else {
-        const Gavelord& record = *job.record;
-        auctionIdEdit_->setText(record.getAuctionID().value_or(QString()));
-        titleEdit_->setText(record.getTitle().value_or(QString()));
-        sellerIdEdit_->setText(record.getId().value_or(QString()));
-        locationEdit_->setText(record.getLocation().value_or(QString()));
-        initPriceEdit_->setText(record.getInitprice().value_or(QString()));
-        priceEdit_->setText(record.getPrice().value_or(QString()));
-        bidsEdit_->setText(record.getBids().value_or(QString()));
+        const Gavelord& fetched = *job.record;
+        // The item's data as fetched, beside what the user has typed already.
+        Gavelord shown = form_->record();
+        shown.setAuctionID(fetched.getAuctionID());
+        shown.setTitle(fetched.getTitle());
+        shown.setId(fetched.getId());
+        shown.setLocation(fetched.getLocation());
+        shown.setInitprice(fetched.getInitprice());
+        shown.setPrice(fetched.getPrice());
+        shown.setBids(fetched.getBids());
+        shown.setBidorbuy(fetched.getBidorbuy());
+        shown.setDescription(fetched.getDescription());
+        shown.setImageList(fetched.getImageList());
+        shown.setOrg_totalPrice(std::nullopt); // summed anew from the fetched price
 
         // An unreadable start time leaves both time fields as they were.
         QString problem;
         const QTimeZone zone = ServiceTime::displayZone();
         if (const std::optional<QString> start =
-                ServiceTime::toDisplay(record.getStarttime(), zone, &problem)) {
-            startTimeEdit_->setText(*start);
+                ServiceTime::toDisplay(fetched.getStarttime(), zone, &problem)) {
+            shown.setStarttime(*start);
             if (const std::optional<QString> end =
-                    ServiceTime::toDisplay(record.getEndtime(), zone, &problem))
-                endTimeEdit_->setText(*end);
+                    ServiceTime::toDisplay(fetched.getEndtime(), zone, &problem))
+                shown.setEndtime(*end);
             else
                 traceLine(QStringLiteral("end time of the auction: ") + problem);
         } else {
             traceLine(QStringLiteral("start time of the auction: ") + problem);
         }
-
-        bidOrBuyEdit_->setText(record.getBidorbuy().value_or(QString()));
-        descriptionView_->setDescription(record.getDescription());
-
-        const std::optional<ImageList>& images = record.getImageList();
-        for (int n = 0; n < 3; ++n) {
-            imageAddresses_[n] = images ? (*images)[n] : std::nullopt;
-            if (imageAddresses_[n] && !imageAddresses_[n]->isEmpty())
-                pictureBoxes_[n]->loadAddress(QUrl(*imageAddresses_[n]));
-            else
-                pictureBoxes_[n]->clear();
-        }
-
-        if (record.getPrice() && !record.getPrice()->isEmpty()) {
-            settlementPriceEdit_->setText(*record.getPrice());
-            calcuTotalPrice();
-        }
-        gavelord = record;
+        form_->show(shown);
+        // The total is the sum of the fetched price and what the user typed.
+        calcuTotalPrice();
+        form_->markSaved(form_->record());
+        gavelord = fetched;
+        fetched_ = fetched;
         showMessage(this, QStringLiteral("取得完了！"), QString(), Msg::Buttons::Ok, Msg::Icon::None);
     }
     progressBar_->hide();
@@ -581,72 +635,26 @@ void GV010000::dbSave() {
     if (busy_)
         return;
     setBusy(true);
-    recordBeforeSave_ = gavelord;
     mode_->save(*this);
 }
 
-void GV010000::copyUserData(Gavelord& record) const {
-    record.setOrg_postNum(postNumEdit_->text());
-    record.setOrg_addres(addressEdit_->text());
-    record.setOrg_name(nameEdit_->text());
-    record.setOrg_tel(telEdit_->text());
-    record.setOrg_other(otherEdit_->toPlainText());
-    record.setOrg_tax(feeEdit_->text());
-    record.setOrg_send(shippingEdit_->text());
-    record.setOrg_totalPrice(totalLabel_->text());
-}
-
-void GV010000::saveEdited() {
-    // A row stored without an auction ID gets one now: another such row cannot be told apart.
-    if (rowId_ && auctionIdEdit_->text().isEmpty()) {
-        showMessage(this, QStringLiteral("オークションIDを入力してください。"), kWarning, Msg::Buttons::Ok,
-                    Msg::Icon::Warning);
-        abortSave();
-        auctionIdEdit_->setFocus();
-        return;
+std::array<std::optional<RecordSave::NewPicture>, 3> GV010000::localPictures(ImageList& kept,
+                                                                             QStringList& dropped) const {
+    std::array<std::optional<RecordSave::NewPicture>, 3> pictures;
+    if (!localImages_)
+        return pictures;
+    for (int n = 0; n < 3; ++n) {
+        const LocalImages::Change change = localImages_->change(n);
+        if (change == LocalImages::Change::None)
+            continue;
+        OptText& name = kept[size_t(n)];
+        if (name && !name->isEmpty())
+            dropped << *name;
+        name.reset();
+        if (change == LocalImages::Change::Replaced)
+            pictures[size_t(n)] = RecordSave::NewPicture{localImages_->image(n), {}, {}};
     }
-    Gavelord record;
-    record.setAuctionID(auctionIdEdit_->text());
-    record.setTitle(titleEdit_->text());
-    record.setId(sellerIdEdit_->text());
-    record.setLocation(locationEdit_->text());
-    record.setPrice(priceEdit_->text());
-    record.setBids(bidsEdit_->text());
-    record.setInitprice(initPriceEdit_->text());
-    record.setStarttime(startTimeEdit_->text());
-    record.setEndtime(endTimeEdit_->text());
-    record.setBidorbuy(bidOrBuyEdit_->text());
-    record.setDescription(descriptionView_->description());
-    copyUserData(record);
-    // New pictures are written before the row is replaced; the files it names no more stay
-    // until it is committed.
-    const std::optional<LocalImages::Written> written =
-        writeLocalImages(record.getAuctionID().value_or(QString()), imageNames_);
-    if (!written)
-        return;
-    record.setImageList(written->names);
-    gavelord = record;
-    saveFiles_ = {written->newFiles, written->dropped, true};
-    if (rowId_)
-        startStoreSave(record, 0, rowId_); // an insert: an auction ID already stored fails it
-    else
-        startStoreSave(record, DbMNG::INSERT_FLAG_REPLACE);
-}
-
-std::optional<LocalImages::Written> GV010000::writeLocalImages(const QString& id,
-                                                               const std::array<OptText, 3>& current) {
-    const std::optional<QString> folder = ImageFiles::folderOf(dbFilePath);
-    if (!folder && localImages_->hasChanges()) {
-        failSave(QStringLiteral("画像フォルダの場所を決められません: ") +
-                 QDir::toNativeSeparators(dbFilePath));
-        return std::nullopt;
-    }
-    QString error;
-    std::optional<LocalImages::Written> written =
-        localImages_->write(folder.value_or(QString()), id, current, &error);
-    if (!written)
-        failSave(error);
-    return written;
+    return pictures;
 }
 
 bool GV010000::chooseDatabaseFile() {
@@ -665,153 +673,51 @@ bool GV010000::chooseDatabaseFile() {
     const std::optional<QString> chosen = UserDialogs::instance().fileDialog(this, request);
     if (!chosen)
         return false;
-    dbFilePath = *chosen;
-    if (dbFilePath.isEmpty()) {
+    if (chosen->isEmpty()) {
         showMessage(this, QStringLiteral("DBファイルパスが取得できません。"), kWarning, Msg::Buttons::Ok,
                     Msg::Icon::Warning);
         return false;
     }
+    dbFilePath = withFilterSuffix(*chosen, request.filter);
     return showMessage(this, QStringLiteral("データベースに保存します。\nよろしいですか？"), kConfirm,
                        Msg::Buttons::YesNo, Msg::Icon::Question) == Msg::Answer::Yes;
 }
 
-void GV010000::saveFetched() {
-    if (!gavelord) {
-        showMessage(this, QStringLiteral("オークション情報が取得できません。"), kWarning, Msg::Buttons::Ok,
-                    Msg::Icon::Warning);
-        abortSave();
-        return;
-    }
-
-    if (!chooseDatabaseFile()) {
-        abortSave();
-        return;
-    }
-
-    // The user's values go into the fetched record; the rest stays as fetched, the auction ID
-    // included, whatever the field shows now.
-    Gavelord& record = *gavelord;
-    record.setStarttime(startTimeEdit_->text());
-    record.setEndtime(endTimeEdit_->text());
-    record.setPrice(priceEdit_->text());
-    copyUserData(record);
-
-    // The images up to the first gap are downloaded under the last segment of their address;
-    // from the gap on, the entries are stored as they are. Every name is checked before anything
-    // is written, so a bad one leaves no file behind.
-    pendingImages_ = imageAddresses_;
-    QList<ImageDownload::Item> items;
-    for (int n = 0; n < 3; ++n) {
-        const OptText& address = imageAddresses_[n];
-        if (!address || address->isEmpty())
-            break;
-        const std::optional<QString> name = Work::getUrlName(address);
-        if (!name || !ImageFiles::isSafeName(*name)) {
-            failSave(QStringLiteral("画像のアドレスからファイル名を作れません: ") + *address);
-            return;
-        }
-        items.append({QUrl(*address), *name});
-        pendingImages_[n] = *name;
-    }
-    if (items.isEmpty()) {
-        storeFetched({});
-        return;
-    }
-    const std::optional<QString> folder = ImageFiles::folderOf(dbFilePath);
-    if (!folder) {
-        failSave(QStringLiteral("画像フォルダの場所を決められません: ") +
-                 QDir::toNativeSeparators(dbFilePath));
-        return;
-    }
-    progressBar_->show();
-    download_->start(*folder, items);
-}
-
-void GV010000::imagesDownloaded(const QString& error) {
-    if (closed_)
-        return;
-    if (stopQuestionOpen_) {
-        downloadsEndedMeanwhile_ = error;
-        return;
-    }
-    progressBar_->hide();
-    if (!error.isEmpty()) {
-        failSave(error);
-        return;
-    }
-    storeFetched(download_->createdFiles());
-}
-
-void GV010000::storeFetched(const QStringList& createdFiles) {
-    gavelord->setImageList(pendingImages_);
-    // The files the downloads created go again if the store refuses the row; a file that was
-    // there before (of the row already stored, say) stays.
-    saveFiles_ = {createdFiles, {}, false};
-    startStoreSave(*gavelord, 0);
-}
-
-void GV010000::startStoreSave(const Gavelord& record, int insertFlag,
-                              std::optional<std::int64_t> replacedRowId) {
-    // Any earlier store has completed: saves never overlap. The files of this save are in
-    // saveFiles_ already.
-    store_ = std::make_unique<DbMNG>();
-    store_->setDbFilePath(dbFilePath);
-    store_->setGavelord(record);
-    if (insertFlag != 0)
-        store_->setInsertFlag(insertFlag);
-    if (replacedRowId)
-        store_->setReplacedRowId(*replacedRowId);
-    store_->setImportRunWorkerCompleted([this](const WorkResult& result) {
-        // The files follow the store's answer also when the window has closed meanwhile.
-        settleSaveFiles(!result.isError());
-        if (!closed_)
-            saveFinished(result);
-    });
+void GV010000::startSave(const RecordSave::Request& request) {
     progressBar_->show();
     savingLabel_->show();
-    store_->Import();
-}
-
-void GV010000::settleSaveFiles(bool committed) {
-    const SaveFiles files = std::exchange(saveFiles_, {});
-    if (!committed) {
-        LocalImages::removeFiles(files.newFiles);
-        // The record handed to the store names those files: the window keeps the one it had.
-        gavelord = std::exchange(recordBeforeSave_, std::nullopt);
-        return;
-    }
-    recordBeforeSave_.reset();
-    if (const std::optional<QString> folder = ImageFiles::folderOf(dbFilePath))
-        LocalImages::removeUnused(dbFilePath, *folder, files.dropped);
-    if (files.adoptNames && gavelord && gavelord->getImageList()) {
-        for (int n = 0; n < 3; ++n) {
-            const OptText& name = (*gavelord->getImageList())[n];
-            imageNames_[n] = name && !name->isEmpty() ? name : std::nullopt;
-        }
-        localImages_->clearChanges();
-    }
+    save_->start(request);
 }
 
 void GV010000::saveFinished(const WorkResult& result) {
-    if (result.isError()) {
-        showMessage(this, kSaveFailed + result.message, kError, Msg::Buttons::Ok, Msg::Icon::Error);
-    } else {
-        // The row replaced by its rowid is stored under its auction ID now, like any other.
-        rowId_.reset();
-        showMessage(this, QStringLiteral("データベース作成完了！"), QString(), Msg::Buttons::Ok,
-                    Msg::Icon::None);
-    }
+    if (closed_)
+        return;
     progressBar_->hide();
     savingLabel_->hide();
+    if (result.isError()) {
+        closeAfterSave_ = false;
+        showMessage(this, result.message, kError, Msg::Buttons::Ok, Msg::Icon::Error);
+        setBusy(false);
+        return;
+    }
+    // The row replaced by its rowid is stored under its auction ID now, like any other.
+    rowId_.reset();
+    const Gavelord& saved = save_->saved();
+    gavelord = saved;
+    auctionID = saved.getAuctionID().value_or(QString());
+    if (localImages_)
+        localImages_->clearChanges();
+    form_->setImageFolder(ImageFiles::folderOf(dbFilePath).value_or(QString()));
+    form_->show(saved);
     setBusy(false);
-}
-
-void GV010000::failSave(const QString& error) {
-    showMessage(this, kSaveFailed + error, kError, Msg::Buttons::Ok, Msg::Icon::Error);
-    abortSave();
+    emit recordSaved(dbFilePath);
+    showMessage(this, QStringLiteral("データベース作成完了！"), QString(), Msg::Buttons::Ok, Msg::Icon::None);
+    if (std::exchange(closeAfterSave_, false))
+        done(QDialog::Accepted);
 }
 
 void GV010000::abortSave() {
+    closeAfterSave_ = false;
     progressBar_->hide();
     setBusy(false);
 }
@@ -819,7 +725,10 @@ void GV010000::abortSave() {
 // ---- Image viewer ----
 
 void GV010000::showImages() {
-    if (!gavelord || !gavelord->getImageList()) {
+    const std::optional<ImageList>& images = form_->shown().getImageList();
+    const bool any = images && std::any_of(images->begin(), images->end(),
+                                           [](const OptText& name) { return name && !name->isEmpty(); });
+    if (!any) {
         showMessage(this, QStringLiteral("画像がありません。"), kConfirm, Msg::Buttons::Ok,
                     Msg::Icon::Warning);
         return;
@@ -827,7 +736,7 @@ void GV010000::showImages() {
     // Saved records name their images bare: the viewer looks for them beside the database file.
     const QString folder =
         dbFilePath.isEmpty() ? QString() : ImageFiles::folderOf(dbFilePath).value_or(QString());
-    auto* viewer = new GV010100(*gavelord->getImageList(), folder);
+    auto* viewer = new GV010100(*images, folder);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->setWindowIcon(windowIcon());
     viewer->show();

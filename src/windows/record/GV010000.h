@@ -3,6 +3,8 @@
 #include "BackgroundWorker.h"
 #include "Gavelord.h"
 #include "LocalImages.h"
+#include "RecordForm.h"
+#include "RecordSave.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -15,9 +17,7 @@
 
 class AmountEdit;
 class BackgroundWorker;
-class DbMNG;
 class DescriptionView;
-class ImageDownload;
 class RecordMode;
 class PictureBox;
 class QAction;
@@ -33,15 +33,17 @@ class QTabWidget;
 
 // The auction record window: fetch mode (no arguments), manual mode, or edit mode (a database
 // file and an auction ID, the record loaded in the constructor). Shown modally. What differs
-// between the modes is the mode object's (RecordMode).
+// between the modes is the mode object's (RecordMode); the fields are the form's (RecordForm),
+// the save itself is RecordSave's.
 //
 // Fetch mode gets one auction from the web service on the window's own worker, the user adds
 // the seller and settlement data, and the save downloads the images beside a database file of
 // the user's choice and inserts the row. Manual mode takes the whole record from the user, its
 // pictures from local files, and saves like fetch mode. Edit mode shows a stored row and its
-// images, takes new pictures too, and saves by replacing the row. Closing the window cancels a
-// running fetch and the downloads of a save; work still running then ends without touching the
-// window.
+// images, lets every field be corrected, takes new pictures too, and saves by replacing the
+// row. Closing the window with changes not saved asks whether to save them; closing it cancels
+// a running fetch and the downloads of a save; work still running then ends without touching
+// the window.
 class GV010000 : public QDialog {
     Q_OBJECT
 public:
@@ -59,6 +61,8 @@ public:
     const std::optional<Gavelord>& getGavelord() const { return gavelord; }
     const QString& getDbFilePath() const { return dbFilePath; }
     bool isFetchMode() const;
+    // Edit mode: the row was found and is shown.
+    bool hasRecord() const { return hasRecord_; }
     // True while a fetch or a save (its downloads included) runs.
     bool isBusy() const { return busy_; }
     // The database the user works in: the save dialog of a new record proposes it until the
@@ -67,6 +71,13 @@ public:
     const QString& openDatabase() const { return openDatabase_; }
 
     void done(int result) override;
+
+    // The form holds something that no save has stored yet.
+    bool hasUnsavedChanges() const;
+
+signals:
+    // A save has stored a row in that database file.
+    void recordSaved(const QString& dbFilePath);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,8 +90,6 @@ private:
     friend class EditMode;
     friend class ManualMode;
 
-    // The seller and settlement data the user typed, into the record to save.
-    void copyUserData(Gavelord& record) const;
     GV010000(std::unique_ptr<RecordMode> mode, QWidget* parent);
 
     void buildWindow();
@@ -88,42 +97,25 @@ private:
     // Shows the first row that the condition on the record table (one bound value) finds.
     void loadRecord(const QString& condition, const QString& value);
     void setBusy(bool busy);
+    // The description is typed as plain text from now on, in place of the HTML view.
+    void useDescriptionEdit();
 
     // Handlers.
     void getAuction();
     struct FetchJob;
     void auctionFetched(const WorkResult& result, const FetchJob& job);
     void dbSave();
-    void saveFetched();
-    void saveEdited();
-    // Image files a save wrote (full paths) and the names its row no longer holds; adoptNames:
-    // the saved names become the window's stored ones once the row is committed. Set before
-    // the store's save starts.
-    struct SaveFiles {
-        QStringList newFiles;
-        QStringList dropped;
-        bool adoptNames = false;
-    };
-    // The pictures the user gave, written beside dbFilePath for the record of that auction ID;
-    // none after the save's error message.
-    std::optional<LocalImages::Written> writeLocalImages(const QString& id,
-                                                         const std::array<OptText, 3>& current);
     // The save file dialog, the empty-path warning and the question; false: give the save up.
     bool chooseDatabaseFile();
-    void startStoreSave(const Gavelord& record, int insertFlag,
-                        std::optional<std::int64_t> replacedRowId = std::nullopt);
-    // After the store's answer: the files of a refused row go, those of a committed one that no
-    // row names any more go.
-    void settleSaveFiles(bool committed);
+    // The pictures the user gave, for a save of the stored names (those of the row the window
+    // shows; none for a new record): the new ones, and the names no longer kept go to dropped.
+    std::array<std::optional<RecordSave::NewPicture>, 3> localPictures(ImageList& kept,
+                                                                       QStringList& dropped) const;
+    void startSave(const RecordSave::Request& request);
     void openItemPage();
     void abortSave();
     // Asks whether to stop a save whose images are downloading; true: stop it.
     bool confirmStopSave();
-    void failSave(const QString& error);
-    void imagesDownloaded(const QString& error);
-    // The fetched record with its downloaded image names to the store; createdFiles: the image
-    // files this save created.
-    void storeFetched(const QStringList& createdFiles);
     void saveFinished(const WorkResult& result);
     void showImages();
     void priceChanged(const QString& text);
@@ -132,31 +124,26 @@ private:
     const std::unique_ptr<RecordMode> mode_;
     bool busy_ = false;
     bool closed_ = false;
-    // While the stop question is open, the end of the downloads waits here for the answer.
-    bool stopQuestionOpen_ = false;
-    std::optional<QString> downloadsEndedMeanwhile_;
+
+    // Closing waits for the save that its question started.
+    bool closeAfterSave_ = false;
+    bool hasRecord_ = false;
 
     std::optional<Gavelord> gavelord;
-    // gavelord as it was when the running save began, for a save the store refuses.
-    std::optional<Gavelord> recordBeforeSave_;
+    // The auction as the service gave it (fetch mode), what its saves store.
+    std::optional<Gavelord> fetched_;
     QString dbFilePath;
     QString auctionID;
     QString openDatabase_;
     // The rowid of the row without an auction ID that an edit-mode save replaces; none once saved
     // (the row then has its auction ID) and for a row opened by its auction ID.
     std::optional<std::int64_t> rowId_;
-    // Per picture box: the address it was given by a fetch, the file name found by the load.
-    std::array<OptText, 3> imageAddresses_;
-    std::array<OptText, 3> imageNames_;
-    // The image list of a fetch-mode save while its images download.
-    ImageList pendingImages_;
 
     QPointer<BackgroundWorker> fetchWorker_;
-    std::unique_ptr<DbMNG> store_;
-    ImageDownload* download_ = nullptr;
+    std::unique_ptr<RecordForm> form_;
+    RecordSave* save_ = nullptr;
     // The pictures the user gave, in the modes that take them; otherwise nullptr.
     LocalImages* localImages_ = nullptr;
-    SaveFiles saveFiles_;
 
     QMenuBar* menuBar_ = nullptr;
     QAction* saveAction_ = nullptr;

@@ -41,6 +41,8 @@ public:
 signals:
     // Empty on success; otherwise what went wrong, for the user.
     void finished(const QString& error);
+    // One image of the run is in its file.
+    void written(const QString& path);
 
 private:
     void next();

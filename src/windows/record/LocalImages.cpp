@@ -257,11 +257,18 @@ void LocalImages::removeFiles(const QStringList& paths) {
         QFile::remove(path);
 }
 
-void LocalImages::removeUnused(const QString& dbFilePath, const QString& folder, const QStringList& names) {
+bool LocalImages::removeUnused(const QString& dbFilePath, const QString& folder, const QStringList& names) {
+    // No database file yet: a first save into it was stopped before its row was stored.
+    const bool noRows = !QFileInfo::exists(dbFilePath);
+    bool settled = true;
     for (const QString& name : names) {
         const std::optional<QString> path = ImageFiles::pathInFolder(folder, name);
-        if (!path)
+        if (!path || !QFileInfo::exists(*path))
             continue;
+        if (noRows) {
+            QFile::remove(*path);
+            continue;
+        }
         // Compared without case: on Windows "A.jpg" and "a.jpg" are the same file.
         const QString column = QStringLiteral(" = ? COLLATE NOCASE");
         DbMNG store;
@@ -271,7 +278,10 @@ void LocalImages::removeUnused(const QString& dbFilePath, const QString& folder,
                               QStringLiteral(" OR ") + DbMNG::SQL_IMAGE2 + column + QStringLiteral(" OR ") +
                               DbMNG::SQL_IMAGE3 + column + QStringLiteral(" LIMIT 1"),
                           {name, name, name}});
-        if (store.searchDB() && store.getList().empty())
+        if (!store.searchDB())
+            settled = false;
+        else if (store.getList().empty())
             QFile::remove(*path);
     }
+    return settled;
 }

@@ -46,6 +46,8 @@ public:
     void remove(int n);
 
     Change change(int n) const { return slots_[size_t(n)].change; }
+    // The new picture of a slot whose change is Replaced.
+    const QImage& image(int n) const { return slots_[size_t(n)].image; }
     bool hasChanges() const;
 
     // What a save wrote: the image list to store, the new files (full paths) and the names the
@@ -64,8 +66,8 @@ public:
     void clearChanges();
 
     // Deletes each named file of the image folder that no row of the database file names any
-    // more. A file whose use cannot be read from the database stays.
-    static void removeUnused(const QString& dbFilePath, const QString& folder, const QStringList& names);
+    // more. A file whose use cannot be read from the database stays (false then).
+    static bool removeUnused(const QString& dbFilePath, const QString& folder, const QStringList& names);
     // Deletes files a failed save wrote.
     static void removeFiles(const QStringList& paths);
 

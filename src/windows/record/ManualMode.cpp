@@ -4,6 +4,7 @@
 #include "DescriptionView.h"
 #include "GV010000.h"
 #include "LocalImages.h"
+#include "RecordSave.h"
 #include "ServiceTime.h"
 #include "UserDialogs.h"
 
@@ -19,74 +20,43 @@ namespace {
 const QString kWarning = QStringLiteral("警告");
 } // namespace
 
-QString ManualMode::descriptionHtml(const QString& plainText) {
-    QString text = plainText;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(u'\r', u'\n');
-    QString html;
-    html.reserve(text.size() + text.size() / 8);
-    bool foldable = true; // a blank here would be folded: at a line's start or after a blank
-    for (const QChar c : text) {
-        if (c == u'\n') {
-            html += QLatin1String("<br>");
-            foldable = true;
-        } else if (c == u' ' || c == u'\t') {
-            html += foldable ? QLatin1String("&nbsp;") : QLatin1String(" ");
-            foldable = true;
-        } else {
-            html += QString(c).toHtmlEscaped();
-            foldable = false;
-        }
-    }
-    return html;
-}
-
-void ManualMode::prepare(GV010000& w) {
-    // Every field the other modes fill from the service takes typing here.
+void ManualMode::allowTyping(GV010000& w) {
+    // Every field the fetch fills from the service takes typing here.
     for (QLineEdit* field : {w.titleEdit_, w.sellerIdEdit_, w.locationEdit_, w.bidsEdit_, w.initPriceEdit_,
                              w.startTimeEdit_, w.endTimeEdit_, w.bidOrBuyEdit_}) {
         field->setReadOnly(false);
         // The read-only boxes keep their text's start in view; a typed box keeps its cursor.
         QObject::disconnect(field, &QLineEdit::textChanged, field, nullptr);
     }
-    // Amounts and the bid count: digits only, pasted text included; the input method would
-    // commit characters past the check.
-    auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), &w);
+    // The bid count and the amounts not summed take digits only, like the summed ones.
     for (QLineEdit* field : {w.bidsEdit_, w.initPriceEdit_, w.bidOrBuyEdit_}) {
-        field->setValidator(digits);
-        field->setAttribute(Qt::WA_InputMethodEnabled, false);
+        AmountEdit::takeDigitsOnly(field);
         field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     for (QLineEdit* field : {w.startTimeEdit_, w.endTimeEdit_}) {
         field->setMaxLength(ServiceTime::DISPLAY_FORMAT.size());
         field->setPlaceholderText(ServiceTime::DISPLAY_FORMAT);
     }
-
-    // The description is typed as plain text where the other modes show its HTML.
-    w.descriptionEdit_ = new QPlainTextEdit(&w);
-    w.descriptionEdit_->setObjectName(QStringLiteral("descriptionEdit"));
-    w.descriptionEdit_->setTabChangesFocus(true);
-    w.descriptionEdit_->setPlaceholderText(QStringLiteral("商品説明（入力したとおりに保存されます）"));
-    w.descriptionView_->hide();
 }
 
-void ManualMode::refuse(GV010000& w, QWidget* field, const QString& text) {
+void ManualMode::prepare(GV010000& w) {
+    allowTyping(w);
+    // The description is typed as plain text where the other modes show its HTML.
+    w.useDescriptionEdit();
+}
+
+void ManualMode::refuse(GV010000& w, RecordForm::Field field, const QString& text) {
     showMessage(&w, text, kWarning, Msg::Buttons::Ok, Msg::Icon::Warning);
     // The field on its tab, ready for the correction.
-    if (w.infoTabs_->isAncestorOf(field))
-        for (int i = 0; i < w.infoTabs_->count(); ++i)
-            if (w.infoTabs_->widget(i)->isAncestorOf(field))
-                w.infoTabs_->setCurrentIndex(i);
-    field->setFocus();
+    w.form_->focus(field);
 }
 
-bool ManualMode::checkTime(GV010000& w, QLineEdit* field, const QString& name, OptText& value) {
-    const QString text = field->text().trimmed();
-    if (text.isEmpty()) {
+bool ManualMode::checkTime(GV010000& w, RecordForm::Field field, const QString& name, OptText& value) {
+    if (!value || value->trimmed().isEmpty()) {
         value.reset();
         return true;
     }
-    const QDateTime time = QDateTime::fromString(text, ServiceTime::DISPLAY_FORMAT);
+    const QDateTime time = QDateTime::fromString(value->trimmed(), ServiceTime::DISPLAY_FORMAT);
     if (!time.isValid()) {
         refuse(w, field,
                QStringLiteral(
@@ -98,59 +68,70 @@ bool ManualMode::checkTime(GV010000& w, QLineEdit* field, const QString& name, O
     return true;
 }
 
-bool ManualMode::checkDigits(GV010000& w, QLineEdit* field, const QString& name) {
+bool ManualMode::checkDigits(GV010000& w, RecordForm::Field field, const QString& name,
+                             const OptText& value) {
     static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]*$"));
-    if (digitsOnly.match(field->text()).hasMatch())
+    if (digitsOnly.match(value.value_or(QString())).hasMatch())
         return true;
     refuse(w, field, QStringLiteral("%1には数字だけを入力してください。").arg(name));
     return false;
 }
 
-void ManualMode::save(GV010000& w) {
-    const QString id = w.auctionIdEdit_->text().trimmed();
+bool ManualMode::check(GV010000& w, Gavelord& record, const Gavelord* stored) {
+    using Field = RecordForm::Field;
+    const QString id = record.getAuctionID().value_or(QString()).trimmed();
     if (id.isEmpty()) {
-        refuse(w, w.auctionIdEdit_, QStringLiteral("オークションIDを入力してください。"));
-        w.abortSave();
-        return;
+        refuse(w, Field::AuctionId, QStringLiteral("オークションIDを入力してください。"));
+        return false;
     }
-    OptText start;
-    OptText end;
-    if (!checkDigits(w, w.priceEdit_, QStringLiteral("現在（落札）価格")) ||
-        !checkDigits(w, w.bidsEdit_, QStringLiteral("入札数")) ||
-        !checkDigits(w, w.initPriceEdit_, QStringLiteral("開始価格")) ||
-        !checkTime(w, w.startTimeEdit_, QStringLiteral("開始日時"), start) ||
-        !checkTime(w, w.endTimeEdit_, QStringLiteral("終了日時"), end) ||
-        !checkDigits(w, w.bidOrBuyEdit_, QStringLiteral("希望落札価格")) ||
-        !checkDigits(w, w.feeEdit_, QStringLiteral("振込手数料")) ||
-        !checkDigits(w, w.shippingEdit_, QStringLiteral("送料"))) {
-        w.abortSave();
-        return;
-    }
-    if (!w.chooseDatabaseFile()) {
-        w.abortSave();
-        return;
-    }
-
-    Gavelord record;
     record.setAuctionID(id);
-    record.setTitle(w.titleEdit_->text());
-    record.setId(w.sellerIdEdit_->text());
-    record.setLocation(w.locationEdit_->text());
-    record.setPrice(w.priceEdit_->text());
-    record.setBids(w.bidsEdit_->text());
-    record.setInitprice(w.initPriceEdit_->text());
+    // A value as it is stored passes: a row imported with other forms can still be corrected
+    // elsewhere.
+    const auto same = [stored](OptText (*get)(const Gavelord&), const OptText& value) {
+        return stored && get(*stored) == value;
+    };
+    const auto digits = [&](Field field, const QString& name, OptText (*get)(const Gavelord&)) {
+        return same(get, get(record)) || checkDigits(w, field, name, get(record));
+    };
+    OptText start = record.getStarttime();
+    OptText end = record.getEndtime();
+    const auto time = [&](Field field, const QString& name, OptText (*get)(const Gavelord&), OptText& value) {
+        return same(get, value) || checkTime(w, field, name, value);
+    };
+    if (!digits(Field::Price, QStringLiteral("現在（落札）価格"),
+                [](const Gavelord& g) { return g.getPrice(); }) ||
+        !digits(Field::Bids, QStringLiteral("入札数"), [](const Gavelord& g) { return g.getBids(); }) ||
+        !digits(Field::InitPrice, QStringLiteral("開始価格"),
+                [](const Gavelord& g) { return g.getInitprice(); }) ||
+        !time(
+            Field::StartTime, QStringLiteral("開始日時"), [](const Gavelord& g) { return g.getStarttime(); },
+            start) ||
+        !time(
+            Field::EndTime, QStringLiteral("終了日時"), [](const Gavelord& g) { return g.getEndtime(); },
+            end) ||
+        !digits(Field::BidOrBuy, QStringLiteral("希望落札価格"),
+                [](const Gavelord& g) { return g.getBidorbuy(); }) ||
+        !digits(Field::Fee, QStringLiteral("振込手数料"), [](const Gavelord& g) { return g.getOrg_tax(); }) ||
+        !digits(Field::Shipping, QStringLiteral("送料"), [](const Gavelord& g) { return g.getOrg_send(); }))
+        return false;
     record.setStarttime(start);
     record.setEndtime(end);
-    record.setBidorbuy(w.bidOrBuyEdit_->text());
-    record.setDescription(descriptionHtml(w.descriptionEdit_->toPlainText()));
-    w.copyUserData(record);
+    return true;
+}
 
-    // The pictures go beside the chosen file; a row the store refuses takes them away again.
-    const std::optional<LocalImages::Written> written = w.writeLocalImages(id, {});
-    if (!written)
+void ManualMode::save(GV010000& w) {
+    Gavelord record = w.form_->record();
+    if (!check(w, record) || !w.chooseDatabaseFile()) {
+        w.abortSave();
         return;
-    record.setImageList(written->names);
-    w.gavelord = record;
-    w.saveFiles_ = {written->newFiles, {}, false};
-    w.startStoreSave(record, 0);
+    }
+    // A new record: every picture the user gave is new, and it has no names yet.
+    ImageList kept;
+    QStringList dropped;
+    RecordSave::Request request;
+    request.pictures = w.localPictures(kept, dropped);
+    record.setImageList(kept);
+    request.dbFilePath = w.dbFilePath;
+    request.record = record;
+    w.startSave(request);
 }

@@ -5,6 +5,7 @@
 #include "GV000200.h"
 #include "GV010000.h"
 #include "RecordingDialogs.h"
+#include "StoreErrors.h"
 #include "TempDatabase.h"
 
 #include <QAbstractItemModel>
@@ -65,6 +66,28 @@ void sellerIs(GV000200& form, const QString& seller) {
 bool waitForList(QSignalSpy& finished, int count = 1) {
     return QTest::qWaitFor([&] { return finished.count() >= count; }, 60000);
 }
+
+// A register of 200 rows, every one listed in a small window: the list scrolls both ways.
+struct LongList {
+    TempDatabase db;
+    RecordingDialogs dialogs;
+    GV000000 w{QStringList{prepared(db)}};
+    QSignalSpy finished{&w, &GV000000::searchFinished};
+
+    static QString prepared(TempDatabase& db) {
+        db.createTable();
+        db.insertSyntheticRows(200);
+        return db.path();
+    }
+    bool listed() {
+        w.resize(400, 300);
+        w.show();
+        if (!QTest::qWaitForWindowExposed(&w))
+            return false;
+        searchThroughForm(w, {});
+        return waitForList(finished);
+    }
+};
 
 } // namespace
 
@@ -194,22 +217,15 @@ private slots:
     // A rebuilt list shows its first columns and rows, whatever was scrolled before.
     void rebuiltListStartsAtItsStart_data() {
         QTest::addColumn<bool>("hits");
-        QTest::newRow("refresh with hits") << true;
+        QTest::newRow("search with hits") << true;
         QTest::newRow("search without hits") << false;
     }
     void rebuiltListStartsAtItsStart() {
         QFETCH(bool, hits);
-        TempDatabase db;
-        db.createTable();
-        db.insertSyntheticRows(200);
-        RecordingDialogs dialogs;
-        GV000000 w({db.path()});
-        w.resize(400, 300);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QSignalSpy finished(&w, &GV000000::searchFinished);
-        searchThroughForm(w, {});
-        QVERIFY(waitForList(finished));
+        LongList long_;
+        QVERIFY(long_.listed());
+        GV000000& w = long_.w;
+        QSignalSpy& finished = long_.finished;
         QTableView* list = w.resultList();
         QCoreApplication::processEvents();
         QScrollBar* across = list->horizontalScrollBar();
@@ -219,7 +235,7 @@ private slots:
         down->setValue(down->maximum());
 
         if (hits)
-            action(w, "refreshAction")->trigger();
+            searchThroughForm(w, {});
         else
             searchThroughForm(w, [](GV000200& form) { sellerIs(form, QStringLiteral("nobody")); });
         QVERIFY(waitForList(finished, 2));
@@ -307,25 +323,135 @@ private slots:
         QCOMPARE(rows(w)->rowCount(), 1);
     }
 
+    void notADatabase_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("bytes") << QByteArray(4096, 'x') << "file is not a database (26)";
+        QTest::newRow("a picture") << QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(2000, '\0')
+                                   << "file is not a database (26)";
+        QTest::newRow("database without records")
+            << QByteArray() << "no such table: GAVELO (1)"; // made by SQLite below
+    }
+    // Such a file is refused as it is opened, saying what it is and what to do.
     void notADatabase() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
         TempDatabase db;
-        QFile file(db.path());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'x'));
-        file.close();
+        if (content.isEmpty()) {
+            db.exec("create table OTHER(X)");
+        } else {
+            QFile file(db.path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+            file.close();
+        }
         RecordingDialogs dialogs;
         GV000000 w({db.path()});
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.lastMessage().text, StoreErrors::notARegister(db.path(), reason));
+        QVERIFY(!w.getDbFilePath());
+        QVERIFY(!action(w, "searchAction")->isEnabled());
+    }
+
+    // Delete in the list asks, deletes and lists the register as it is now, the row gone at once;
+    // Enter opens the selected row, and a row deleted meanwhile is said to be gone, not opened.
+    void listKeysAndTheListFollowsTheRegister() {
+        TempDatabase db;
+        fillRegister(db);
+        db.exec("update GAVELO set TOTALPRICE = '1000'");
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         QSignalSpy finished(&w, &GV000000::searchFinished);
         searchThroughForm(w, {});
         QVERIFY(waitForList(finished));
+        QCOMPARE(status(w), QStringLiteral("3件"));
+        const QString totalBefore = child<QLabel>(w, "totalLabel")->text();
+        QTableView* list = w.resultList();
+        list->selectRow(0);
+        const QString first = rows(w)->index(0, 0).data().toString();
+        dialogs.clear();
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(dialogs.messages.first().buttons, Msg::Buttons::OkCancel);
+        QVERIFY(waitForList(finished, 2));
+        QCOMPARE(status(w), QStringLiteral("2件"));
+        QCOMPARE(rows(w)->rowCount(), 2);
+        for (int r = 0; r < 2; ++r)
+            QVERIFY(rows(w)->index(r, 0).data().toString() != first);
+        QVERIFY(child<QLabel>(w, "totalLabel")->text() != totalBefore);
+
+        // Another program deletes the row listed first; Enter on it tells so and lists anew.
+        list->selectRow(0);
+        db.exec(QStringLiteral("delete from GAVELO where AUCTIONID = '%1'")
+                    .arg(rows(w)->index(0, 0).data().toString()));
+        dialogs.clear();
+        QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(dialogs.messages.size(), 1);
-        QCOMPARE(dialogs.lastMessage().text,
-                 QStringLiteral("データベースの検索中にエラーが発生しました。\nfile is not a database (26)"));
-        QCOMPARE(dialogs.lastMessage().caption, QStringLiteral("エラー"));
-        QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Error);
-        QCOMPARE(status(w), QStringLiteral("-件"));
-        QCOMPARE(rows(w)->columnCount(), 0);
-        QCOMPARE(rows(w)->rowCount(), 0);
+        QVERIFY(
+            dialogs.lastMessage().text.startsWith(QStringLiteral("このレコードは見つかりませんでした。")));
+        QVERIFY(waitForList(finished, 3));
+        QCOMPARE(rows(w)->rowCount(), 1);
+    }
+
+    // A first record saved while no register is open opens the register it went into; the
+    // name typed without its extension gets it.
+    void firstSaveOpensItsRegister() {
+        TempDatabase db("first.gvb");
+        QFile::remove(db.path());
+        RecordingDialogs dialogs;
+        dialogs.answerFileDialogs({db.path().chopped(4)});
+        GV000000 w;
+        bool saved = false;
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            auto* window = qobject_cast<GV010000*>(QApplication::activeModalWidget());
+            if (!window || window->isBusy())
+                return;
+            if (saved) {
+                window->reject();
+                return;
+            }
+            window->findChild<QLineEdit*>(QStringLiteral("auctionIdEdit"))->setText("m1");
+            window->findChild<QAction*>(QStringLiteral("saveAction"))->trigger();
+            saved = true;
+        });
+        probe.start();
+        action(w, "manualEntryAction")->trigger();
+        QVERIFY(saved);
+        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベース作成完了！"));
+        QCOMPARE(w.getDbFilePath(), std::optional<QString>(db.path()));
+        QVERIFY(action(w, "searchAction")->isEnabled());
+    }
+
+    // A refresh keeps the column widths, the selected record and the place in the list.
+    void refreshKeepsTheView() {
+        LongList long_;
+        QVERIFY(long_.listed());
+        GV000000& w = long_.w;
+        QSignalSpy& finished = long_.finished;
+        QTableView* list = w.resultList();
+        list->horizontalHeader()->resizeSection(1, 250);
+        list->selectRow(150);
+        QCoreApplication::processEvents();
+        const QString selected = rows(w)->index(150, 0).data().toString();
+        const int down = list->verticalScrollBar()->value();
+        QVERIFY(down > 0);
+
+        // F5 in the list, as a user presses it there once the search form has gone.
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F5);
+        QVERIFY(waitForList(finished, 2));
+        QCoreApplication::processEvents();
+        QCOMPARE(list->horizontalHeader()->sectionSize(1), 250);
+        const QModelIndexList now = list->selectionModel()->selectedRows();
+        QCOMPARE(now.size(), 1);
+        QCOMPARE(rows(w)->index(now.first().row(), 0).data().toString(), selected);
+        QCOMPARE(list->verticalScrollBar()->value(), down);
+        QVERIFY(action(w, "editAction")->isEnabled());
     }
 
     void escapeStopsALongSearch() {

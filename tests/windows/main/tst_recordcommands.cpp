@@ -1,4 +1,5 @@
 #include "RecordCommands.h"
+#include "StoreErrors.h"
 
 #include "DbMNG.h"
 #include "ExchangeTask.h"
@@ -426,8 +427,8 @@ void TestRecordCommands::editAndSaveOfARowWithoutId_data() {
                             << QStringList{"1:NULL:無番1", "3:n1:番号付き", "4:n2:無番2"};
     QTest::newRow("ID already stored")
         << "n1"
-        << MessageRequest{QStringLiteral("データベース作成中にエラーが発生しました。\n"
-                                         "UNIQUE constraint failed: GAVELO.AUCTIONID (19)"),
+        << MessageRequest{StoreErrors::auctionIdTaken("n1") +
+                              QStringLiteral("\nUNIQUE constraint failed: GAVELO.AUCTIONID (19)"),
                           QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error}
         << QStringList{"1:NULL:無番1", "2:NULL:無番2", "3:n1:番号付き"};
 }
@@ -438,8 +439,14 @@ void TestRecordCommands::editAndSaveOfARowWithoutId() {
     QFETCH(QStringList, stored);
     RegisterWithoutIds reg;
     RecordingDialogs dialogs;
+    // A refused save leaves the typed ID unsaved: closing asks, and is told to drop it.
+    const bool refused = told.icon == Msg::Icon::Error;
+    dialogs.answerMessages({Msg::Answer::Ok, Msg::Answer::No});
     QCOMPARE(editAndSave(reg, 1, auctionID), QStringLiteral("無番2")); // that row's record
-    QCOMPARE(dialogs.messages, QList<MessageRequest>{told});
+    QCOMPARE(dialogs.messages.first(), told);
+    QCOMPARE(dialogs.messages.size(), refused ? 2 : 1);
+    if (refused)
+        QCOMPARE(dialogs.messages.last().buttonTexts, (QStringList{"保存", "破棄", "キャンセル"}));
     QCOMPARE(reg.db.storedRows(), stored);
 }
 

@@ -180,7 +180,7 @@ void TestImageViewer::refusedSaveLeavesViewerItsImages() {
     dialogs.answerFileDialogs({db.path()});
     save(*window);
     QVERIFY2(
-        dialogs.lastMessage().text.startsWith(QStringLiteral("データベース作成中にエラーが発生しました。")),
+        dialogs.lastMessage().text.startsWith(QStringLiteral("オークションID「v1」のレコードは既に保存されています。")),
         qPrintable(dialogs.lastMessage().text));
 
     child<QAction>(*window, "imagesAction")->trigger();

@@ -1,5 +1,6 @@
 #include "PictureBox.h"
 #include "RecordWindowSupport.h"
+#include "StoreErrors.h"
 #include "TempDatabase.h"
 
 #include <QPlainTextEdit>
@@ -26,9 +27,11 @@ private slots:
     void unknownAuctionIdOpensEmpty();
     void storedNamesStayInImageFolder_data();
     void storedNamesStayInImageFolder();
-    void changedAuctionIdSavesUnderNewId();
+    void changedAuctionIdAsksWhatIsMeant_data();
+    void changedAuctionIdAsksWhatIsMeant();
     void rowWithoutIdIsSavedOnlyWithAnId();
-    void escapeKeepsWindowOpen();
+    void closingWithChangesAsks_data();
+    void closingWithChangesAsks();
 };
 
 void TestRecordEdit::loadShowsRowAndSaveReplacesIt() {
@@ -82,7 +85,7 @@ void TestRecordEdit::loadShowsRowAndSaveReplacesIt() {
     expected[16] = "paid\nshipped";
     QCOMPARE(*db.row("e1"), expected);
     QCOMPARE(db.rowCount(), 1);
-    QCOMPARE(window.getGavelord()->getImageList()->at(1), OptText(QString()));
+    QCOMPARE(window.getGavelord()->getImageList()->at(1), std::nullopt);
 }
 
 void TestRecordEdit::amountsOfStoredRows_data() {
@@ -182,19 +185,68 @@ void TestRecordEdit::storedNamesStayInImageFolder() {
     QCOMPARE(db.row("u1")->at(19), std::nullopt);
 }
 
-void TestRecordEdit::changedAuctionIdSavesUnderNewId() {
+void TestRecordEdit::changedAuctionIdAsksWhatIsMeant_data() {
+    QTest::addColumn<QString>("newId");
+    QTest::addColumn<Msg::Answer>("answer");
+    // Rows after the save ("ID:picture name"), and the picture files then in the folder.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("message");
+    const QString done = QStringLiteral("データベース作成完了！");
+    // The row gets the new ID in one statement; its picture goes with it under a name of the ID.
+    QTest::newRow("IDを変更") << "new" << Msg::Answer::Yes << QStringList{"new:new_1.jpg", "other:o.jpg"}
+                             << QStringList{"new_1.jpg", "o.jpg"} << done;
+    // A copy with a picture of its own; the row it was made from keeps its own.
+    QTest::newRow("別のレコードとして保存")
+        << "new" << Msg::Answer::No << QStringList{"new:new_1.jpg", "old:a.jpg", "other:o.jpg"}
+        << QStringList{"a.jpg", "new_1.jpg", "o.jpg"} << done;
+    QTest::newRow("キャンセル") << "new" << Msg::Answer::Cancel << QStringList{"old:a.jpg", "other:o.jpg"}
+                               << QStringList{"a.jpg", "o.jpg"} << QString();
+    // Another row's ID is refused, naming it, whichever is meant; no file stays of the try.
+    for (const Msg::Answer answer : {Msg::Answer::Yes, Msg::Answer::No})
+        QTest::addRow("ID of another row, %s", answer == Msg::Answer::Yes ? "rename" : "copy")
+            << "other" << answer << QStringList{"old:a.jpg", "other:o.jpg"} << QStringList{"a.jpg", "o.jpg"}
+            << StoreErrors::auctionIdTaken("other");
+}
+
+void TestRecordEdit::changedAuctionIdAsksWhatIsMeant() {
+    QFETCH(QString, newId);
+    QFETCH(Msg::Answer, answer);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, files);
+    QFETCH(QString, message);
     TempDatabase db;
     db.createTable();
-    db.insertRow(storedRow("old", {"", "", ""}));
+    const QDir folder(QDir(db.folder()).filePath("register"));
+    QDir().mkpath(folder.path());
+    writeImage(folder.filePath("a.jpg"), {30, 20});
+    writeImage(folder.filePath("o.jpg"), {5, 5});
+    db.insertRow(storedRow("old", {"a.jpg", "", ""}));
+    db.insertRow(storedRow("other", {"o.jpg", "", ""}));
+
     RecordingDialogs dialogs;
     GV010000 window(db.path(), "old");
-    edit(window, "auctionIdEdit")->setText("new");
+    QTRY_COMPARE(box(window, 1)->state(), PictureBox::State::Shown);
+    edit(window, "auctionIdEdit")->setText(newId);
+    dialogs.answerMessages({answer});
     save(window);
 
-    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベース作成完了！"));
-    QCOMPARE(db.rowCount(), 2);
-    QCOMPARE(db.row("new")->at(1), OptText(QStringLiteral("古いカメラ")));
-    QVERIFY(db.row("old"));
+    const MessageRequest& question = dialogs.messages.first();
+    QCOMPARE(question.buttons, Msg::Buttons::YesNoCancel);
+    QCOMPARE(question.buttonTexts, (QStringList{"IDを変更", "別のレコードとして保存", "キャンセル"}));
+    QVERIFY(question.text.contains(QStringLiteral("「old」から「%1」").arg(newId)));
+    if (message.isEmpty())
+        QCOMPARE(dialogs.messages.size(), 1);
+    else
+        QVERIFY2(dialogs.lastMessage().text.startsWith(message), qPrintable(dialogs.lastMessage().text));
+    QStringList stored;
+    for (const QString& id : {"new", "old", "other"})
+        if (const auto row = db.row(id))
+            stored << id + ":" + row->at(19).value_or(QString());
+    QCOMPARE(stored, rows);
+    QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+    if (const auto row = db.row("new"))
+        QCOMPARE(row->at(1), OptText(QStringLiteral("古いカメラ")));
 }
 
 void TestRecordEdit::rowWithoutIdIsSavedOnlyWithAnId() {
@@ -227,16 +279,57 @@ void TestRecordEdit::rowWithoutIdIsSavedOnlyWithAnId() {
     QCOMPARE(db.row("n2")->at(5), OptText("800"));
 }
 
-void TestRecordEdit::escapeKeepsWindowOpen() {
-    GV010000 window;
+void TestRecordEdit::closingWithChangesAsks_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<Msg::Answer>("answer");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QString>("stored");
+    for (const char* how : {"Esc", "close box", "閉じる"}) {
+        QTest::addRow("%s, キャンセル", how) << how << Msg::Answer::Cancel << true << "good deal";
+        QTest::addRow("%s, 破棄", how) << how << Msg::Answer::No << false << "good deal";
+        QTest::addRow("%s, 保存", how) << how << Msg::Answer::Yes << false << "good dealabc";
+    }
+}
+
+void TestRecordEdit::closingWithChangesAsks() {
+    QFETCH(QString, how);
+    QFETCH(Msg::Answer, answer);
+    QFETCH(bool, open);
+    QFETCH(QString, stored);
+    TempDatabase db;
+    db.createTable();
+    db.insertRow(storedRow("e1", {"", "", ""}));
+    RecordingDialogs dialogs;
+    GV010000 window(db.path(), "e1");
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QLineEdit* name = edit(window, "nameEdit");
-    name->setFocus();
-    QTest::keyClicks(name, "abc");
-    QTest::keyClick(name, Qt::Key_Escape);
-    QVERIFY(window.isVisible());
-    QCOMPARE(name->text(), QStringLiteral("abc"));
+    const auto close = [&] {
+        if (how == "Esc")
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (how == "close box")
+            window.close();
+        else
+            child<QAction>(window, "closeAction")->trigger();
+    };
+    // Nothing changed: no question.
+    close();
+    QVERIFY(dialogs.messages.isEmpty());
+    QVERIFY(!window.isVisible());
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* other = child<QPlainTextEdit>(window, "otherEdit");
+    other->setFocus();
+    other->moveCursor(QTextCursor::End);
+    QTest::keyClicks(other, "abc");
+    dialogs.answerMessages({answer});
+    close();
+    QTRY_VERIFY(!window.isBusy());
+    const MessageRequest& question = dialogs.messages.first();
+    QCOMPARE(question.buttonTexts, (QStringList{"保存", "破棄", "キャンセル"}));
+    QCOMPARE(window.isVisible(), open);
+    QCOMPARE(other->toPlainText(), QStringLiteral("good dealabc"));
+    QCOMPARE(db.row("e1")->at(16), OptText(stored));
 }
 
 QTEST_MAIN(TestRecordEdit)

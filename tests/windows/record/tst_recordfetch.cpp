@@ -5,6 +5,7 @@
 #include "RecordWindowSupport.h"
 #include "RecordingOpener.h"
 #include "ServiceTime.h"
+#include "StoreErrors.h"
 #include "TempDatabase.h"
 #include "TestFiles.h"
 #include "TransferLimits.h"
@@ -23,7 +24,9 @@ using namespace recordtest;
 namespace {
 const QString kFetchFailed = QStringLiteral("オークション情報取得中にエラーが発生しました。\n");
 const QString kFetchFailedEnd = QStringLiteral("\nオークションIDが無効の可能性もあります。");
-const QString kSaveFailed = QStringLiteral("データベース作成中にエラーが発生しました。\n");
+// A save given up because a picture could not be downloaded.
+const QString kSaveFailed =
+    QStringLiteral("画像をダウンロードできなかったため保存を中止しました。もう一度保存してください。\n");
 const QString kSaved = QStringLiteral("データベース作成完了！");
 const QString kNoRecordRead = QStringLiteral("オークション情報を読み取れませんでした。");
 
@@ -84,6 +87,7 @@ private slots:
     void unreadableTimesKeepFields();
     void failedFetchDropsRecord();
     void fetchModeSaveEndToEnd();
+    void samePictureNamesOfTwoAuctionsStayApart();
     void saveStopsAtImageGap();
     void abortedSaveWritesNothing_data();
     void abortedSaveWritesNothing();
@@ -367,11 +371,11 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     QCOMPARE(dialogs.messages[1].text, kSaved);
     QCOMPARE(dialogs.messages[1].icon, Msg::Icon::None);
 
-    // The images as JPEG files in the image folder, named by the last segment of the address.
+    // The images as JPEG files in the image folder, named after the record and the picture.
     const QString folder = QDir(db.folder()).filePath("new");
-    QCOMPARE(filesUnder(db.folder()), QStringList({"new.gvb", "new/first.png", "new/second.jpg"}));
+    QCOMPARE(filesUnder(db.folder()), QStringList({"new.gvb", "new/s100_1.jpg", "new/s100_2.jpg"}));
     for (const auto& [name, size] :
-         {std::pair{"first.png", QSize(64, 48)}, std::pair{"second.jpg", QSize(32, 16)}}) {
+         {std::pair{"s100_1.jpg", QSize(64, 48)}, std::pair{"s100_2.jpg", QSize(32, 16)}}) {
         QImageReader reader(QDir(folder).filePath(name));
         QCOMPARE(reader.format(), QByteArray("jpeg"));
         QCOMPARE(reader.size(), size);
@@ -399,13 +403,13 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
         "line 1\nline 2; 'quoted' 100%",
         QStringLiteral("大阪府"),
         QStringLiteral("<p>動作品 <a href=\"http://example.com/more\">詳細</a></p>"),
-        "first.png",
-        "second.jpg",
+        "s100_1.jpg",
+        "s100_2.jpg",
         std::nullopt};
     QCOMPARE(*row, expected);
     QCOMPARE(db.rowCount(), 1);
     QCOMPARE(window.getDbFilePath(), db.path());
-    QCOMPARE(window.getGavelord()->getImageList()->at(0), OptText("first.png"));
+    QCOMPARE(window.getGavelord()->getImageList()->at(0), OptText("s100_1.jpg"));
     QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
     QVERIFY(child<QLabel>(window, "savingLabel")->isHidden());
 
@@ -415,6 +419,42 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     QCOMPARE(dialogs.fileDialogs.size(), 2);
     QCOMPARE(dialogs.fileDialogs.last().startFolder, db.folder());
     QCOMPARE(dialogs.fileDialogs.last().initialPath, QFileInfo(db.path()).fileName());
+}
+
+// Two sellers' pictures both called photo.jpg: each record keeps its own file. The second
+// fetch is started by Enter in the ID box.
+void TestRecordFetch::samePictureNamesOfTwoAuctionsStayApart() {
+    server->route("/a/photo.jpg", 200, "image/png", imageBytes("PNG", {8, 8}, Qt::red));
+    server->route("/b/photo.jpg", 200, "image/png", imageBytes("PNG", {8, 8}, Qt::blue));
+    RecordingDialogs dialogs;
+    TempDatabase db;
+    GV010000 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    fetchWithImages(window, {"/a/photo.jpg"}, "a1");
+    dialogs.answerFileDialogs({db.path(), db.path()});
+    save(window);
+    QCOMPARE(dialogs.lastMessage().text, kSaved);
+
+    Auction second = sampleAuction("b1");
+    second.images = {server->url("/b/photo.jpg")};
+    serve(*server, second);
+    QLineEdit* id = edit(window, "auctionIdEdit");
+    id->setText("b1");
+    id->setFocus();
+    QTest::keyClick(id, Qt::Key_Return);
+    QTRY_COMPARE(text(window, "auctionIdEdit"), QStringLiteral("b1"));
+    QTRY_VERIFY(!window.isBusy());
+    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("取得完了！"));
+    save(window);
+    QCOMPARE(dialogs.lastMessage().text, kSaved);
+
+    const QDir folder(QDir(db.folder()).filePath("register"));
+    QCOMPARE(filesUnder(folder.path()), QStringList({"a1_1.jpg", "b1_1.jpg"}));
+    QCOMPARE(db.row("a1")->at(19), OptText("a1_1.jpg"));
+    QCOMPARE(db.row("b1")->at(19), OptText("b1_1.jpg"));
+    const QColor first = QImage(folder.filePath("a1_1.jpg")).pixelColor(4, 4);
+    QVERIFY2(first.red() > 200 && first.blue() < 60, qPrintable(first.name()));
 }
 
 void TestRecordFetch::saveStopsAtImageGap() {
@@ -429,10 +469,11 @@ void TestRecordFetch::saveStopsAtImageGap() {
     save(window);
 
     QCOMPARE(dialogs.lastMessage().text, kSaved);
-    QCOMPARE(filesUnder(QDir(db.folder()).filePath("register")), QStringList({"a.png"}));
+    // Each picture under a name of its own, whatever the gap before it.
+    QCOMPARE(filesUnder(QDir(db.folder()).filePath("register")), QStringList({"a100_1.jpg", "a100_3.jpg"}));
     const auto row = db.row("a100");
     QVERIFY(row);
-    QCOMPARE(row->mid(19), QList<std::optional<QString>>({"a.png", std::nullopt, server->url("/img/c.png")}));
+    QCOMPARE(row->mid(19), QList<std::optional<QString>>({"a100_1.jpg", std::nullopt, "a100_3.jpg"}));
 }
 
 void TestRecordFetch::abortedSaveWritesNothing_data() {
@@ -506,12 +547,18 @@ void TestRecordFetch::unsafeImageNamesFailSave() {
     dialogs.answerFileDialogs({db.path()});
     save(window);
 
-    QCOMPARE(dialogs.messages.size(), 2);
-    QVERIFY(dialogs.lastMessage().text.startsWith(kSaveFailed));
-    QCOMPARE(dialogs.lastMessage().caption, QStringLiteral("エラー"));
-    QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Error);
-    // Nothing written anywhere: not even the first, harmless image.
-    QCOMPARE(filesUnder(db.folder()), QStringList());
+    // The address never names a file: what is written is the record's own names, in its folder.
+    QStringList expected{"register.gvb"};
+    if (const auto row = db.row("a100")) {
+        for (const auto& name : row->mid(19))
+            if (name)
+                expected << "register/" + *name;
+    } else if (!QFileInfo::exists(db.path())) {
+        expected.clear();
+    }
+    QCOMPARE(filesUnder(db.folder()), expected);
+    for (const QString& file : expected.mid(1))
+        QVERIFY2(QRegularExpression("^register/a100_[12]\\.jpg$").match(file).hasMatch(), qPrintable(file));
     QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
     QVERIFY(child<QPushButton>(window, "fetchButton")->isEnabled());
 }
@@ -576,12 +623,12 @@ void TestRecordFetch::storedAuctionIdIsReportedAsError() {
     edit(window, "telEdit")->setText("03-0000");
     save(window);
 
-    QVERIFY2(dialogs.lastMessage().text.startsWith(kSaveFailed), qPrintable(dialogs.lastMessage().text));
-    QVERIFY(dialogs.lastMessage().text.size() > kSaveFailed.size()); // the store's error text
+    QVERIFY2(dialogs.lastMessage().text.startsWith(StoreErrors::auctionIdTaken("a100")),
+             qPrintable(dialogs.lastMessage().text));
     QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Error);
     QCOMPARE(db.row("a100")->at(15), std::nullopt); // the first save's row stays
     // and so does the picture it stored, which the refused save downloaded again
-    QCOMPARE(filesUnder(QDir(db.folder()).filePath("register")), QStringList({"a.png"}));
+    QCOMPARE(filesUnder(QDir(db.folder()).filePath("register")), QStringList({"a100_1.jpg"}));
 }
 
 void TestRecordFetch::refusedSaveRemovesOnlyFilesItCreated() {
@@ -601,7 +648,8 @@ void TestRecordFetch::refusedSaveRemovesOnlyFilesItCreated() {
     dialogs.answerFileDialogs({db.path()});
     save(window);
 
-    QVERIFY2(dialogs.lastMessage().text.startsWith(kSaveFailed), qPrintable(dialogs.lastMessage().text));
+    QVERIFY2(dialogs.lastMessage().text.startsWith(StoreErrors::auctionIdTaken("a100")),
+             qPrintable(dialogs.lastMessage().text));
     QCOMPARE(filesUnder(folder), QStringList({"kept.png", "other.jpg"}));
     QCOMPARE(db.row("a100")->at(19), std::optional<QString>("kept.png"));
     QCOMPARE(db.rowCount(), 1);
@@ -647,7 +695,7 @@ void TestRecordFetch::closingDuringDownloadsAsksFirst() {
     fetchWithImages(window, {"/img/slow.jpg"});
     TempDatabase db;
     QFile::remove(db.path());
-    const QString imageFile = QDir(db.folder()).filePath("register/slow.jpg");
+    const QString imageFile = QDir(db.folder()).filePath("register/a100_1.jpg");
     dialogs.clear();
     dialogs.answerFileDialogs({db.path()});
     dialogs.answerMessages({Msg::Answer::Yes, stop ? Msg::Answer::Yes : Msg::Answer::No});

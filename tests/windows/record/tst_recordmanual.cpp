@@ -1,5 +1,6 @@
 #include "ImageFiles.h"
 #include "RecordWindowSupport.h"
+#include "StoreErrors.h"
 #include "RecordingOpener.h"
 #include "TempDatabase.h"
 
@@ -171,10 +172,10 @@ void TestRecordManual::amountFieldsTakeDigitsOnly() {
     QLineEdit* box = edit(window, qPrintable(field));
     box->clear();
     QTest::keyClicks(box, "1a2.3-4 ");
-    // A full-width digit is not a digit of the amount either.
+    // A full-width digit is taken as its ASCII digit.
     QKeyEvent fullWidth(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("５"));
     QCoreApplication::sendEvent(box, &fullWidth);
-    QCOMPARE(box->text(), QStringLiteral("1234"));
+    QCOMPARE(box->text(), QStringLiteral("12345"));
 }
 
 void TestRecordManual::descriptionShowsWhatWasTyped_data() {
@@ -242,9 +243,9 @@ void TestRecordManual::unsaveableFieldsAreRefused_data() {
                                   << "2015/13/01 10:00" << QStringLiteral("終了日時") + time;
     QTest::newRow("end hour 24") << "endTimeEdit"
                                  << "2015/03/01 24:00" << QStringLiteral("終了日時") + time;
-    // Pasting into the price box is not filtered; the save is.
+    // A text put into the price box past its typing rules is refused by the save.
     QTest::newRow("pasted price") << "priceEdit"
-                                  << "1,200"
+                                  << QStringLiteral("1,200円")
                                   << QStringLiteral("現在（落札）価格には数字だけを入力してください。");
 }
 
@@ -426,8 +427,7 @@ void TestRecordManual::duplicateIdLeavesNoFileBehind() {
     saveInto(dialogs, window, db.path());
 
     const MessageRequest& failed = dialogs.lastMessage();
-    QVERIFY2(failed.text.startsWith(kSaveFailed) && failed.text.size() > kSaveFailed.size(),
-             qPrintable(failed.text));
+    QVERIFY2(failed.text.startsWith(StoreErrors::auctionIdTaken(QStringLiteral("dup1"))), qPrintable(failed.text));
     QCOMPARE(failed.caption, QStringLiteral("エラー"));
     QCOMPARE(failed.icon, Msg::Icon::Error);
     QCOMPARE(filesIn(folder), QStringList());

@@ -172,31 +172,46 @@ void TestSettlementSum::enteringAndLeavingAmountFields() {
 
 void TestSettlementSum::digitFilter_data() {
     QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("shown");
     for (const char* field : {"priceEdit", "feeEdit", "shippingEdit"}) {
-        QTest::addRow("%s letters and signs", field) << field << "a-1+b2 .3,e"
-                                                     << "123";
+        QTest::addRow("%s digits", field) << field << "99" << "12399";
+        // Full-width digits and group separators, as an input method or a spreadsheet gives them.
+        QTest::addRow("%s full-width", field) << field << QStringLiteral("１，０００") << "1231000";
+        QTest::addRow("%s separators", field) << field << "4,500" << "1234500";
+        QTest::addRow("%s letters", field) << field << "12a" << "123";
     }
 }
 
 void TestSettlementSum::digitFilter() {
     QFETCH(QString, field);
-    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
     QFETCH(QString, shown);
     GV010000 window;
     QLineEdit* amount = edit(window, qPrintable(field));
     amount->end(false);
-    QTest::keyClicks(amount, typed);
-    QCOMPARE(amount->text(), shown);
+    QTest::keyClicks(amount, "a-1+b2 .3,e");
+    QCOMPARE(amount->text(), QStringLiteral("123"));
 
-    // Ctrl with a character types nothing (no paste either); Delete still works.
-    QGuiApplication::clipboard()->setText("99");
+    // The usual editing keys: paste, undo, select all and type over, copy.
+    QGuiApplication::clipboard()->setText(pasted);
     QTest::keyClick(amount, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(amount->text(), shown);
+    QTest::keyClick(amount, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(amount->text(), QStringLiteral("123"));
+    QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(amount, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("123"));
+    QTest::keyClicks(amount, "600");
+    QCOMPARE(amount->text(), QStringLiteral("600"));
+    // Typed with the input method on: the full-width digits it commits are taken as ASCII.
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("５"));
+    QCoreApplication::sendEvent(amount, &commit);
+    QCOMPARE(amount->text(), QStringLiteral("6005"));
     amount->home(false);
     QTest::keyClick(amount, Qt::Key_Delete);
-    QCOMPARE(amount->text(), shown.mid(1));
+    QCOMPARE(amount->text(), QStringLiteral("005"));
 }
 
 QTEST_MAIN(TestSettlementSum)

@@ -115,6 +115,26 @@ private slots:
         QCOMPARE(child<QLineEdit>(form, "auctionIdEdit")->maxLength(), 50);
     }
 
+    // A criterion typed without its box ticked is searched by: typing ticks the box.
+    void typingTicksItsBox_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("auction ID") << "auctionIdEdit" << "auctionIdBox";
+        QTest::newRow("title") << "titleEdit" << "titleBox";
+        QTest::newRow("seller") << "sellerEdit" << "sellerBox";
+    }
+    void typingTicksItsBox() {
+        QFETCH(QString, edit);
+        QFETCH(QString, box);
+        GV000200 form;
+        QTest::keyClicks(child<QLineEdit>(form, qPrintable(edit)), "ab");
+        QVERIFY(child<QCheckBox>(form, qPrintable(box))->isChecked());
+        child<QPushButton>(form, "decideButton")->click();
+        QVERIFY(form.getCommand());
+        QVERIFY(!form.getCommand()->values.isEmpty());
+        QVERIFY(form.getCommand()->values.first().contains("ab"));
+    }
+
     void compose_data() {
         QTest::addColumn<FormInput>("input");
         QTest::addColumn<QString>("statement");

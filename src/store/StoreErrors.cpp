@@ -1,0 +1,63 @@
+#include "StoreErrors.h"
+
+#include <QDir>
+
+#include <sqlite3.h>
+
+namespace StoreErrors {
+
+namespace {
+QString withReason(const QString& sentence, const QString& technical) {
+    return technical.isEmpty() ? sentence : sentence + QLatin1Char('\n') + technical;
+}
+} // namespace
+
+QString auctionIdTaken(const QString& auctionID) {
+    return QStringLiteral("オークションID「%1」のレコードは既に保存されています。別のIDを入力するか、"
+                          "一覧から既存のレコードを開いて編集してください。")
+        .arg(auctionID);
+}
+
+QString notARegister(const QString& dbFilePath, const QString& technical) {
+    return withReason(QStringLiteral("「%1」はGaveloのDBファイルではないため開けません。"
+                                     "拡張子 .gvb のDBファイルを選んでください。")
+                          .arg(QDir::toNativeSeparators(dbFilePath)),
+                      technical);
+}
+
+QString saveFailed(int code, const QString& technical, const QString& dbFilePath,
+                   const std::optional<QString>& auctionID) {
+    const QString file = QDir::toNativeSeparators(dbFilePath);
+    QString sentence;
+    switch (code) {
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_UNIQUE:
+        return withReason(auctionIdTaken(auctionID.value_or(QString())), technical);
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return notARegister(dbFilePath, technical);
+    case SQLITE_FULL:
+        sentence = QStringLiteral("ディスクがいっぱいのため「%1」に保存できませんでした。"
+                                  "空き容量を増やしてから、もう一度保存してください。");
+        break;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        sentence = QStringLiteral("「%1」に書き込めないため保存できませんでした。"
+                                  "書き込めるフォルダのDBファイルを選んで、もう一度保存してください。");
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        sentence = QStringLiteral("「%1」を別の処理が使用中のため保存できませんでした。"
+                                  "しばらく待ってから、もう一度保存してください。");
+        break;
+    default:
+        sentence = QStringLiteral("「%1」に保存できませんでした。入力した内容はそのままです。"
+                                  "もう一度保存してください。");
+        break;
+    }
+    return withReason(sentence.arg(file), technical);
+}
+
+} // namespace StoreErrors

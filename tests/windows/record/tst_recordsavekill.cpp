@@ -1,0 +1,128 @@
+#include "DbMNG.h"
+#include "PictureIntent.h"
+#include "RecordSave.h"
+#include "TempDatabase.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QtTest>
+
+#include <cstdlib>
+
+// A save killed at any of its steps leaves the register with the old row and its files, or the
+// new row and its files; what the killed save wrote and no row names goes at the next save.
+// The save runs in a child process (this program, started again) that ends itself at once,
+// without any clean-up, at the step it is given.
+
+namespace {
+
+const char* const kChild = "--save-child";
+
+// The child: row "r1" keeps picture 1, gets a new picture 2 (its old one dropped) and a new
+// picture 3.
+int runChild(const QString& dbPath, int stopAt) {
+    RecordSave save;
+    int steps = 0;
+    save.setStepHook([&](const QString&) {
+        if (++steps == stopAt)
+            std::_Exit(9);
+    });
+    Gavelord record;
+    record.setAuctionID(QStringLiteral("r1"));
+    record.setTitle(QStringLiteral("新しい題"));
+    record.setImageList(ImageList{QStringLiteral("a.jpg"), std::nullopt, std::nullopt});
+    RecordSave::Request request;
+    request.dbFilePath = dbPath;
+    request.record = record;
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    request.pictures[1] = RecordSave::NewPicture{image, {}, {}};
+    request.pictures[2] = RecordSave::NewPicture{image, {}, {}};
+    request.dropped = {QStringLiteral("b.jpg")};
+    request.replaceSameId = true;
+    int code = 1;
+    QObject::connect(&save, &RecordSave::finished, [&](const WorkResult& result) {
+        code = result.isDone() ? 0 : 2;
+        QCoreApplication::quit();
+    });
+    save.start(request);
+    if (save.isRunning())
+        QCoreApplication::exec();
+    return code;
+}
+
+} // namespace
+
+class TestRecordSaveKill : public QObject {
+    Q_OBJECT
+private slots:
+    void killedSaveLeavesOldOrNew();
+};
+
+void TestRecordSaveKill::killedSaveLeavesOldOrNew() {
+    const QStringList oldFiles{"a.jpg", "b.jpg"};
+    const QStringList newFiles{"a.jpg", "r1_2.jpg", "r1_3.jpg"};
+    bool sawOld = false;
+    bool sawNew = false;
+    // Step 1 and on: killed there; a step past the last: the save runs to its end.
+    for (int stopAt = 1; stopAt <= 12; ++stopAt) {
+        TempDatabase db;
+        db.createTable();
+        const QDir folder(QDir(db.folder()).filePath("register"));
+        QDir().mkpath(folder.path());
+        for (const QString& name : oldFiles)
+            QVERIFY(QImage(8, 8, QImage::Format_RGB32).save(folder.filePath(name), "JPG"));
+        db.insertRow({"r1",    QStringLiteral("古い題"),
+                      "",      "",
+                      "",      "",
+                      "",      "",
+                      "",      "",
+                      "",      "",
+                      "",      "",
+                      "",      "",
+                      "",      "",
+                      "",      "a.jpg",
+                      "b.jpg", ""});
+
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {kChild, db.path(), QString::number(stopAt)});
+        QVERIFY(child.waitForFinished(60000));
+        const bool ranToEnd = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+
+        // The next save into the register (or its next open) settles what the child left.
+        PictureIntent::settleLeftovers(db.path(), folder.path());
+        const auto row = db.row("r1");
+        QVERIFY(row);
+        const bool stored = row->at(1) == OptText(QStringLiteral("新しい題"));
+        QVERIFY2(!ranToEnd || stored, qPrintable(QString::number(stopAt)));
+        const QStringList files = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        QCOMPARE(files, stored ? newFiles : oldFiles);
+        QStringList named;
+        for (int k = 19; k < 22; ++k)
+            if (row->at(k))
+                named << *row->at(k);
+        named.sort();
+        QCOMPARE(named, files);
+        (stored ? sawNew : sawOld) = true;
+        if (ranToEnd)
+            break;
+    }
+    // The kills fell both before and after the row was stored.
+    QVERIFY(sawOld);
+    QVERIFY(sawNew);
+}
+
+int main(int argc, char** argv) {
+    if (argc == 4 && QByteArray(argv[1]) == kChild) {
+        QGuiApplication app(argc, argv);
+        return runChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    }
+    QGuiApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    TestRecordSaveKill test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_recordsavekill.moc"
