@@ -1,10 +1,11 @@
 // Prints the program's performance figures, one per line as "name = value unit".
-// Usage: gavelo_benchmark [N] [store|list|window|csv|export|exchange|report ...]
+// Usage: gavelo_benchmark [N] [store|list|window|csv|export|exchange|report|filter ...]
 //        (N rows, default 100000; all parts by default)
 // It runs itself as "gavelo_benchmark --child KIND ..." for the figures of a fresh process.
 
 #include "child_runs.h"
 #include "exchange_benchmark.h"
+#include "filter_benchmark.h"
 #include "report_benchmark.h"
 #include "store_benchmark.h"
 #include "synthetic_register.h"
@@ -85,5 +86,7 @@ int main(int argc, char** argv) {
         runExchangeBenchmark(n);
     if (wanted("report"))
         runReportBenchmark(registerPath());
+    if (wanted("filter"))
+        runFilterBenchmark(registerPath(), n);
     return 0;
 }

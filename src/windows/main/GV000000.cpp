@@ -1,5 +1,7 @@
 #include "GV000000.h"
 
+#include "AmountColumn.h"
+#include "DBRecord.h"
 #include "DbMNG.h"
 #include "DesignScale.h"
 #include "ExchangeCommands.h"
@@ -13,6 +15,7 @@
 #include "ListFont.h"
 #include "PictureIntent.h"
 #include "ProgramIcon.h"
+#include "QuickFilter.h"
 #include "RecordCommands.h"
 #include "ReportCommands.h"
 #include "ResultListModel.h"
@@ -21,6 +24,7 @@
 #include "UserDialogs.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -33,6 +37,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <QToolBar>
 
 namespace {
@@ -45,6 +50,29 @@ constexpr int kFitSampleRows = 1000;
 
 QIcon icon(const char* name) {
     return QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
+}
+
+// The sum of the totals of the rows shown (positions among rows).
+AmountSum shownTotal(const DbMNG& store, const Permutation& shown) {
+    AmountSum sum;
+    const QStringList& names = store.getColList();
+    int column = -1;
+    for (int i = 0; i < names.size() && column < 0; ++i)
+        if (names.at(i).compare(DbMNG::SQL_ORG_TOTALPRICE, Qt::CaseInsensitive) == 0)
+            column = i;
+    if (column < 0)
+        return sum;
+    const std::vector<DBRecord>& rows = store.getList();
+    for (const quint32 r : shown) {
+        const QByteArrayView text = rows[r].utf8View(column);
+        if (text.isEmpty())
+            continue;
+        if (const std::optional<qint64> v = readAmountText(text))
+            sum.total += *v;
+        else
+            ++sum.unreadable;
+    }
+    return sum;
 }
 
 QAction* makeAction(QObject* parent, const QString& text, const QString& tip, const QIcon& picture = {}) {
@@ -146,6 +174,8 @@ void GV000000::buildActions() {
     editAction_ =
         makeAction(this, QStringLiteral("編集"), QStringLiteral("選択された行のデータを編集します"));
     deleteAction_ = makeAction(this, QStringLiteral("削除"), QStringLiteral("選択された行を削除します"));
+    csvSelectionAction_ = makeAction(this, QStringLiteral("選択した行をCSV出力…"),
+                                     QStringLiteral("選択された行だけをCSVに出力します"));
     itemPageAction_ = makeAction(this, QStringLiteral("オークションページを開く"),
                                  QStringLiteral("選択された行のオークションのページをブラウザで開きます"));
 
@@ -178,6 +208,7 @@ void GV000000::buildActions() {
         {fitColumnsAction_, "fitColumnsAction"},
         {editAction_, "editAction"},
         {deleteAction_, "deleteAction"},
+        {csvSelectionAction_, "csvSelectionAction"},
         {itemPageAction_, "itemPageAction"},
     };
     for (const auto& [action, name] : names)
@@ -213,6 +244,7 @@ void GV000000::buildActions() {
     connect(fitColumnsAction_, &QAction::triggered, this, &GV000000::fitColumns);
     connect(editAction_, &QAction::triggered, this, &GV000000::editCommand);
     connect(deleteAction_, &QAction::triggered, this, &GV000000::deleteCommand);
+    connect(csvSelectionAction_, &QAction::triggered, this, &GV000000::csvExportSelectionCommand);
     connect(itemPageAction_, &QAction::triggered, this, &GV000000::itemPageCommand);
 }
 
@@ -282,7 +314,8 @@ void GV000000::buildStatusBar() {
     statusLabel_ = new QLabel(QStringLiteral("DBを開いてください"), this);
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
     statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    statusLabel_->setFixedSize(s.size(105, 17));
+    // Wide enough for "12345 / 100000 件" while the list is filtered.
+    statusLabel_->setMinimumSize(s.size(105, 17));
 
     progressBar_ = new QProgressBar(this);
     progressBar_->setObjectName(QStringLiteral("progressBar"));
@@ -315,7 +348,8 @@ void GV000000::buildResultList() {
     list_->setModel(model_);
     list_->setFont(resultListFont());
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Shift and Ctrl with a click choose several rows, to delete or export together.
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setShowGrid(false);
     list_->setWordWrap(false);
@@ -333,15 +367,29 @@ void GV000000::buildResultList() {
     header->setSortIndicatorShown(false);
     connect(header, &QHeaderView::sectionClicked, this, &GV000000::headerClicked);
     sorter_ = new ResultSorter(this);
-    connect(sorter_, &ResultSorter::sorted, this,
-            [this](const Permutation& order) { model_->setOrder(order); });
+    connect(sorter_, &ResultSorter::sorted, this, [this](const Permutation& order) {
+        fullOrder_ = order;
+        if (quickFilter_->isActive())
+            model_->showRows(quickFilter_->filtered(fullOrder_));
+        else
+            model_->setOrder(order);
+    });
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QWidget::customContextMenuRequested, this, &GV000000::showListContextMenu);
     connect(list_, &QAbstractItemView::doubleClicked, this, &GV000000::editCommand);
     list_->viewport()->installEventFilter(this);
     list_->installEventFilter(this);
+    quickFilter_ = new QuickFilter(this);
+    connect(quickFilter_, &QuickFilter::changed, this, &GV000000::applyFilter);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(quickFilter_);
+    layout->addWidget(list_, 1);
     list_->hide();
-    setCentralWidget(list_);
+    quickFilter_->hide();
+    setCentralWidget(central);
 }
 
 bool GV000000::isSearching() const {
@@ -373,6 +421,9 @@ void GV000000::openWindow(const QString& path) {
     dbFilePath = path;
     setWindowTitle(kTitle + QStringLiteral(" : [") + path + QLatin1Char(']'));
     list_->show();
+    quickFilter_->show();
+    quickFilter_->clearRows();
+    fullOrder_.clear();
     enableFileCommands();
     statusLabel_->setText(QStringLiteral("検索を始めてください"));
     totalLabel_->hide();
@@ -448,6 +499,8 @@ void GV000000::dbSerch() {
     totalLabel_->hide();
     escLabel_->show();
     model_->clearRows();
+    quickFilter_->clearRows();
+    fullOrder_.clear();
 
     // A header's sort chosen earlier orders this search's rows too, in place of the command's.
     Command run = *command;
@@ -508,6 +561,12 @@ void GV000000::searchCompleted(const WorkResult& result) {
 
 void GV000000::DBSerchFinished() {
     model_->showResult(dbMNG.get());
+    fullOrder_ = model_->order();
+    quickFilter_->setRows(dbMNG->getColList(), dbMNG->sharedList());
+    if (quickFilter_->isActive()) {
+        model_->showRows(quickFilter_->filtered(fullOrder_));
+        showShownCount();
+    }
     QHeaderView* header = list_->horizontalHeader();
     const std::optional<ShownView> view = std::exchange(keptView_, std::nullopt);
     if (view && view->columns == dbMNG->getColList() && view->widths.size() == header->count()) {
@@ -556,6 +615,27 @@ void GV000000::showTotal() {
         totalLabel_->setText(Totals::totalText(*total));
 }
 
+void GV000000::applyFilter() {
+    if (!dbMNG || isSearching() || model_->columnCount() == 0)
+        return;
+    model_->showRows(quickFilter_->filtered(fullOrder_));
+    showShownCount();
+}
+
+void GV000000::showShownCount() {
+    const qsizetype all = qsizetype(dbMNG->getList().size());
+    if (!quickFilter_->isActive()) {
+        statusLabel_->setText(QString::number(all) + u'件');
+        showTotal();
+        return;
+    }
+    statusLabel_->setText(QStringLiteral("%1 / %2 件").arg(model_->rowCount()).arg(all));
+    if (dbMNG->getTotalPrice()) {
+        totalLabel_->setText(Totals::totalText(shownTotal(*dbMNG, model_->order())));
+        totalLabel_->show();
+    }
+}
+
 void GV000000::showSortIndicator() {
     QHeaderView* header = list_->horizontalHeader();
     int section = -1;
@@ -593,8 +673,25 @@ bool GV000000::storeReadable() {
 }
 
 int GV000000::selectedRow() const {
+    // With several rows chosen, the one the user clicked last.
+    const QModelIndex current = list_->selectionModel()->currentIndex();
+    if (current.isValid() && list_->selectionModel()->isRowSelected(current.row()))
+        return model_->storeRow(current.row());
     const QModelIndexList rows = list_->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : model_->storeRow(rows.first().row());
+}
+
+Permutation GV000000::selectedRows() const {
+    QList<int> shown;
+    for (const QModelIndex& index : list_->selectionModel()->selectedRows())
+        shown << index.row();
+    std::sort(shown.begin(), shown.end());
+    Permutation rows;
+    rows.reserve(size_t(shown.size()));
+    for (const int r : shown)
+        if (const int row = model_->storeRow(r); row >= 0)
+            rows.push_back(quint32(row));
+    return rows;
 }
 
 void GV000000::fitColumns() {
@@ -613,11 +710,20 @@ void GV000000::editCommand() {
 }
 
 void GV000000::deleteCommand() {
-    const int row = selectedRow();
-    if (row < 0 || !dbMNG || !storeReadable())
+    const Permutation rows = selectedRows();
+    if (rows.empty() || !dbMNG || !storeReadable())
         return;
-    if (RecordCommands::remove(this, *dbMNG, row))
+    const bool changed = rows.size() == 1 ? RecordCommands::remove(this, *dbMNG, int(rows.front()))
+                                          : RecordCommands::removeMany(this, *dbMNG, rows);
+    if (changed)
         refreshAfterChange();
+}
+
+void GV000000::csvExportSelectionCommand() {
+    const Permutation rows = selectedRows();
+    if (rows.empty() || !storeReadable())
+        return;
+    RecordCommands::exportCsv(this, *exchange_, dbFilePath, dbMNG.get(), rows);
 }
 
 void GV000000::csvExportCommand() {
@@ -699,6 +805,16 @@ void GV000000::summaryCommand() {
         return;
     static const QStringList noColumns;
     static const std::vector<DBRecord> noRows;
+    if (dbMNG && quickFilter_->isActive()) {
+        // The figures of the rows the filter shows.
+        std::vector<DBRecord> shown;
+        shown.reserve(model_->order().size());
+        for (const quint32 r : model_->order())
+            shown.push_back(dbMNG->getList()[r]);
+        GV000300 w(dbMNG->getColList(), shown, this);
+        w.exec();
+        return;
+    }
     GV000300 w(dbMNG ? dbMNG->getColList() : noColumns, dbMNG ? dbMNG->getList() : noRows, this);
     w.exec();
 }
@@ -712,6 +828,7 @@ void GV000000::updateRowCommands() {
     const bool selected = list_->selectionModel()->hasSelection();
     editAction_->setEnabled(selected);
     deleteAction_->setEnabled(selected);
+    csvSelectionAction_->setEnabled(selected);
     itemPageAction_->setEnabled(selected);
 }
 
@@ -724,6 +841,7 @@ void GV000000::showListContextMenu(const QPoint& pos) {
     menu.addSeparator();
     menu.addAction(editAction_);
     menu.addAction(itemPageAction_);
+    menu.addAction(csvSelectionAction_);
     menu.addSeparator();
     menu.addAction(deleteAction_);
     menu.exec(list_->viewport()->mapToGlobal(pos));

@@ -15,6 +15,7 @@ class ExchangeTask;
 class GV000200;
 class GV010000;
 class QAction;
+class QuickFilter;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -88,6 +89,9 @@ private:
     void editCommand();
     void deleteCommand();
     void csvExportCommand();
+    void csvExportSelectionCommand();
+    // The selected rows (positions among the store's rows) in the order shown.
+    Permutation selectedRows() const;
     void csvImportCommand();
     void backupCommand();
     void restoreCommand();
@@ -103,6 +107,9 @@ private:
     // The header's sort mark for shownOrder_ over the columns listed now.
     void showSortIndicator();
     void showTotal();
+    // Shows the rows of the full order that the quick filter keeps, and their count and total.
+    void applyFilter();
+    void showShownCount();
 
     // Search handlers; a completion or report of an abandoned search never reaches them.
     void searchProgressChanged(int rowsRead);
@@ -150,6 +157,9 @@ private:
     QLabel* escLabel_ = nullptr;
 
     QMenu* searchMenu_ = nullptr;
+    QuickFilter* quickFilter_ = nullptr;
+    // Every row of the search in the order shown, before the quick filter.
+    Permutation fullOrder_;
     QAction* openAction_ = nullptr;
     QAction* csvAction_ = nullptr;
     QAction* csvImportAction_ = nullptr;
@@ -178,5 +188,6 @@ private:
     QAction* fitColumnsAction_ = nullptr;
     QAction* editAction_ = nullptr;
     QAction* deleteAction_ = nullptr;
+    QAction* csvSelectionAction_ = nullptr;
     QAction* itemPageAction_ = nullptr;
 };

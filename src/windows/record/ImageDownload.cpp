@@ -107,11 +107,9 @@ QString ImageDownload::writeJpeg(const QImage& image, const QString& path) {
         painter.drawImage(0, 0, image);
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("画像ファイルを書き込めません: ") + QDir::toNativeSeparators(path) +
-               QStringLiteral(" (") + file.errorString() + QStringLiteral(")");
-    if (!opaque.save(&file, "JPG") || !file.commit())
-        return QStringLiteral("画像ファイルを書き込めません: ") + QDir::toNativeSeparators(path) +
-               QStringLiteral(" (") + file.errorString() + QStringLiteral(")");
-    return QString();
+    if (file.open(QIODevice::WriteOnly) && opaque.save(&file, "JPG") && file.commit())
+        return QString();
+    return QStringLiteral("画像ファイルを書き込めないため保存できませんでした。画像フォルダに書き込めるか、"
+                          "空き容量があるか確かめてください。\n") +
+           QDir::toNativeSeparators(path) + QStringLiteral(" (") + file.errorString() + QStringLiteral(")");
 }

@@ -394,6 +394,37 @@ private slots:
         QCOMPARE(rows(w)->rowCount(), 1);
     }
 
+    // A first record saved while no register is open opens the register it went into; the
+    // name typed without its extension gets it.
+    void firstSaveOpensItsRegister() {
+        TempDatabase db("first.gvb");
+        QFile::remove(db.path());
+        RecordingDialogs dialogs;
+        dialogs.answerFileDialogs({db.path().chopped(4)});
+        GV000000 w;
+        bool saved = false;
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            auto* window = qobject_cast<GV010000*>(QApplication::activeModalWidget());
+            if (!window || window->isBusy())
+                return;
+            if (saved) {
+                window->reject();
+                return;
+            }
+            window->findChild<QLineEdit*>(QStringLiteral("auctionIdEdit"))->setText("m1");
+            window->findChild<QAction*>(QStringLiteral("saveAction"))->trigger();
+            saved = true;
+        });
+        probe.start();
+        action(w, "manualEntryAction")->trigger();
+        QVERIFY(saved);
+        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベース作成完了！"));
+        QCOMPARE(w.getDbFilePath(), std::optional<QString>(db.path()));
+        QVERIFY(action(w, "searchAction")->isEnabled());
+    }
+
     // A refresh keeps the column widths, the selected record and the place in the list.
     void refreshKeepsTheView() {
         LongList long_;

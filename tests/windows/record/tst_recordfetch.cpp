@@ -3,9 +3,9 @@
 #include "DescriptionView.h"
 #include "PictureBox.h"
 #include "RecordWindowSupport.h"
-#include "StoreErrors.h"
 #include "RecordingOpener.h"
 #include "ServiceTime.h"
+#include "StoreErrors.h"
 #include "TempDatabase.h"
 #include "TestFiles.h"
 #include "TransferLimits.h"
@@ -87,6 +87,7 @@ private slots:
     void unreadableTimesKeepFields();
     void failedFetchDropsRecord();
     void fetchModeSaveEndToEnd();
+    void samePictureNamesOfTwoAuctionsStayApart();
     void saveStopsAtImageGap();
     void abortedSaveWritesNothing_data();
     void abortedSaveWritesNothing();
@@ -418,6 +419,42 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     QCOMPARE(dialogs.fileDialogs.size(), 2);
     QCOMPARE(dialogs.fileDialogs.last().startFolder, db.folder());
     QCOMPARE(dialogs.fileDialogs.last().initialPath, QFileInfo(db.path()).fileName());
+}
+
+// Two sellers' pictures both called photo.jpg: each record keeps its own file. The second
+// fetch is started by Enter in the ID box.
+void TestRecordFetch::samePictureNamesOfTwoAuctionsStayApart() {
+    server->route("/a/photo.jpg", 200, "image/png", imageBytes("PNG", {8, 8}, Qt::red));
+    server->route("/b/photo.jpg", 200, "image/png", imageBytes("PNG", {8, 8}, Qt::blue));
+    RecordingDialogs dialogs;
+    TempDatabase db;
+    GV010000 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    fetchWithImages(window, {"/a/photo.jpg"}, "a1");
+    dialogs.answerFileDialogs({db.path(), db.path()});
+    save(window);
+    QCOMPARE(dialogs.lastMessage().text, kSaved);
+
+    Auction second = sampleAuction("b1");
+    second.images = {server->url("/b/photo.jpg")};
+    serve(*server, second);
+    QLineEdit* id = edit(window, "auctionIdEdit");
+    id->setText("b1");
+    id->setFocus();
+    QTest::keyClick(id, Qt::Key_Return);
+    QTRY_COMPARE(text(window, "auctionIdEdit"), QStringLiteral("b1"));
+    QTRY_VERIFY(!window.isBusy());
+    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("取得完了！"));
+    save(window);
+    QCOMPARE(dialogs.lastMessage().text, kSaved);
+
+    const QDir folder(QDir(db.folder()).filePath("register"));
+    QCOMPARE(filesUnder(folder.path()), QStringList({"a1_1.jpg", "b1_1.jpg"}));
+    QCOMPARE(db.row("a1")->at(19), OptText("a1_1.jpg"));
+    QCOMPARE(db.row("b1")->at(19), OptText("b1_1.jpg"));
+    const QColor first = QImage(folder.filePath("a1_1.jpg")).pixelColor(4, 4);
+    QVERIFY2(first.red() > 200 && first.blue() < 60, qPrintable(first.name()));
 }
 
 void TestRecordFetch::saveStopsAtImageGap() {
