@@ -543,7 +543,10 @@ void GV000000::searchCompleted(const WorkResult& result) {
     emit searchEnded();
     escLabel_->hide();
     if (result.isError()) {
-        showMessage(this, QStringLiteral("データベースの検索中にエラーが発生しました。\n") + result.message,
+        showMessage(this,
+                    QStringLiteral("DBファイルを検索できませんでした。ファイルが移動または変更されていないか"
+                                   "確かめて、もう一度開いてください。\n") +
+                        result.message,
                     QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error);
     } else if (result.isCancelled()) {
         showMessage(this, QStringLiteral("データベースの検索を中止しました。"), QStringLiteral("キャンセル"),

@@ -3,7 +3,7 @@
 #include "DbMNG.h"
 #include "GV000000.h"
 #include "GV000200.h"
-#include "GV010000.h"
+#include "ModalRecordWindow.h"
 #include "RecordingDialogs.h"
 #include "StoreErrors.h"
 #include "TempDatabase.h"
@@ -402,27 +402,35 @@ private slots:
         RecordingDialogs dialogs;
         dialogs.answerFileDialogs({db.path().chopped(4)});
         GV000000 w;
-        bool saved = false;
-        QTimer probe;
-        probe.setInterval(0);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            auto* window = qobject_cast<GV010000*>(QApplication::activeModalWidget());
-            if (!window || window->isBusy())
-                return;
-            if (saved) {
-                window->reject();
-                return;
-            }
-            window->findChild<QLineEdit*>(QStringLiteral("auctionIdEdit"))->setText("m1");
-            window->findChild<QAction*>(QStringLiteral("saveAction"))->trigger();
-            saved = true;
-        });
-        probe.start();
-        action(w, "manualEntryAction")->trigger();
-        QVERIFY(saved);
+        QVERIFY(saveInRecordWindow(
+            [&] { action(w, "manualEntryAction")->trigger(); },
+            [](GV010000& window) {
+                window.findChild<QLineEdit*>(QStringLiteral("auctionIdEdit"))->setText("m1");
+            }));
         QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベース作成完了！"));
         QCOMPARE(w.getDbFilePath(), std::optional<QString>(db.path()));
         QVERIFY(action(w, "searchAction")->isEnabled());
+    }
+
+    // A register that stops being one after it was opened: the search says what to do.
+    void searchOfAFileBrokenMeanwhile() {
+        TempDatabase db;
+        fillRegister(db);
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        QFile file(db.path());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        QSignalSpy finished(&w, &GV000000::searchFinished);
+        searchThroughForm(w, {});
+        QVERIFY(waitForList(finished));
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.lastMessage().text,
+                 QStringLiteral("DBファイルを検索できませんでした。ファイルが移動または変更されていないか"
+                                "確かめて、もう一度開いてください。\nfile is not a database (26)"));
+        QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Error);
+        QCOMPARE(rows(w)->rowCount(), 0);
     }
 
     // A refresh keeps the column widths, the selected record and the place in the list.

@@ -1,3 +1,4 @@
+#include "ModalRecordWindow.h"
 #include "RecordCommands.h"
 #include "StoreErrors.h"
 
@@ -87,24 +88,11 @@ struct RegisterWithoutIds {
 // closes the window. Gives the title the window showed when it opened.
 QString editAndSave(RegisterWithoutIds& reg, int row, const QString& auctionID) {
     QString shownTitle;
-    bool saved = false;
-    QTimer probe;
-    probe.setInterval(0);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        auto* window = qobject_cast<GV010000*>(QApplication::activeModalWidget());
-        if (!window || window->isBusy())
-            return;
-        if (saved) {
-            window->reject();
-            return;
-        }
-        shownTitle = window->findChild<QLineEdit*>(QStringLiteral("titleEdit"))->text();
-        window->findChild<QLineEdit*>(QStringLiteral("auctionIdEdit"))->setText(auctionID);
-        window->findChild<QAction*>(QStringLiteral("saveAction"))->trigger();
-        saved = true;
-    });
-    probe.start();
-    RecordCommands::edit(nullptr, reg.db.path(), reg.store, row);
+    saveInRecordWindow([&] { RecordCommands::edit(nullptr, reg.db.path(), reg.store, row); },
+                       [&](GV010000& window) {
+                           shownTitle = window.findChild<QLineEdit*>(QStringLiteral("titleEdit"))->text();
+                           window.findChild<QLineEdit*>(QStringLiteral("auctionIdEdit"))->setText(auctionID);
+                       });
     return shownTitle;
 }
 

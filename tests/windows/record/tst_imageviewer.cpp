@@ -50,6 +50,7 @@ private slots:
     void eachUseOpensViewerOfFetchedImages();
     void viewerTakesInputWhileRecordWindowIsModal();
     void savedImagesShowFromImageFolder();
+    void editModeShowsTheStoredImages();
     void refusedSaveLeavesViewerItsImages_data();
     void refusedSaveLeavesViewerItsImages();
     void menuBarItemShowsItsToolTip();
@@ -98,6 +99,28 @@ void TestImageViewer::eachUseOpensViewerOfFetchedImages() {
     QTRY_COMPARE(viewer->pictureBox(1)->state(), PictureBox::State::Shown);
     QCOMPARE(viewer->pictureBox(1)->image().size(), QSize(20, 50));
     QCOMPARE(viewer->pictureBox(2)->state(), PictureBox::State::Empty);
+}
+
+// A stored record opened for editing: the viewer shows the pictures the window shows.
+void TestImageViewer::editModeShowsTheStoredImages() {
+    TempDatabase db;
+    db.createTable();
+    const QDir folder(QDir(db.folder()).filePath("register"));
+    QDir().mkpath(folder.path());
+    QVERIFY(QImage(24, 12, QImage::Format_RGB32).save(folder.filePath("e_1.jpg"), "JPG"));
+    QVERIFY(QImage(6, 9, QImage::Format_RGB32).save(folder.filePath("e_3.jpg"), "JPG"));
+    db.insertRow(storedRow("e1", {"e_1.jpg", "", "e_3.jpg"}));
+    RecordingDialogs dialogs;
+    GV010000 window(db.path(), "e1");
+    child<QAction>(window, "imagesAction")->trigger();
+
+    QVERIFY(dialogs.messages.isEmpty());
+    const QList<GV010100*> viewers = openViewers();
+    QCOMPARE(viewers.size(), 1);
+    QTRY_COMPARE(viewers.first()->pictureBox(0)->state(), PictureBox::State::Shown);
+    QCOMPARE(viewers.first()->pictureBox(0)->image().size(), QSize(24, 12));
+    QCOMPARE(viewers.first()->pictureBox(1)->state(), PictureBox::State::Empty);
+    QTRY_COMPARE(viewers.first()->pictureBox(2)->state(), PictureBox::State::Shown);
 }
 
 void TestImageViewer::viewerTakesInputWhileRecordWindowIsModal() {
@@ -179,9 +202,9 @@ void TestImageViewer::refusedSaveLeavesViewerItsImages() {
     }
     dialogs.answerFileDialogs({db.path()});
     save(*window);
-    QVERIFY2(
-        dialogs.lastMessage().text.startsWith(QStringLiteral("オークションID「v1」のレコードは既に保存されています。")),
-        qPrintable(dialogs.lastMessage().text));
+    QVERIFY2(dialogs.lastMessage().text.startsWith(
+                 QStringLiteral("オークションID「v1」のレコードは既に保存されています。")),
+             qPrintable(dialogs.lastMessage().text));
 
     child<QAction>(*window, "imagesAction")->trigger();
     const QList<GV010100*> viewers = openViewers();
