@@ -14,8 +14,8 @@ const QColor kBarColour(0x2d, 0x5a, 0xa8);
 const QColor kGridColour(0xcc, 0xcc, 0xcc);
 } // namespace
 
-void paintMonthlyChart(QPainter& painter, const QRectF& rect, const std::vector<SpendingSummary::Bucket>& months,
-                       const QFont& font) {
+void paintMonthlyChart(QPainter& painter, const QRectF& rect,
+                       const std::vector<SpendingSummary::Bucket>& months, const QFont& font) {
     if (months.empty())
         return;
     painter.save();
@@ -46,8 +46,8 @@ void paintMonthlyChart(QPainter& painter, const QRectF& rect, const std::vector<
         painter.setPen(grid);
         painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(rect.left(), y - line / 2, labelWidth, line), Qt::AlignRight | Qt::AlignVCenter,
-                         Totals::groupedDigits(v));
+        painter.drawText(QRectF(rect.left(), y - line / 2, labelWidth, line),
+                         Qt::AlignRight | Qt::AlignVCenter, Totals::groupedDigits(v));
     }
 
     const int count = int(months.size());

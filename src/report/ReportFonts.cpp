@@ -11,7 +11,8 @@ QFont font(double points, bool bold) {
     // TrueType faces first: with the CFF outlines of Noto Sans CJK the file loses the text of
     // digits after letters ("c3" copies out as "c"), though they print.
     f.setFamilies({QStringLiteral("IPAexGothic"), QStringLiteral("Yu Gothic"), QStringLiteral("Meiryo"),
-                   QStringLiteral("MS Gothic"), QStringLiteral("MS UI Gothic"), QStringLiteral("Noto Sans CJK JP")});
+                   QStringLiteral("MS Gothic"), QStringLiteral("MS UI Gothic"),
+                   QStringLiteral("Noto Sans CJK JP")});
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(int(std::lround(points * RowsReport::kDotsPerInch / 72.0)));
     f.setBold(bold);

@@ -115,10 +115,10 @@ QPageLayout RowsReport::defaultPageLayout() {
 
 void RowsReport::placeColumns() {
     static const ColumnSpec specs[] = {
-        {DbMNG::SQL_ENDTIME, "終了日時", false},      {DbMNG::SQL_AUCTIONID, "オークションID", false},
-        {DbMNG::SQL_TITLE, "タイトル", false},        {DbMNG::SQL_ID, "出品者ID", false},
-        {DbMNG::SQL_PRICE, "落札価格", true},         {DbMNG::SQL_ORG_TAX, "手数料", true},
-        {DbMNG::SQL_ORG_SEND, "送料", true},          {DbMNG::SQL_ORG_TOTALPRICE, "総計", true},
+        {DbMNG::SQL_ENDTIME, "終了日時", false}, {DbMNG::SQL_AUCTIONID, "オークションID", false},
+        {DbMNG::SQL_TITLE, "タイトル", false},   {DbMNG::SQL_ID, "出品者ID", false},
+        {DbMNG::SQL_PRICE, "落札価格", true},    {DbMNG::SQL_ORG_TAX, "手数料", true},
+        {DbMNG::SQL_ORG_SEND, "送料", true},     {DbMNG::SQL_ORG_TOTALPRICE, "総計", true},
     };
     const QFontMetricsF fm(body_);
     const QFontMetricsF bold(bold_);
@@ -264,7 +264,8 @@ bool RowsReport::layOut(QSizeF area, const ReportProgress& progress) {
 
 bool RowsReport::paint(QPagedPaintDevice& device, const ReportProgress& progress) {
     const QSizeF area = device.pageLayout().paintRect(QPageLayout::Inch).size() * kDotsPerInch;
-    const bool sameArea = std::abs(area.width() - area_.width()) < 1 && std::abs(area.height() - area_.height()) < 1;
+    const bool sameArea =
+        std::abs(area.width() - area_.width()) < 1 && std::abs(area.height() - area_.height()) < 1;
     if (pages_.empty() || !sameArea) {
         if (!layOut(area, {progress.context, progress.from, (progress.from + progress.to) / 2}))
             return false;
@@ -352,8 +353,8 @@ double RowsReport::paintHeaderBlock(QPainter& painter) const {
     painter.setFont(title_);
     painter.drawText(QPointF(0, titleMetrics.ascent()), kTitle);
     double y = titleMetrics.lineSpacing() * 1.6;
-    const QString period = firstEnd_.isEmpty() ? QStringLiteral("—")
-                                               : firstEnd_ + QStringLiteral(" ～ ") + lastEnd_;
+    const QString period =
+        firstEnd_.isEmpty() ? QStringLiteral("—") : firstEnd_ + QStringLiteral(" ～ ") + lastEnd_;
     const QStringList lines = {
         QStringLiteral("DB: ") + source_.registerName,
         QStringLiteral("期間（終了日時）: ") + period,
@@ -368,7 +369,8 @@ double RowsReport::paintHeaderBlock(QPainter& painter) const {
     return y + fm.lineSpacing();
 }
 
-qsizetype RowsReport::paintCells(QPainter& painter, const QStringList& texts, double y, const QFont& font) const {
+qsizetype RowsReport::paintCells(QPainter& painter, const QStringList& texts, double y,
+                                 const QFont& font) const {
     const QFontMetricsF fm(font);
     painter.setFont(font);
     qsizetype lineCount = 1;
@@ -378,7 +380,8 @@ qsizetype RowsReport::paintCells(QPainter& painter, const QStringList& texts, do
         lineCount = std::max(lineCount, lines.size());
         double baseline = y + kRowPad + fm.ascent();
         for (const QString& line : lines) {
-            const double x = c.amount ? c.left + c.width - kCellPad - fm.horizontalAdvance(line) : c.left + kCellPad;
+            const double x =
+                c.amount ? c.left + c.width - kCellPad - fm.horizontalAdvance(line) : c.left + kCellPad;
             painter.drawText(QPointF(x, baseline), line);
             baseline += fm.lineSpacing();
         }
@@ -417,7 +420,8 @@ void RowsReport::paintSums(QPainter& painter, double y) const {
     painter.setPen(Qt::black);
     QStringList texts;
     for (size_t k = 0; k < columns_.size(); ++k)
-        texts << (columns_[k].amount && columns_[k].source >= 0 ? Totals::groupedDigits(sums_[k]) : QString());
+        texts << (columns_[k].amount && columns_[k].source >= 0 ? Totals::groupedDigits(sums_[k])
+                                                                : QString());
     texts[0] = kSumsCaption;
     paintCells(painter, texts, y, bold_);
     if (unreadable_ > 0) {

@@ -22,16 +22,16 @@ struct Register {
     explicit Register(const QList<QStringList>& rows) {
         db.createTable();
         for (const QStringList& r : rows)
-            db.insertColumns({{0, r[0]}, {1, r[1]}, {2, r[2]}, {3, r[3]}, {4, r[4]}, {5, r[5]}, {6, r[6]},
-                              {11, r[7]}});
+            db.insertColumns(
+                {{0, r[0]}, {1, r[1]}, {2, r[2]}, {3, r[3]}, {4, r[4]}, {5, r[5]}, {6, r[6]}, {11, r[7]}});
         store.setDbFilePath(db.path());
         store.setCommand({QStringLiteral("SELECT * FROM GAVELO ORDER BY AUCTIONID"), {}});
         if (!store.searchDB())
             qFatal("search failed");
     }
     ReportSource source(Permutation order = {}) const {
-        return {QStringLiteral("2015年.gvb"), QDateTime(QDate(2026, 12, 20), QTime(9, 30)), store.getColList(),
-                store.sharedList(), std::move(order)};
+        return {QStringLiteral("2015年.gvb"), QDateTime(QDate(2026, 12, 20), QTime(9, 30)),
+                store.getColList(), store.sharedList(), std::move(order)};
     }
 };
 
@@ -102,14 +102,16 @@ private slots:
         for (const char* expected : {"落札記録レポート", "2015年.gvb", "2026/12/20 09:30", "3件"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         // The face draws the wave dash and the full-width tilde alike; either may come back.
-        QVERIFY(text.contains(QRegularExpression(QStringLiteral("2015/01/15 22:10 [～〜~] 2015/05/30 08:05"))));
+        QVERIFY(
+            text.contains(QRegularExpression(QStringLiteral("2015/01/15 22:10 [～〜~] 2015/05/30 08:05"))));
         const qsizetype c3 = text.indexOf(QStringLiteral("c3")), a2 = text.indexOf(QStringLiteral("a2")),
                         b1 = text.indexOf(QStringLiteral("b1"));
         QVERIFY(c3 >= 0 && c3 < a2 && a2 < b1);
         // One line per row: the end time, ID, title, seller, amounts grouped, right-aligned.
         QVERIFY(text.contains(QRegularExpression(
             QStringLiteral("2015/01/15 22:10\\s+a2\\s+万年筆\\s+osaka\\s+1,500,000\\s+1,200\\s+1,501,200"))));
-        QVERIFY(text.contains(QRegularExpression(QStringLiteral("古書\\s+nagoya\\s+-500\\s+0\\s+0\\s+-500"))));
+        QVERIFY(
+            text.contains(QRegularExpression(QStringLiteral("古書\\s+nagoya\\s+-500\\s+0\\s+0\\s+-500"))));
         QVERIFY(text.contains(
             QRegularExpression(QStringLiteral("合計\\s+1,511,500\\s+315\\s+2,000\\s+1,513,815"))));
         // The monthly table, January to May with the empty months.
@@ -129,7 +131,8 @@ private slots:
         const QString path = r.db.folder() + QStringLiteral("/many.pdf");
         QVERIFY(ReportPdf::write(path, r.source()).isDone());
         const QString info = toolOutput(QStringLiteral("pdfinfo"), {path});
-        const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+        const QRegularExpressionMatch pages =
+            QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
         QVERIFY(pages.hasMatch());
         const int n = pages.captured(1).toInt();
         QVERIFY(n >= 4);
@@ -137,13 +140,14 @@ private slots:
 
         const QString text = pdfText(path);
         for (int page = 1; page <= n; ++page)
-            QVERIFY2(text.contains(QRegularExpression(QStringLiteral("(^|\\n)%1 ?/ ?%2\\n").arg(page).arg(n))),
-                     qPrintable(QString::number(page)));
+            QVERIFY2(
+                text.contains(QRegularExpression(QStringLiteral("(^|\\n)%1 ?/ ?%2\\n").arg(page).arg(n))),
+                qPrintable(QString::number(page)));
         for (int i = 0; i < 300; ++i)
             QCOMPARE(text.count(QStringLiteral("x%1").arg(i, 4, 10, QLatin1Char('0'))), 1);
         // The chart's page is the first after the rows.
-        const QString lastPage = pdfText(path, {QStringLiteral("-f"), QString::number(n), QStringLiteral("-l"),
-                                                QString::number(n)});
+        const QString lastPage = pdfText(
+            path, {QStringLiteral("-f"), QString::number(n), QStringLiteral("-l"), QString::number(n)});
         QVERIFY(lastPage.contains(QStringLiteral("2015/12")));
         QVERIFY(!lastPage.contains(QStringLiteral("x0299")));
     }
@@ -153,7 +157,8 @@ private slots:
     void wrapsLongTextsWithinThePage() {
         if (runsUnderWine())
             QSKIP("the PDF is read back with poppler, a Linux program");
-        const QString title = QStringLiteral("限定モデル").repeated(12) + QStringLiteral("ABCDEFGHIJ").repeated(8);
+        const QString title =
+            QStringLiteral("限定モデル").repeated(12) + QStringLiteral("ABCDEFGHIJ").repeated(8);
         const Register r({{"long1", title, "averyveryverylongsellername", "3000", "100", "200", "3300",
                            "2016/02/01 12:00"}});
         const QString path = r.db.folder() + QStringLiteral("/long.pdf");
@@ -165,7 +170,8 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("averyveryverylongsellername")));
 
         const QString fonts = toolOutput(QStringLiteral("pdffonts"), {path});
-        const QStringList faces = fonts.split(QLatin1Char('\n')).mid(2).filter(QRegularExpression(QStringLiteral("\\S")));
+        const QStringList faces =
+            fonts.split(QLatin1Char('\n')).mid(2).filter(QRegularExpression(QStringLiteral("\\S")));
         QVERIFY(!faces.isEmpty());
         for (const QString& face : faces)
             QVERIFY2(face.contains(QRegularExpression(QStringLiteral("\\byes\\s+(yes|no)\\s+yes\\b"))),
@@ -173,9 +179,9 @@ private slots:
 
         // The first page as a picture at 50 dpi: A4 portrait, and ink only within the margins.
         const QString prefix = r.db.folder() + QStringLiteral("/page");
-        toolOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-f"),
-                                                 QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                                                 QStringLiteral("-png"), path, prefix});
+        toolOutput(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-f"), QStringLiteral("1"),
+                    QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), path, prefix});
         const QImage page(prefix + QStringLiteral("-1.png"));
         QVERIFY(!page.isNull());
         QVERIFY(qAbs(double(page.height()) / page.width() - 297.0 / 210.0) < 0.01);
@@ -216,7 +222,8 @@ private slots:
             QVERIFY(old.open(QIODevice::ReadOnly));
             QCOMPARE(old.readAll(), QByteArray("older report"));
         }
-        QCOMPARE(QDir(r.db.folder()).entryList({QStringLiteral("*.pdf*")}, QDir::Files).size(), existing ? 1 : 0);
+        QCOMPARE(QDir(r.db.folder()).entryList({QStringLiteral("*.pdf*")}, QDir::Files).size(),
+                 existing ? 1 : 0);
     }
 
     void unwritablePathIsAnError() {

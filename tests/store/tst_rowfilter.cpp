@@ -49,14 +49,22 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("case") << "Nikon F3" << "nikon f3" << true;
-        QTest::newRow("full-width letters") << "ＳＯＮＹ　ウォークマン" << "sony" << true;
-        QTest::newRow("full-width digits typed") << "型番 A-100" << "ａ－１００" << true;
-        QTest::newRow("half-width katakana") << "ｶﾞﾝﾀﾞﾑ ﾌﾟﾗﾓﾃﾞﾙ" << "ガンダム" << true;
-        QTest::newRow("katakana as hiragana") << "ドラえもん" << "どらえもん" << true;
-        QTest::newRow("hiragana as katakana") << "きかんしゃトーマス" << "キカンシャ" << true;
-        QTest::newRow("voiced stays voiced") << "ガンダム" << "かんだむ" << false;
-        QTest::newRow("other kanji") << "万年筆" << "鉛筆" << false;
+        QTest::newRow("case") << "Nikon F3"
+                              << "nikon f3" << true;
+        QTest::newRow("full-width letters") << "ＳＯＮＹ　ウォークマン"
+                                            << "sony" << true;
+        QTest::newRow("full-width digits typed") << "型番 A-100"
+                                                 << "ａ－１００" << true;
+        QTest::newRow("half-width katakana") << "ｶﾞﾝﾀﾞﾑ ﾌﾟﾗﾓﾃﾞﾙ"
+                                             << "ガンダム" << true;
+        QTest::newRow("katakana as hiragana") << "ドラえもん"
+                                              << "どらえもん" << true;
+        QTest::newRow("hiragana as katakana") << "きかんしゃトーマス"
+                                              << "キカンシャ" << true;
+        QTest::newRow("voiced stays voiced") << "ガンダム"
+                                             << "かんだむ" << false;
+        QTest::newRow("other kanji") << "万年筆"
+                                     << "鉛筆" << false;
     }
     void foldsAsAReaderExpects() {
         QFETCH(QString, stored);
@@ -80,7 +88,7 @@ private slots:
         QCOMPARE(r.kept("  せいこー　腕時計 "), QStringList{"r0"});
         QCOMPARE(r.kept("TOKEI_SHOP"), QStringList{"r0"});
         QCOMPARE(r.kept("新宿 山田"), QStringList{"r1"});
-        QCOMPARE(r.kept("r3"), QStringList{"r3"}); // the auction ID
+        QCOMPARE(r.kept("r3"), QStringList{"r3"});     // the auction ID
         QCOMPARE(r.kept("東京都"), QStringList{"r1"}); // not the region the item was sold from
         QCOMPARE(r.kept("時計", {3, 2, 0}), (QStringList{"r3", "r2", "r0"}));
         QCOMPARE(r.kept("   "), (QStringList{"r0", "r1", "r2", "r3"}));

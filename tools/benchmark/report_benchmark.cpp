@@ -18,8 +18,11 @@ namespace {
 void timeReport(const DbMNG& store, qsizetype rows, const char* suffix) {
     QTemporaryDir dir;
     const QString pdf = QDir(dir.path()).filePath(QStringLiteral("report.pdf"));
-    ReportSource source{QStringLiteral("bench.gvb"), QDateTime::currentDateTime(), store.getColList(),
-                        store.sharedList(), {}};
+    ReportSource source{QStringLiteral("bench.gvb"),
+                        QDateTime::currentDateTime(),
+                        store.getColList(),
+                        store.sharedList(),
+                        {}};
     if (rows < qsizetype(store.getList().size())) {
         source.order.resize(size_t(rows));
         std::iota(source.order.begin(), source.order.end(), 0u);
@@ -34,8 +37,8 @@ void timeReport(const DbMNG& store, qsizetype rows, const char* suffix) {
     }
     const QByteArray name = QByteArray("report_pdf_time") + suffix;
     printFigure(name.constData(), elapsed, "ms");
-    printFigure((QByteArray("report_pdf_size") + suffix).constData(), double(QFileInfo(pdf).size()) / 1024.0 / 1024.0,
-                "MiB");
+    printFigure((QByteArray("report_pdf_size") + suffix).constData(),
+                double(QFileInfo(pdf).size()) / 1024.0 / 1024.0, "MiB");
 }
 
 } // namespace

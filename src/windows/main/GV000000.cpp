@@ -24,7 +24,6 @@
 #include "UserDialogs.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -37,8 +36,10 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
-#include <QVBoxLayout>
 #include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -214,8 +215,9 @@ void GV000000::buildActions() {
     for (const auto& [action, name] : names)
         action->setObjectName(name);
 
-    for (QAction* a : {csvAction_, csvImportAction_, backupAction_, reportPdfAction_, printAction_, searchAction_,
-                       sqlAction_, refreshAction_, csvButton_, searchButton_, sqlButton_, refreshButton_, summaryAction_, summaryButton_})
+    for (QAction* a : {csvAction_, csvImportAction_, backupAction_, reportPdfAction_, printAction_,
+                       searchAction_, sqlAction_, refreshAction_, csvButton_, searchButton_, sqlButton_,
+                       refreshButton_, summaryAction_, summaryButton_})
         a->setEnabled(false);
 
     for (QAction* a : {openAction_, openButton_})
@@ -432,8 +434,9 @@ void GV000000::openWindow(const QString& path) {
 }
 
 void GV000000::enableFileCommands() {
-    for (QAction* a : {csvAction_, csvImportAction_, backupAction_, reportPdfAction_, printAction_, searchAction_,
-                       refreshAction_, csvButton_, searchButton_, refreshButton_, summaryAction_, summaryButton_})
+    for (QAction* a :
+         {csvAction_, csvImportAction_, backupAction_, reportPdfAction_, printAction_, searchAction_,
+          refreshAction_, csvButton_, searchButton_, refreshButton_, summaryAction_, summaryButton_})
         a->setEnabled(true);
     searchMenu_->setEnabled(true);
 }

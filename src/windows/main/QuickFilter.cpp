@@ -14,7 +14,8 @@ QuickFilter::QuickFilter(QWidget* window) : QWidget(window) {
     edit_ = new QLineEdit(this);
     edit_->setObjectName(QStringLiteral("quickFilter"));
     edit_->setPlaceholderText(QStringLiteral("タイトル・ID・出品者・住所・備考（Ctrl+L）"));
-    edit_->setToolTip(QStringLiteral("入力した語をすべて含む行だけを表示します（空白で区切って複数の語）。Escで解除します。"));
+    edit_->setToolTip(QStringLiteral(
+        "入力した語をすべて含む行だけを表示します（空白で区切って複数の語）。Escで解除します。"));
     edit_->setClearButtonEnabled(true);
     label->setBuddy(edit_);
     edit_->installEventFilter(this);

@@ -110,7 +110,8 @@ bool removeMany(QWidget* parent, DbMNG& store, const Permutation& rows) {
         return false;
     if (!store.delRecords(ids, rowIds)) {
         showMessage(parent,
-                    QStringLiteral("削除に失敗しました。どの行も削除されていません。\nDBファイルが使用中でないか確かめてください。"),
+                    QStringLiteral("削除に失敗しました。どの行も削除されていません。\nDBファイルが使用中でな"
+                                   "いか確かめてください。"),
                     QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error);
         return false;
     }

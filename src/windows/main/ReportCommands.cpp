@@ -80,7 +80,8 @@ void exportPdf(QWidget* parent, ExchangeTask& task, const QString& dbFilePath, R
                             kErrorCaption, Msg::Buttons::Ok, Msg::Icon::Error);
                 return;
             }
-            showMessage(parent, QStringLiteral("レポートを出力しました。\n") + QDir::toNativeSeparators(target),
+            showMessage(parent,
+                        QStringLiteral("レポートを出力しました。\n") + QDir::toNativeSeparators(target),
                         QStringLiteral("レポート出力"), Msg::Buttons::Ok, Msg::Icon::Information);
         });
 }
@@ -96,9 +97,10 @@ void print(QWidget* parent, ExchangeTask& task, ReportSource source) {
         [](int) { return QStringLiteral("レポートの行を配置しています…"); },
         [shared, report](WorkerContext& ctx) {
             *report = std::make_unique<RowsReport>(std::move(*shared));
-            const QSizeF area =
-                RowsReport::defaultPageLayout().paintRect(QPageLayout::Inch).size() * RowsReport::kDotsPerInch;
-            return (*report)->layOut(area, {&ctx, 0, kProgressEnd}) ? WorkResult::done() : WorkResult::cancelled();
+            const QSizeF area = RowsReport::defaultPageLayout().paintRect(QPageLayout::Inch).size() *
+                                RowsReport::kDotsPerInch;
+            return (*report)->layOut(area, {&ctx, 0, kProgressEnd}) ? WorkResult::done()
+                                                                    : WorkResult::cancelled();
         },
         [parent, report](const WorkResult& result) {
             if (!result.isDone())
@@ -118,9 +120,10 @@ void print(QWidget* parent, ExchangeTask& task, ReportSource source) {
 #else
     Q_UNUSED(task);
     Q_UNUSED(source);
-    showMessage(parent,
-                QStringLiteral("このプログラムでは印刷できません。\nレポートをPDFに出力してから印刷してください。"),
-                QString(), Msg::Buttons::Ok, Msg::Icon::Information);
+    showMessage(
+        parent,
+        QStringLiteral("このプログラムでは印刷できません。\nレポートをPDFに出力してから印刷してください。"),
+        QString(), Msg::Buttons::Ok, Msg::Icon::Information);
 #endif
 }
 

@@ -1,8 +1,8 @@
 #include "PaintedMonthlyChart.h"
 
-#include "MonthlyChartRules.h"
 #include "DesignScale.h"
 #include "MonthlyChart.h"
+#include "MonthlyChartRules.h"
 #include "Totals.h"
 
 #include <QHelpEvent>

@@ -70,4 +70,3 @@ public:
 private:
     std::shared_ptr<std::atomic<bool>> released_ = std::make_shared<std::atomic<bool>>(false);
 };
-

@@ -143,7 +143,9 @@ private slots:
         QTimer::singleShot(0, &w, [&] {
             auto* summary = qobject_cast<GV000300*>(QApplication::activeModalWidget());
             QVERIFY(summary);
-            QVERIFY(child<QLabel>(*summary, "overviewLabel")->text().startsWith(QStringLiteral("2件　総計 13,000円")));
+            QVERIFY(child<QLabel>(*summary, "overviewLabel")
+                        ->text()
+                        .startsWith(QStringLiteral("2件　総計 13,000円")));
             seen = true;
             summary->accept();
         });

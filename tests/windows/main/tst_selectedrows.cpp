@@ -35,7 +35,8 @@ struct ListedWindow {
     static QString fill(const TempDatabase& db) {
         db.createTable();
         for (int i = 1; i <= 5; ++i)
-            db.insertColumns({{0, QStringLiteral("a%1").arg(i)}, {1, QStringLiteral("品%1").arg(i)},
+            db.insertColumns({{0, QStringLiteral("a%1").arg(i)},
+                              {1, QStringLiteral("品%1").arg(i)},
                               {11, QStringLiteral("2015/03/1%1 10:00").arg(6 - i)}});
         return db.path();
     }
@@ -99,7 +100,8 @@ private slots:
         sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
         sqlite3_close(other);
         QCOMPARE(l.dialogs.lastMessage().icon, Msg::Icon::Error);
-        QVERIFY(l.dialogs.lastMessage().text.startsWith(QStringLiteral("削除に失敗しました。どの行も削除されていません。")));
+        QVERIFY(l.dialogs.lastMessage().text.startsWith(
+            QStringLiteral("削除に失敗しました。どの行も削除されていません。")));
         QCOMPARE(l.storedIds(), (QStringList{"a1", "a2", "a3", "a4", "a5"}));
     }
 
