@@ -135,15 +135,8 @@ void RowsReport::placeColumns() {
         if (!c.amount || c.source < 0)
             continue;
         AmountSum sum;
-        for (qsizetype i = 0; i < count; ++i) {
-            const QByteArrayView text = source_.row(i).utf8View(c.source);
-            if (text.isEmpty())
-                continue;
-            if (const std::optional<qint64> v = readAmountText(text))
-                sum.total += *v;
-            else
-                ++sum.unreadable;
-        }
+        for (qsizetype i = 0; i < count; ++i)
+            addAmount(sum, source_.row(i).utf8View(c.source));
         sums_[k] = sum.total;
         unreadable_ += sum.unreadable;
     }

@@ -64,15 +64,8 @@ AmountSum shownTotal(const DbMNG& store, const Permutation& shown) {
     if (column < 0)
         return sum;
     const std::vector<DBRecord>& rows = store.getList();
-    for (const quint32 r : shown) {
-        const QByteArrayView text = rows[r].utf8View(column);
-        if (text.isEmpty())
-            continue;
-        if (const std::optional<qint64> v = readAmountText(text))
-            sum.total += *v;
-        else
-            ++sum.unreadable;
-    }
+    for (const quint32 r : shown)
+        addAmount(sum, rows[r].utf8View(column));
     return sum;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QTableView>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
@@ -26,6 +27,15 @@ inline QAction* action(const GV000000& w, const char* name) {
 
 inline bool waitIdle(const GV000000& w) {
     return QTest::qWaitFor([&] { return !w.exchangeTask()->isBusy(); }, 60000);
+}
+
+// The auction IDs of the list's rows, as shown.
+inline QStringList shownIds(const GV000000& w) {
+    const QAbstractItemModel* list = w.resultList()->model();
+    QStringList ids;
+    for (int r = 0; r < list->rowCount(); ++r)
+        ids << list->index(r, 0).data().toString();
+    return ids;
 }
 
 // A search over the whole file, run through the window's own command and waited for.

@@ -20,14 +20,6 @@ QString total(const GV000000& w) {
 QLineEdit* filterBox(const GV000000& w) {
     return child<QLineEdit>(w, "quickFilter");
 }
-QStringList shownIds(const GV000000& w) {
-    const QAbstractItemModel* list = w.resultList()->model();
-    QStringList ids;
-    for (int r = 0; r < list->rowCount(); ++r)
-        ids << list->index(r, 0).data().toString();
-    return ids;
-}
-
 // Four items: two watches, a camera and a pen, with their totals.
 struct FilterWindow {
     TempDatabase db;

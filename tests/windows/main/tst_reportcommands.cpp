@@ -16,15 +16,6 @@
 
 namespace {
 
-// The auction IDs of the list's rows as shown.
-QStringList shownIds(const GV000000& w) {
-    const QAbstractItemModel* list = w.resultList()->model();
-    QStringList ids;
-    for (int r = 0; r < list->rowCount(); ++r)
-        ids << list->index(r, 0).data().toString();
-    return ids;
-}
-
 // The IDs "idN" found in a report's text, in reading order.
 QStringList reportedIds(const QString& text) {
     QStringList ids;

@@ -7,14 +7,6 @@
 
 namespace {
 
-QStringList shownIds(const GV000000& w) {
-    const QAbstractItemModel* list = w.resultList()->model();
-    QStringList ids;
-    for (int r = 0; r < list->rowCount(); ++r)
-        ids << list->index(r, 0).data().toString();
-    return ids;
-}
-
 // Clicks the row shown at that position, with Ctrl or Shift held as given.
 void clickRow(GV000000& w, int row, Qt::KeyboardModifiers keys = {}) {
     QTableView* list = w.resultList();
