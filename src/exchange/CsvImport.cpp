@@ -1,67 +1,62 @@
 #include "CsvImport.h"
 
 #include "CodePage932Decoder.h"
+#include "CsvEncodingScan.h"
+#include "CsvLines.h"
 #include "CsvReader.h"
+#include "CsvRowBatches.h"
 #include "DbMNG.h"
 #include "SqliteHandle.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
-#include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
+#include <future>
+#include <optional>
+#include <string>
 
 namespace {
 constexpr int kColumns = DbMNG::CULUM_MAX_NUM;
 // How long a write waits for a save of another connection to end.
 constexpr int kBusyTimeoutMs = 5000;
 constexpr int kRowsPerReport = 500;
+constexpr int kRecordsPerCancelCheck = 256;
+// The page cache of the import's connection, in KiB (the pragma's negative form): the table's
+// indexes stay in memory while many rows go in.
+constexpr int kImportCacheKiB = 64 * 1024;
 
-const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
+// The columns the program writes as plain digits (amounts and the bid count), and as times.
+constexpr int kFirstDigitsColumn = 3; // PRICE .. BIDS
+constexpr int kLastDigitsColumn = 9;
+constexpr int kStartTimeColumn = 10;
+constexpr int kEndTimeColumn = 11;
 
-WorkResult readText(const QString& csvPath, CsvImportPlan& plan, QString& text) {
-    QFile file(csvPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return WorkResult::error(QStringLiteral("ファイルを開けません（%1）。").arg(file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return WorkResult::error(QStringLiteral("ファイルを読めません（%1）。").arg(file.errorString()));
-
-    if (bytes.startsWith(kBom)) {
-        plan.encoding = CsvImportPlan::Encoding::Utf8WithBom;
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-        text = utf8(QByteArrayView(bytes).sliced(kBom.size()));
-        return WorkResult::done();
-    }
-    if (QByteArrayView(bytes).isValidUtf8()) {
-        plan.encoding = CsvImportPlan::Encoding::Utf8;
-        text = QString::fromUtf8(bytes);
-        return WorkResult::done();
-    }
-    plan.encoding = CsvImportPlan::Encoding::CodePage932;
-    CodePage932Decoder cp932;
-    if (!cp932.isValid())
-        return WorkResult::error(
-            QStringLiteral("この環境にはShift_JIS（コードページ932）からの変換機能がありません。"));
-    text = cp932.decode(bytes);
-    return WorkResult::done();
+QByteArrayView trimmedAscii(QByteArrayView name) {
+    while (!name.isEmpty() && (name.front() == ' ' || name.front() == '\t'))
+        name = name.sliced(1);
+    while (!name.isEmpty() && (name.back() == ' ' || name.back() == '\t'))
+        name.chop(1);
+    return name;
 }
 
 // For each column of the file, the record table column it fills, or -1.
-std::vector<int> mapHeader(const QStringList& names, CsvImportPlan& plan) {
-    QHash<QString, int> known;
+std::vector<int> mapHeader(const std::vector<QByteArrayView>& names, CsvImportPlan& plan,
+                           std::vector<QByteArray>& unknownNames) {
+    QHash<QByteArray, int> known;
     for (int i = 0; i < kColumns; ++i)
-        known.insert(DbMNG::columnNames().at(i), i);
+        known.insert(DbMNG::columnNames().at(i).toLatin1(), i);
     std::vector<int> target;
     std::array<bool, kColumns> seen{};
-    for (const QString& name : names) {
+    for (const QByteArrayView name : names) {
         // A spreadsheet may have changed the case or added blanks around a name.
-        const auto it = known.constFind(name.trimmed().toUpper());
+        const auto it = known.constFind(trimmedAscii(name).toByteArray().toUpper());
         if (it == known.constEnd() || seen[size_t(*it)]) {
             target.push_back(-1);
-            plan.unknownColumns << name;
+            if (qsizetype(unknownNames.size()) < CsvImportPlan::kListed)
+                unknownNames.push_back(name.toByteArray());
             continue;
         }
         seen[size_t(*it)] = true;
@@ -73,36 +68,80 @@ std::vector<int> mapHeader(const QStringList& names, CsvImportPlan& plan) {
     return target;
 }
 
-QString columnCountError(qsizetype found, qsizetype expected) {
-    return QStringLiteral("項目の数が見出しと違います（%1項目、見出しは%2項目）").arg(found).arg(expected);
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
-// Marks the rows whose auction ID is stored already or repeats an earlier row.
-WorkResult countDuplicates(const QString& dbPath, CsvImportPlan& plan) {
+// An amount or count as the program writes it: plain digits, a minus sign before them at most.
+bool isPlainNumber(QByteArrayView v) {
+    if (!v.isEmpty() && v.front() == '-')
+        v = v.sliced(1);
+    return !v.isEmpty() && std::all_of(v.begin(), v.end(), isDigit);
+}
+
+// A time as the program writes it: "yyyy/MM/dd HH:mm".
+bool isProgramTime(QByteArrayView v) {
+    static constexpr char kShape[] = "dddd/dd/dd dd:dd";
+    if (v.size() != qsizetype(sizeof(kShape) - 1))
+        return false;
+    for (qsizetype i = 0; i < v.size(); ++i)
+        if (kShape[i] == 'd' ? !isDigit(v[i]) : v[i] != kShape[i])
+            return false;
+    return true;
+}
+
+// The columns of a row that hold a time or an amount the program would not have written so.
+std::vector<int> unusualColumns(const CsvLine& row) {
+    std::vector<int> columns;
+    for (int c = kFirstDigitsColumn; c <= kLastDigitsColumn; ++c)
+        if (!row.values[size_t(c)].isEmpty() && !isPlainNumber(row.values[size_t(c)]))
+            columns.push_back(c);
+    for (const int c : {kStartTimeColumn, kEndTimeColumn})
+        if (!row.values[size_t(c)].isEmpty() && !isProgramTime(row.values[size_t(c)]))
+            columns.push_back(c);
+    return columns;
+}
+
+bool sameFile(const QString& path, const CsvImportPlan& plan) {
+    const QFileInfo info(path);
+    return info.size() == plan.fileSize && info.lastModified() == plan.fileModified;
+}
+
+// Counts the rows whose auction ID is stored already or repeats an earlier row.
+WorkResult countDuplicates(const QString& dbPath, std::vector<std::string>& ids, CsvImportPlan& plan) {
+    std::sort(ids.begin(), ids.end());
+    const auto uniqueEnd = std::unique(ids.begin(), ids.end());
+    plan.duplicates = qint64(ids.end() - uniqueEnd);
+    ids.erase(uniqueEnd, ids.end());
+
     SqliteConnection db(dbPath);
     if (!db.opened())
         return WorkResult::error(db.errorText());
     SqliteStatement lookup(db, QStringLiteral("SELECT 1 FROM ") + DbMNG::SQL_GAVELO +
                                    QStringLiteral(" WHERE ") + DbMNG::SQL_AUCTIONID + QStringLiteral(" = ?"));
-    // A register that has no table yet holds no ID.
-    QSet<QByteArray> ids;
-    for (const DBRecord& row : plan.rows) {
-        const QByteArray id = row.utf8Item(0);
-        bool duplicate = ids.contains(id);
-        ids.insert(id);
-        if (!duplicate && lookup.prepared()) {
-            sqlite3_bind_text(lookup.get(), 1, id.constData(), int(id.size()), SQLITE_STATIC);
-            const int rc = sqlite3_step(lookup.get());
-            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-                return WorkResult::error(db.errorText());
-            duplicate = rc == SQLITE_ROW;
-            sqlite3_reset(lookup.get());
-        }
-        if (duplicate)
+    // A register that has no table yet, or no row, holds no ID.
+    if (!lookup.prepared())
+        return WorkResult::done();
+    if (SqliteStatement any(db, QStringLiteral("SELECT 1 FROM ") + DbMNG::SQL_GAVELO +
+                                    QStringLiteral(" LIMIT 1"));
+        !any.prepared() || sqlite3_step(any.get()) != SQLITE_ROW)
+        return WorkResult::done();
+    // One read transaction for all the lookups rather than a lock taken and given back for each.
+    if (db.exec("BEGIN;") != SQLITE_OK)
+        return WorkResult::error(db.errorText());
+    for (const std::string& id : ids) {
+        sqlite3_bind_text(lookup.get(), 1, id.data(), int(id.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(lookup.get());
+        sqlite3_reset(lookup.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return WorkResult::error(db.errorText());
+        if (rc == SQLITE_ROW)
             ++plan.duplicates;
     }
+    db.exec("COMMIT;");
     return WorkResult::done();
 }
+
 } // namespace
 
 namespace CsvImport {
@@ -111,55 +150,117 @@ WorkResult read(const QString& csvPath, const QString& dbPath, WorkerContext* ct
     plan = CsvImportPlan();
     if (!QFileInfo(dbPath).isFile())
         return WorkResult::error(QStringLiteral("取り込み先のDBファイルが見つかりません。"));
-    QString text;
-    if (WorkResult r = readText(csvPath, plan, text); !r.isDone())
+    QFile file(csvPath);
+    bool bom = false;
+    if (WorkResult r = openCsvFile(file, bom); !r.isDone())
         return r;
+    plan.csvPath = csvPath;
+    plan.fileSize = file.size();
+    plan.fileModified = QFileInfo(csvPath).lastModified();
 
-    CsvReader reader(text);
-    CsvRecord record;
-    if (!reader.next(record) || record.isMalformed())
+    // The encoding of the whole file is checked beside the reading of its records.
+    const CodePage932Decoder cp932;
+    std::atomic<bool> stopScan = false;
+    const qint64 textStart = file.pos();
+    std::future<CsvEncodingScan> scanning = std::async(
+        std::launch::async, [&] { return CsvEncodingScan::run(csvPath, textStart, cp932, stopScan); });
+    struct StopScan {
+        std::atomic<bool>& stop;
+        std::future<CsvEncodingScan>& scanning;
+        ~StopScan() {
+            stop = true;
+            if (scanning.valid())
+                scanning.wait();
+        }
+    } stopOnReturn{stopScan, scanning};
+
+    CsvReader reader(file);
+    CsvRecord header;
+    if (!reader.next(header) || header.isMalformed()) {
+        if (!reader.readError().isEmpty())
+            return WorkResult::error(QStringLiteral("ファイルを読めません（%1）。").arg(reader.readError()));
         return WorkResult::error(QStringLiteral("1行目に列の名前がありません。"));
-    const std::vector<int> target = mapHeader(record.fields, plan);
+    }
+    std::vector<QByteArray> unknownNames;
+    plan.target = mapHeader(header.fields, plan, unknownNames);
+    plan.unknownColumnCount = std::count(plan.target.begin(), plan.target.end(), -1);
     if (plan.missingColumns.contains(DbMNG::SQL_AUCTIONID))
         return WorkResult::error(QStringLiteral("1行目に%1の列がありません。").arg(DbMNG::SQL_AUCTIONID));
 
-    std::array<QByteArray, kColumns> values;
-    std::array<const char*, kColumns> texts{};
-    std::array<int, kColumns> lengths{};
+    struct RawUnusual {
+        int line;
+        int column;
+        QByteArray value;
+    };
+    std::vector<RawUnusual> unusual;
+    std::vector<std::string> ids;
+    CsvLines lines(reader, plan.target);
+    CsvLine line;
     int lastReport = -1;
-    while (reader.next(record)) {
-        if (ctx) {
+    for (qint64 records = 0;; ++records) {
+        if (ctx && records % kRecordsPerCancelCheck == 0) {
             if (ctx->cancellationPending())
                 return WorkResult::cancelled();
-            const int done = int(reader.position() * 1000 / std::max<qsizetype>(1, text.size()));
+            const int done = int(reader.position() * 1000 / std::max<qint64>(1, plan.fileSize));
             if (done != lastReport)
                 ctx->reportProgress(lastReport = done);
         }
-        if (record.isMalformed()) {
-            plan.refused.append({record.line, record.error});
+        lines.next(line);
+        if (line.kind == CsvLine::Kind::End)
+            break;
+        if (line.kind == CsvLine::Kind::Fatal)
+            return WorkResult::error(line.reason);
+        if (line.kind == CsvLine::Kind::Refused) {
+            if (plan.refused.size() < CsvImportPlan::kListed)
+                plan.refused.append({line.line, line.reason});
+            ++plan.refusedCount;
             continue;
         }
-        if (record.fields.size() != qsizetype(target.size())) {
-            plan.refused.append(
-                {record.line, columnCountError(record.fields.size(), qsizetype(target.size()))});
-            continue;
-        }
-        for (QByteArray& v : values)
-            v.clear();
-        for (size_t k = 0; k < target.size(); ++k)
-            if (target[k] >= 0)
-                values[size_t(target[k])] = record.fields.at(qsizetype(k)).toUtf8();
-        if (values[0].isEmpty()) {
-            plan.refused.append({record.line, QStringLiteral("オークションIDが空です")});
-            continue;
-        }
-        for (int i = 0; i < kColumns; ++i) {
-            texts[size_t(i)] = values[size_t(i)].constData();
-            lengths[size_t(i)] = int(values[size_t(i)].size());
-        }
-        plan.rows.push_back(DBRecord::fromUtf8(kColumns, texts.data(), lengths.data()));
+        ++plan.rows;
+        ids.emplace_back(line.values[0].data(), size_t(line.values[0].size()));
+        const std::vector<int> odd = unusualColumns(line);
+        if (!odd.empty() && ++plan.unusualRows <= CsvImportPlan::kListed)
+            for (const int c : odd)
+                unusual.push_back({line.line, c, line.values[size_t(c)].toByteArray()});
     }
-    return countDuplicates(dbPath, plan);
+
+    // The encoding of the whole file.
+    const CsvEncodingScan scan = scanning.get();
+    if (!scan.readError.isEmpty())
+        return WorkResult::error(QStringLiteral("ファイルを読めません（%1）。").arg(scan.readError));
+    if (!scan.utf8BadLine) {
+        plan.encoding = bom ? CsvImportPlan::Encoding::Utf8WithBom : CsvImportPlan::Encoding::Utf8;
+    } else if (!scan.cp932BadLine) {
+        plan.encoding = CsvImportPlan::Encoding::CodePage932;
+    } else if (!cp932.isValid()) {
+        return WorkResult::error(
+            QStringLiteral("この環境にはShift_JIS（コードページ932）からの変換機能がありません。"));
+    } else {
+        // The encoding that reads further is the one the file was most likely meant to be in.
+        const int bad = std::max(*scan.utf8BadLine, *scan.cp932BadLine);
+        return WorkResult::error(
+            QStringLiteral("ファイルの文字コードがShift_JISでもUTF-8でもありません（%1行目に読めない文字が"
+                           "あります）。\nShift_JISかUTF-8で保存し直してから取り込んでください。")
+                .arg(bad));
+    }
+
+    const CsvTextDecoder decoder(plan.encoding);
+    for (const QByteArray& name : unknownNames)
+        plan.unknownColumns << decoder.text(name);
+    for (const RawUnusual& u : unusual)
+        plan.unusual.append({u.line, DbMNG::columnNames().at(u.column), decoder.text(u.value)});
+    if (plan.encoding == CsvImportPlan::Encoding::CodePage932) {
+        for (std::string& id : ids) {
+            if (std::all_of(id.begin(), id.end(), [](char c) { return uchar(c) < 0x80; }))
+                continue;
+            std::string utf8;
+            decoder.appendUtf8(QByteArrayView(id.data(), qsizetype(id.size())), utf8);
+            id = std::move(utf8);
+        }
+    }
+    if (ctx && ctx->cancellationPending())
+        return WorkResult::cancelled();
+    return countDuplicates(dbPath, ids, plan);
 }
 
 WorkResult write(const QString& dbPath, const CsvImportPlan& plan, Duplicates duplicates, WorkerContext* ctx,
@@ -167,15 +268,20 @@ WorkResult write(const QString& dbPath, const CsvImportPlan& plan, Duplicates du
     counts = CsvImportCounts();
     if (!QFileInfo(dbPath).isFile())
         return WorkResult::error(QStringLiteral("取り込み先のDBファイルが見つかりません。"));
+    if (!QFileInfo(plan.csvPath).isFile())
+        return WorkResult::error(QStringLiteral("CSVファイルが見つかりません。"));
+    if (!sameFile(plan.csvPath, plan))
+        return WorkResult::error(csvChangedMessage());
+
     SqliteConnection db(dbPath);
     if (!db.opened())
         return WorkResult::error(db.errorText());
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    db.exec(QByteArray("PRAGMA cache_size = -" + QByteArray::number(kImportCacheKiB)).constData());
     if (db.exec("BEGIN IMMEDIATE;") != SQLITE_OK)
         return WorkResult::error(db.errorText());
 
     CsvImportCounts done;
-    done.refused = int(plan.refused.size());
     const WorkResult result = [&]() -> WorkResult {
         DbMNG::createRecordTable(db);
         SqliteStatement lookup(db, QStringLiteral("SELECT 1 FROM ") + DbMNG::SQL_GAVELO +
@@ -185,42 +291,62 @@ WorkResult write(const QString& dbPath, const CsvImportPlan& plan, Duplicates du
         SqliteStatement replace(db, DbMNG::saveStatement(true));
         if (!lookup.prepared() || !insert.prepared() || !replace.prepared())
             return WorkResult::error(db.errorText());
+        // Without an ID that is stored already or comes twice, each row is tried as new; one
+        // that the key refuses all the same (saved meanwhile) is then handled as stored.
+        const bool lookUpEach = plan.duplicates > 0;
 
-        int rowIndex = 0;
-        for (const DBRecord& row : plan.rows) {
-            if (ctx && ++rowIndex % kRowsPerReport == 0) {
-                if (ctx->cancellationPending())
-                    return WorkResult::cancelled();
-                ctx->reportProgress(rowIndex);
+        CsvRowBatches batches(plan);
+        qint64 rowIndex = 0;
+        while (const std::unique_ptr<CsvRowBatch> batch = batches.next()) {
+            done.refused += batch->refused;
+            const size_t rows = batch->rows();
+            auto step = [&](sqlite3_stmt* stmt, size_t row) {
+                for (int i = 0; i < kColumns; ++i) {
+                    const QByteArrayView value = batch->value(row, i);
+                    // The store never keeps an empty text: empty is none.
+                    if (value.isEmpty())
+                        sqlite3_bind_null(stmt, i + 1);
+                    else
+                        sqlite3_bind_text(stmt, i + 1, value.data(), int(value.size()), SQLITE_STATIC);
+                }
+                sqlite3_step(stmt);
+                return sqlite3_reset(stmt);
+            };
+            for (size_t row = 0; row < rows; ++row) {
+                if (ctx && ++rowIndex % kRowsPerReport == 0) {
+                    if (ctx->cancellationPending())
+                        return WorkResult::cancelled();
+                    ctx->reportProgress(int(std::min<qint64>(rowIndex, INT_MAX)));
+                }
+                bool stored = false;
+                if (lookUpEach) {
+                    const QByteArrayView id = batch->value(row, 0);
+                    sqlite3_bind_text(lookup.get(), 1, id.data(), int(id.size()), SQLITE_STATIC);
+                    const int found = sqlite3_step(lookup.get());
+                    sqlite3_reset(lookup.get());
+                    if (found != SQLITE_ROW && found != SQLITE_DONE)
+                        return WorkResult::error(db.errorText());
+                    stored = found == SQLITE_ROW;
+                } else {
+                    if (step(insert.get(), row) == SQLITE_OK) {
+                        ++done.added;
+                        continue;
+                    }
+                    if (sqlite3_extended_errcode(db.get()) != SQLITE_CONSTRAINT_PRIMARYKEY)
+                        return WorkResult::error(db.errorText());
+                    stored = true;
+                }
+                if (stored && duplicates == Duplicates::Skip) {
+                    ++done.skipped;
+                    continue;
+                }
+                if (step(stored ? replace.get() : insert.get(), row) != SQLITE_OK)
+                    return WorkResult::error(db.errorText());
+                ++(stored ? done.replaced : done.added);
             }
-            const QByteArray id = row.utf8Item(0);
-            sqlite3_bind_text(lookup.get(), 1, id.constData(), int(id.size()), SQLITE_STATIC);
-            const int found = sqlite3_step(lookup.get());
-            sqlite3_reset(lookup.get());
-            if (found != SQLITE_ROW && found != SQLITE_DONE)
-                return WorkResult::error(db.errorText());
-            const bool stored = found == SQLITE_ROW;
-            if (stored && duplicates == Duplicates::Skip) {
-                ++done.skipped;
-                continue;
-            }
-            sqlite3_stmt* stmt = stored ? replace.get() : insert.get();
-            std::array<QByteArray, kColumns> values;
-            for (int i = 0; i < kColumns; ++i) {
-                values[size_t(i)] = row.utf8Item(i);
-                // The store never keeps an empty text: empty is none.
-                if (values[size_t(i)].isEmpty())
-                    sqlite3_bind_null(stmt, i + 1);
-                else
-                    sqlite3_bind_text(stmt, i + 1, values[size_t(i)].constData(),
-                                      int(values[size_t(i)].size()), SQLITE_STATIC);
-            }
-            const int rc = sqlite3_step(stmt);
-            sqlite3_reset(stmt);
-            if (rc != SQLITE_DONE)
-                return WorkResult::error(db.errorText());
-            ++(stored ? done.replaced : done.added);
         }
+        if (const QString error = batches.error(); !error.isEmpty())
+            return WorkResult::error(error);
         if (ctx && ctx->cancellationPending())
             return WorkResult::cancelled();
         if (db.exec("COMMIT;") != SQLITE_OK)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BackgroundWorker.h"
-#include "DBRecord.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,42 +17,63 @@ struct CsvRefusedLine {
     bool operator==(const CsvRefusedLine&) const = default;
 };
 
-// What reading a CSV file found, before anything is written.
+// A value that the program would not have written so: a time or an amount as a spreadsheet
+// may have rewritten it ("05/14/2023 12:00 AM", "1,000", full-width digits).
+struct CsvUnusualValue {
+    int line = 0;
+    QString column;
+    QString value;
+
+    bool operator==(const CsvUnusualValue&) const = default;
+};
+
+// What reading a CSV file found, before anything is written. The rows themselves are not
+// kept: the write reads the file again, which must not have changed in between.
 struct CsvImportPlan {
     enum class Encoding { CodePage932, Utf8, Utf8WithBom };
+    // The lists keep this many entries; the counts say how many there are in all.
+    static constexpr qsizetype kListed = 20;
 
+    QString csvPath;
+    qint64 fileSize = 0;
+    QDateTime fileModified;
     Encoding encoding = Encoding::CodePage932;
-    QStringList unknownColumns;    // names of the first line that are no column of the record table
+    QStringList unknownColumns; // the first names of the first line that are no column of the record table
+    qsizetype unknownColumnCount = 0;
     QStringList missingColumns;    // columns of the record table the file lacks; stored as none
-    std::vector<DBRecord> rows;    // the 22 values of each importable line, in table order
-    std::vector<int> rowLines;     // the line each row begins on
-    QList<CsvRefusedLine> refused; // lines without an auction ID, malformed lines
-    int duplicates = 0;            // rows whose auction ID is stored already or comes earlier in the file
+    std::vector<int> target;       // for each column of the file, the record table column it fills, or -1
+    qint64 rows = 0;               // importable lines
+    QList<CsvRefusedLine> refused; // the first lines without an auction ID, malformed lines
+    qint64 refusedCount = 0;
+    QList<CsvUnusualValue> unusual; // the times and amounts not in the program's own form, of the first rows
+    qint64 unusualRows = 0;         // rows that hold at least one such value
+    qint64 duplicates = 0;          // rows whose auction ID is stored already or comes earlier in the file
 };
 
 struct CsvImportCounts {
-    int added = 0;
-    int replaced = 0;
-    int skipped = 0;
-    int refused = 0;
+    qint64 added = 0;
+    qint64 replaced = 0;
+    qint64 skipped = 0;
+    qint64 refused = 0;
 
     bool operator==(const CsvImportCounts&) const = default;
 };
 
 // Reads a CSV file into the register: the file the export writes, or one of the same columns
-// from a spreadsheet. The first line names the columns (the record table's, in any order); the
-// text is UTF-8 when it begins with a byte-order mark or is valid UTF-8 throughout, otherwise
-// code page 932.
+// from a spreadsheet. The first line names the columns (the record table's, in any order). The
+// encoding is decided for the whole file: UTF-8 when all of it (after a byte-order mark, if
+// any) is valid UTF-8, otherwise code page 932 when all of it is valid code page 932; a file
+// that is neither is refused, naming the first line that does not read.
 namespace CsvImport {
 enum class Duplicates { Skip, Replace };
 
-// Reads and checks the whole file and looks up which auction IDs the register holds; writes
-// nothing. Progress in thousandths of the file; cancellable. ctx may be nullptr.
+// Reads and checks the whole file in pieces and looks up which auction IDs the register holds;
+// writes nothing. Progress in thousandths of the file; cancellable. ctx may be nullptr.
 WorkResult read(const QString& csvPath, const QString& dbPath, WorkerContext* ctx, CsvImportPlan& plan);
 
-// Stores the plan's rows in one transaction, a row whose auction ID is stored already skipped
-// or replacing the stored one. Progress in rows done; cancellable. Cancelled or failed, the
-// register is left as it was. ctx may be nullptr.
+// Reads the file of the plan again and stores its rows in one transaction, a row whose auction
+// ID is stored already skipped or replacing the stored one. Progress in rows done;
+// cancellable. Cancelled or failed, the register is left as it was. ctx may be nullptr.
 WorkResult write(const QString& dbPath, const CsvImportPlan& plan, Duplicates duplicates, WorkerContext* ctx,
                  CsvImportCounts& counts);
 } // namespace CsvImport

@@ -46,7 +46,7 @@ bool GetAuInfo::getAuction(const std::optional<QString>& auctionID) {
     if (!auctionID)
         return false;
     if (!problem.isEmpty())
-        throw ServiceError(problem);
+        throw ServiceError(problem, ServiceError::Kind::Settings);
 
     // Every character outside the unreserved set is escaped, so the ID stays one query value.
     const QUrl requestUrl =
@@ -76,8 +76,9 @@ bool GetAuInfo::getAuction(const std::optional<QString>& auctionID) {
         return false;
     case BoundedReply::Outcome::IdleTimeout:
     case BoundedReply::Outcome::Deadline:
+        throw ServiceError(reply.stopReason(), ServiceError::Kind::NoAnswer);
     case BoundedReply::Outcome::TooLarge:
-        throw ServiceError(reply.stopReason());
+        throw ServiceError(reply.stopReason(), ServiceError::Kind::TooLarge);
     case BoundedReply::Outcome::Running:
     case BoundedReply::Outcome::Failed: {
         const int status = reply.httpStatus();
@@ -87,6 +88,7 @@ bool GetAuInfo::getAuction(const std::optional<QString>& auctionID) {
             // The service answered, but the answer broke off while it was being read.
             traceLine(QStringLiteral("auction item answer could not be read: ") +
                       redacted(reply.errorString(), requestUrl, appId));
+            answerKind_ = AnswerKind::Unreadable;
             return false;
         }
         // The service names its reason (a bad application ID, a closed auction) in an error
@@ -96,22 +98,30 @@ bool GetAuInfo::getAuction(const std::optional<QString>& auctionID) {
                 throw ServiceError(
                     QStringLiteral("サービスがエラーを返しました（HTTP %1 %2）: %3")
                         .arg(status)
-                        .arg(reply.httpReason().left(64).simplified(), redacted(*reason, requestUrl, appId)));
-        throw ServiceError(redacted(reply.errorString(), requestUrl, appId));
+                        .arg(reply.httpReason().left(64).simplified(), redacted(*reason, requestUrl, appId)),
+                    ServiceError::Kind::ErrorDocument);
+        throw ServiceError(redacted(reply.errorString(), requestUrl, appId),
+                           reply.tlsFailed() ? ServiceError::Kind::Tls : ServiceError::Kind::Failed);
     }
     }
 
     QString parseProblem;
     switch (AuctionItemAnswer::read(reply.body(), aRec, &parseProblem)) {
     case AuctionItemAnswer::Outcome::Read:
+        answerKind_ = AnswerKind::Item;
         return true;
     case AuctionItemAnswer::Outcome::Message:
+        answerKind_ = AnswerKind::Message;
+        serviceMessage_ =
+            redacted(AuctionItemAnswer::errorMessage(reply.body()).value_or(QString()), requestUrl, appId);
         return false;
     case AuctionItemAnswer::Outcome::Unreadable:
         traceLine(QStringLiteral("auction item answer is not readable XML: ") + parseProblem);
+        answerKind_ = AnswerKind::Unreadable;
         return false;
     case AuctionItemAnswer::Outcome::NotAnItem:
         traceLine(QStringLiteral("answer is no auction item answer: ") + parseProblem);
+        answerKind_ = AnswerKind::NotAnItem;
         return false;
     }
     return false;

@@ -32,6 +32,18 @@ public:
     // The record of the last answer read, or none.
     const std::optional<Gavelord>& getGavelord() const { return aRec; }
 
+    // How the answer read by a getAuction that returned (did not throw) was taken.
+    enum class AnswerKind {
+        None,       // no request was made, or it was cancelled
+        Item,       // an auction item answer: getGavelord() holds it
+        Message,    // the service's error document with a successful status: serviceMessage()
+        Unreadable, // the answer broke off, or is not readable XML
+        NotAnItem,  // a document, but no auction item answer
+    };
+    AnswerKind answerKind() const { return answerKind_; }
+    // The service's own text of a Message answer, one line.
+    const QString& serviceMessage() const { return serviceMessage_; }
+
     // Asked now and then while the request runs; when it answers true the transfer stops and
     // getAuction returns false with wasCancelled() true.
     void setCancelCheck(std::function<bool()> check) { cancelCheck = std::move(check); }
@@ -48,6 +60,8 @@ private:
     // The request address up to and including the auction ID's key.
     QString url;
     std::optional<Gavelord> aRec;
+    AnswerKind answerKind_ = AnswerKind::None;
+    QString serviceMessage_;
     TransferLimits limits = TransferLimits::answer();
     std::function<bool()> cancelCheck;
     bool cancelled = false;

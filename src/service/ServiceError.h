@@ -9,11 +9,22 @@
 // user and never holds the application ID or the request's query.
 class ServiceError : public std::runtime_error {
 public:
-    explicit ServiceError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    enum class Kind {
+        Settings,      // the settings cannot make a request; nothing was sent
+        NoAnswer,      // the service stayed silent or too slow (a time-out)
+        TooLarge,      // the answer passed its size limit
+        Tls,           // no secure connection could be made
+        ErrorDocument, // an HTTP error status with the service's error document
+        Failed,        // anything else: no connection, unknown host, an error status alone
+    };
+
+    explicit ServiceError(const QString& message, Kind kind = Kind::Failed)
+        : std::runtime_error(message.toStdString()), message_(message), kind_(kind) {}
 
     QString message() const { return message_; }
+    Kind kind() const { return kind_; }
 
 private:
     QString message_;
+    Kind kind_;
 };

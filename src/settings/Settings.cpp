@@ -1,13 +1,12 @@
 #include "Settings.h"
 
-#include <QSettings>
+#include "SettingsStore.h"
+
 #include <QStandardPaths>
 #include <QUrl>
 
-namespace {
-
 // Named explicitly so that the place does not depend on the application object's names.
-QSettings store() {
+QSettings settingsStore() {
 #ifdef Q_OS_WIN
     // QStandardPaths' test mode keeps a test's settings file apart from the user's; the registry,
     // Windows' native place, gets a key of its own for the same reason.
@@ -19,13 +18,15 @@ QSettings store() {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Gavelo"), application);
 }
 
+namespace {
+
 QString read(const QString& key, const QString& fallback = {}) {
-    const QVariant value = store().value(key);
+    const QVariant value = settingsStore().value(key);
     return value.isValid() ? value.toString().trimmed() : fallback;
 }
 
 void write(const QString& key, const QString& value) {
-    QSettings settings = store();
+    QSettings settings = settingsStore();
     settings.setValue(key, value);
     settings.sync();
 }
@@ -58,8 +59,17 @@ void Settings::setItemPageUrl(const QString& value) {
     write(KEY_ITEM_PAGE_URL, value);
 }
 
+bool Settings::reopenLastRegister() {
+    return settingsStore().value(KEY_REOPEN_LAST, false).toBool();
+}
+void Settings::setReopenLastRegister(bool on) {
+    QSettings settings = settingsStore();
+    settings.setValue(KEY_REOPEN_LAST, on);
+    settings.sync();
+}
+
 QString Settings::filePath() {
-    return store().fileName();
+    return settingsStore().fileName();
 }
 
 QString Settings::whereToSet(const QString& key) {

@@ -7,8 +7,8 @@
 
 // The program's settings, kept with QSettings in the platform's native place (organisation and
 // application "Gavelo"): the web service's application ID and base address, the address of an
-// item's page on the provider's site, and the provider's developer page address. Nothing else
-// is configurable.
+// item's page on the provider's site, the provider's developer page address, and whether the
+// register open last is opened again at start.
 //
 // The application ID is the user's secret: it goes into the request address and nowhere else,
 // neither into a message nor into the trace.
@@ -18,6 +18,7 @@ public:
     static inline const QString KEY_BASE_URL = QStringLiteral("service/baseUrl");
     static inline const QString KEY_DEVELOPER_PAGE_URL = QStringLiteral("about/developerPageUrl");
     static inline const QString KEY_ITEM_PAGE_URL = QStringLiteral("service/itemPageUrl");
+    static inline const QString KEY_REOPEN_LAST = QStringLiteral("general/reopenLastRegister");
 
     static inline const QString DEFAULT_BASE_URL = QStringLiteral("https://auctions.yahooapis.jp");
     static inline const QString DEFAULT_DEVELOPER_PAGE_URL = QStringLiteral("https://developer.yahoo.co.jp/");
@@ -36,6 +37,10 @@ public:
     static void setServiceBaseUrl(const QString& value);
     static void setDeveloperPageUrl(const QString& value);
     static void setItemPageUrl(const QString& value);
+
+    // Off unless the user turned it on.
+    static bool reopenLastRegister();
+    static void setReopenLastRegister(bool on);
 
     // Where the settings are kept: the file's path (on Windows, the registry key).
     static QString filePath();

@@ -96,6 +96,7 @@ std::vector<OptText> valuesInTableOrder(const Gavelord& g) {
 // outlives the data it fills, even when the store object is discarded first.
 struct DbMNG::State {
     std::optional<QString> dbFilePath;
+    bool readOnly = false;
     std::optional<Command> command;
     std::optional<Gavelord> gavelord;
     int insertFlag = 0;
@@ -200,7 +201,9 @@ private:
 };
 
 QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
-    SqliteConnection db(*s.dbFilePath, SqliteConnection::Use::QueryOnOneThread);
+    SqliteConnection db(*s.dbFilePath, SqliteConnection::Use::QueryOnOneThread,
+                        s.readOnly ? SqliteConnection::Access::ReadOnly
+                                   : SqliteConnection::Access::ReadWrite);
     if (!db.opened()) {
         errorText = db.errorText();
         return QueryEnd::Failed;
@@ -407,6 +410,9 @@ DbMNG::~DbMNG() {
 void DbMNG::setDbFilePath(const QString& path) {
     state_->dbFilePath = path;
 }
+void DbMNG::setReadOnly(bool readOnly) {
+    state_->readOnly = readOnly;
+}
 void DbMNG::setCommand(const Command& command) {
     state_->command = command;
 }
@@ -423,8 +429,9 @@ void DbMNG::setReplacedAuctionId(const QString& auctionID) {
     state_->replacedAuctionId = auctionID;
 }
 
-QString DbMNG::registerProblem(const QString& path) {
-    SqliteConnection db(path);
+QString DbMNG::registerProblem(const QString& path, bool readOnly) {
+    SqliteConnection db(path, SqliteConnection::Use::General,
+                        readOnly ? SqliteConnection::Access::ReadOnly : SqliteConnection::Access::ReadWrite);
     if (!db.opened())
         return StoreErrors::notARegister(path, db.errorText());
     SqliteStatement probe(db, QStringLiteral("SELECT ") + SQL_AUCTIONID + QStringLiteral(" FROM ") +

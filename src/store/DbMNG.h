@@ -72,8 +72,9 @@ public:
     // The record's 22 values in table order.
     static std::vector<OptText> valuesOf(const Gavelord& record);
     // Empty when the existing file is a register (a SQLite database with the record table);
-    // otherwise what the user is told.
-    static QString registerProblem(const QString& path);
+    // otherwise what the user is told. A register the program may not write is looked at
+    // read-only (see SqliteConnection::Access).
+    static QString registerProblem(const QString& path, bool readOnly = false);
     // Makes the record table and its indexes where the file lacks them.
     static void createRecordTable(const SqliteConnection& db);
 
@@ -86,6 +87,8 @@ public:
     DbMNG& operator=(const DbMNG&) = delete;
 
     void setDbFilePath(const QString& path);
+    // Searches read the file without writing anything beside it (see RegisterAccess).
+    void setReadOnly(bool readOnly);
     void setCommand(const Command& command);
     void setGavelord(const Gavelord& record);
     void setInsertFlag(int flag);

@@ -1,15 +1,38 @@
 #include "SqliteHandle.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 // As much of the file as the library will map (it caps the size at its own build limit).
 constexpr const char* kMapWholeFile = "PRAGMA mmap_size=1099511627776";
+
+// SQLite's URI of an absolute path: "file:///tmp/a.gvb", "file:///C:/a.gvb", and for a share
+// "file:////server/share/a.gvb" (SQLite takes no host). The bytes that would end the path or
+// start an escape are escaped; the rest is the path's UTF-8 as SQLite reads it.
+QByteArray fileUri(const QString& absolutePath) {
+    QByteArray path = QDir::fromNativeSeparators(absolutePath).toUtf8();
+    path.replace('%', "%25").replace('?', "%3F").replace('#', "%23");
+    if (path.startsWith("//"))
+        return "file://" + path;
+    return path.startsWith('/') ? "file://" + path : "file:///" + path;
+}
 } // namespace
 
-SqliteConnection::SqliteConnection(const QString& path, Use use) {
+SqliteConnection::SqliteConnection(const QString& path, Use use, Access access) {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    QByteArray name = path.toUtf8();
+    if (access == Access::ReadOnly) {
+        // Rows a writer committed to the log but not yet into the file are read only through
+        // the log; an immutable open would pass them over.
+        const bool logWaiting = QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+        name = fileUri(QFileInfo(path).absoluteFilePath()) +
+               (logWaiting ? QByteArrayLiteral("?mode=ro") : QByteArrayLiteral("?immutable=1"));
+        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    }
     if (use == Use::QueryOnOneThread)
         flags |= SQLITE_OPEN_NOMUTEX;
-    openResult_ = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
+    openResult_ = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
     if (openResult_ == SQLITE_OK && use == Use::QueryOnOneThread)
         exec(kMapWholeFile);
 }

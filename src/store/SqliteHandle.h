@@ -16,7 +16,15 @@ public:
         QueryOnOneThread,
     };
 
-    explicit SqliteConnection(const QString& path, Use use = Use::General);
+    enum class Access {
+        ReadWrite,
+        // For a register the program may not write (its file or its folder): opened read-only,
+        // and where no write-ahead log waits to be read, as immutable, so that reading takes no
+        // lock and leaves no -wal or -shm file beside it.
+        ReadOnly,
+    };
+
+    explicit SqliteConnection(const QString& path, Use use = Use::General, Access access = Access::ReadWrite);
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;

@@ -54,6 +54,10 @@ QString BoundedReply::errorString() const {
     return reply_ ? reply_->errorString() : QString();
 }
 
+bool BoundedReply::tlsFailed() const {
+    return outcome_ == Outcome::Failed && reply_ && reply_->error() == QNetworkReply::SslHandshakeFailedError;
+}
+
 void BoundedReply::headersArrived() {
     if (!reply_ || isFinished())
         return;

@@ -48,6 +48,9 @@ public:
     QString httpReason() const;
     // The network layer's text for Failed; it may quote the address.
     QString errorString() const;
+    // Failed because no secure connection could be made (the TLS handshake failed: a
+    // certificate refused, or the other side speaks no TLS).
+    bool tlsFailed() const;
 
     // For the user, why a transfer stopped at a limit (IdleTimeout, Deadline, TooLarge); empty
     // for the other outcomes.

@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 #include "TestWorkerContext.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -49,6 +50,42 @@ CsvImportPlan readPlan(const QString& csvPath, const QString& dbPath) {
 QByteArray header(const QStringList& names) {
     return names.join(QLatin1Char(',')).toUtf8() + "\r\n";
 }
+
+// Each record as its line, its fields joined by "|", and its error if any (fatal ones marked
+// "!!" with the line the field began on), joined by " / ".
+QString describe(CsvReader& reader) {
+    CsvRecord record;
+    QStringList got;
+    while (reader.next(record)) {
+        QString fields;
+        for (size_t k = 0; k < record.fields.size(); ++k)
+            fields += (k ? QStringLiteral("|") : QString()) + QString::fromUtf8(record.fields[k]);
+        got << QString::number(record.line) + u':' +
+                   (record.fatal           ? QStringLiteral("!!%1 ").arg(record.errorLine) + record.error
+                    : record.isMalformed() ? u'!' + record.error
+                                           : fields);
+        if (record.fatal)
+            break;
+    }
+    return got.join(QStringLiteral(" / "));
+}
+
+// Imports the file whole into the register, answering every question with going on.
+CsvImportCounts importAll(const QString& csvPath, const QString& dbPath, CsvImportPlan* planOut = nullptr) {
+    CsvImportPlan plan;
+    CsvImportCounts counts;
+    const WorkResult read = CsvImport::read(csvPath, dbPath, nullptr, plan);
+    if (!read.isDone()) {
+        qWarning("read: %s", qPrintable(read.message));
+        return counts;
+    }
+    const WorkResult written = CsvImport::write(dbPath, plan, CsvImport::Duplicates::Skip, nullptr, counts);
+    if (!written.isDone())
+        qWarning("write: %s", qPrintable(written.message));
+    if (planOut)
+        *planOut = plan;
+    return counts;
+}
 } // namespace
 
 class TestCsvImport : public QObject {
@@ -61,6 +98,10 @@ private slots:
     void readsEitherEncoding();
     void matchesColumnsByName();
     void listsRefusedLines();
+    void listsTheFirstOnly();
+    void findsRewrittenTimesAndAmounts_data();
+    void findsRewrittenTimesAndAmounts();
+    void refusesAFileChangedBeforeTheWrite();
     void duplicateIds_data();
     void duplicateIds();
     void failedWriteLeavesTheRegister();
@@ -70,38 +111,50 @@ private slots:
 };
 
 void TestCsvImport::splitsRecords_data() {
-    QTest::addColumn<QString>("text");
-    // Each record as its line, its fields joined by "|", and its error if any, joined by " / ".
+    QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("expected");
     QTest::newRow("quoted and plain")
-        << QStringLiteral("a,\"b\",,\"\"\r\nc\n") << QStringLiteral("1:a|b|| / 2:c");
-    QTest::newRow("doubled quotes") << QStringLiteral("\"x\"\"y\"\"\",\"\"\"\"")
-                                    << QStringLiteral("1:x\"y\"|\"");
+        << QByteArray("a,\"b\",,\"\"\r\nc\n") << QStringLiteral("1:a|b|| / 2:c");
+    QTest::newRow("doubled quotes") << QByteArray("\"x\"\"y\"\"\",\"\"\"\"") << QStringLiteral("1:x\"y\"|\"");
     QTest::newRow("breaks inside quotes count as lines")
-        << QStringLiteral("\"a\r\nb\nc\",d\r\ne") << QStringLiteral("1:a\r\nb\nc|d / 4:e");
+        << QByteArray("\"a\r\nb\nc\",d\r\ne") << QStringLiteral("1:a\r\nb\nc|d / 4:e");
     QTest::newRow("blank lines are passed over")
-        << QStringLiteral("a\r\n\r\n\nb\r\n") << QStringLiteral("1:a / 4:b");
-    QTest::newRow("lone CR ends a line") << QStringLiteral("a\rb") << QStringLiteral("1:a / 2:b");
-    QTest::newRow("trailing comma") << QStringLiteral("a,") << QStringLiteral("1:a|");
+        << QByteArray("a\r\n\r\n\nb\r\n") << QStringLiteral("1:a / 4:b");
+    QTest::newRow("lone CR ends a line") << QByteArray("a\rb") << QStringLiteral("1:a / 2:b");
+    QTest::newRow("trailing comma") << QByteArray("a,") << QStringLiteral("1:a|");
     QTest::newRow("stray quote, reading goes on")
-        << QStringLiteral("ab\"c,d\r\ne")
+        << QByteArray("ab\"c,d\r\ne")
         << QStringLiteral("1:!引用符で囲まれていない項目に引用符があります / 2:e");
     QTest::newRow("text after the closing quote")
-        << QStringLiteral("\"a\"b,c\nd") << QStringLiteral("1:!閉じた引用符の後に文字があります / 2:d");
-    QTest::newRow("quote left open") << QStringLiteral("a\n\"b,c\nd")
-                                     << QStringLiteral("1:a / 2:!引用符が閉じられていません");
+        << QByteArray("\"a\"b,c\nd") << QStringLiteral("1:!閉じた引用符の後に文字があります / 2:d");
+    // A quote left open takes every line after it in: the file cannot be read past it, and the
+    // line named is where the field began, not where the file ended.
+    QTest::newRow("quote left open") << QByteArray("a\nb,\"c,d\ne\nf")
+                                     << QStringLiteral(
+                                            "1:a / 2:!!2 2行目で始まる項目の引用符が閉じられていません");
+    QTest::newRow("quote left open, closed by a later one")
+        << QByteArray("a\nb,\"c\nd,e\nf,\"g\"\nh")
+        << QStringLiteral("1:a / 2:!!2 2行目で始まる項目の引用符が閉じられていません");
+    QTest::newRow("NUL unquoted") << QByteArrayLiteral("a\nb,c\0d\ne")
+                                  << QStringLiteral(
+                                         "1:a / 2:!!2 2行目で始まる項目にNUL文字（0x00）があります");
+    QTest::newRow("NUL in a field over lines")
+        << QByteArrayLiteral("a\n\"b\r\nc\0\"\ne")
+        << QStringLiteral("1:a / 2:!!2 2行目で始まる項目にNUL文字（0x00）があります");
 }
 
 void TestCsvImport::splitsRecords() {
-    QFETCH(QString, text);
+    QFETCH(QByteArray, text);
     QFETCH(QString, expected);
-    CsvReader reader(text);
-    CsvRecord record;
-    QStringList got;
-    while (reader.next(record))
-        got << QString::number(record.line) + u':' +
-                   (record.isMalformed() ? u'!' + record.error : record.fields.join(u'|'));
-    QCOMPARE(got.join(QStringLiteral(" / ")), expected);
+    CsvReader inMemory(text);
+    QCOMPARE(describe(inMemory), expected);
+    // Read from a device in pieces small enough to cut every CR LF, doubled quote and field.
+    for (const qsizetype piece : {1, 2, 3, 5}) {
+        QBuffer device(&text);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        CsvReader reader(device, piece);
+        QCOMPARE(describe(reader), expected);
+    }
 }
 
 void TestCsvImport::roundTripsTheExport() {
@@ -135,11 +188,21 @@ void TestCsvImport::readsEitherEncoding_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<CsvImportPlan::Encoding>("encoding");
     const QByteArray head = "\"AUCTIONID\",\"TITLE\"\r\n";
-    QTest::newRow("code page 932") << head + "\"k1\",\"\x8C\xC0\x92\xE8\x81\x60\x87\x40\xFB\xFC\xB1\"\r\n"
-                                   << CsvImportPlan::Encoding::CodePage932;
+    const QByteArray cp932 = "\"k1\",\"\x8C\xC0\x92\xE8\x81\x60\x87\x40\xFB\xFC\xB1\"\r\n";
+    QTest::newRow("code page 932") << head + cp932 << CsvImportPlan::Encoding::CodePage932;
     QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + head + "\"k1\",\"限定～①髙ｱ\"\r\n"
                                     << CsvImportPlan::Encoding::Utf8WithBom;
     QTest::newRow("UTF-8") << head + "\"k1\",\"限定～①髙ｱ\"\r\n" << CsvImportPlan::Encoding::Utf8;
+    // A byte-order mark that a tool put before code page 932 text: the text decides.
+    QTest::newRow("BOM before code page 932")
+        << "\xEF\xBB\xBF" + head + cp932 << CsvImportPlan::Encoding::CodePage932;
+    // The decision is the whole file's: a first line that is valid UTF-8 does not make the
+    // later code page 932 text UTF-8, however long the ASCII start.
+    QByteArray asciiStart = head;
+    for (int i = 0; i < 3000; ++i)
+        asciiStart += "\"a" + QByteArray::number(i) + "\",\"plain\"\r\n";
+    QTest::newRow("code page 932 after a long ASCII start")
+        << asciiStart + cp932 << CsvImportPlan::Encoding::CodePage932;
 }
 
 void TestCsvImport::readsEitherEncoding() {
@@ -149,11 +212,10 @@ void TestCsvImport::readsEitherEncoding() {
     db.createTable();
     const QString csv = QDir(db.folder()).filePath(QStringLiteral("in.csv"));
     writeFile(csv, bytes);
-    const CsvImportPlan plan = readPlan(csv, db.path());
+    CsvImportPlan plan;
+    importAll(csv, db.path(), &plan);
     QCOMPARE(plan.encoding, encoding);
-    QCOMPARE(plan.rows.size(), size_t(1));
-    QCOMPARE(plan.rows[0].getItem(0), QStringLiteral("k1"));
-    QCOMPARE(plan.rows[0].getItem(1), QStringLiteral("限定～①髙ｱ"));
+    QCOMPARE(db.row(QStringLiteral("k1"))->at(1), std::optional(QStringLiteral("限定～①髙ｱ")));
 }
 
 void TestCsvImport::matchesColumnsByName() {
@@ -187,22 +249,113 @@ void TestCsvImport::listsRefusedLines() {
                                                     "r2,a,b\r\n"            // 5
                                                     "r3,x\"y\r\n"           // 6
                                                     "r4,fine\r\n"           // 7
-                                                    "r5,\"open\r\n");       // 8
-    const CsvImportPlan plan = readPlan(csv, db.path());
+                                                    "r5,\"a\"b\r\n");       // 8
+    CsvImportPlan plan;
+    const CsvImportCounts counts = importAll(csv, db.path(), &plan);
     QList<int> lines;
     for (const CsvRefusedLine& r : plan.refused)
         lines << r.line;
     QCOMPARE(lines, (QList<int>{4, 5, 6, 8}));
+    QCOMPARE(plan.refusedCount, 4);
     QCOMPARE(plan.refused.at(0).reason, QStringLiteral("オークションIDが空です"));
     QCOMPARE(plan.refused.at(1).reason, QStringLiteral("項目の数が見出しと違います（3項目、見出しは2項目）"));
-    QCOMPARE(plan.rows.size(), size_t(2));
-    QCOMPARE(plan.rows[0].getItem(16), QStringLiteral("two\nlines")); // OTHER
-    QCOMPARE(plan.rows[1].getItem(0), QStringLiteral("r4"));
-
-    CsvImportCounts counts;
-    QVERIFY(CsvImport::write(db.path(), plan, CsvImport::Duplicates::Skip, nullptr, counts).isDone());
+    QCOMPARE(plan.rows, 2);
     QCOMPARE(counts, (CsvImportCounts{2, 0, 0, 4}));
     QCOMPARE(db.rowCount(), 2);
+    QCOMPARE(db.row("r1")->at(16), std::optional(QStringLiteral("two\nlines"))); // OTHER
+    QVERIFY(db.row("r4"));
+}
+
+void TestCsvImport::listsTheFirstOnly() {
+    TempDatabase db;
+    db.createTable();
+    const QString csv = QDir(db.folder()).filePath(QStringLiteral("in.csv"));
+    // 5000 unknown columns, 300 lines without an ID, 100 rows with a rewritten amount.
+    QByteArray bytes = "AUCTIONID,PRICE";
+    for (int c = 0; c < 5000; ++c)
+        bytes += ",X" + QByteArray::number(c);
+    bytes += "\r\n";
+    const QByteArray rest = QByteArray(5000, ',') + "\r\n";
+    for (int i = 0; i < 300; ++i)
+        bytes += "," + QByteArray::number(i) + rest;
+    for (int i = 0; i < 100; ++i)
+        bytes += "u" + QByteArray::number(i) + ",\"1,000\"" + rest;
+    writeFile(csv, bytes);
+    CsvImportPlan plan;
+    QVERIFY(CsvImport::read(csv, db.path(), nullptr, plan).isDone());
+    QCOMPARE(plan.unknownColumnCount, 5000);
+    QCOMPARE(plan.unknownColumns.size(), CsvImportPlan::kListed);
+    QCOMPARE(plan.unknownColumns.last(), QStringLiteral("X19"));
+    QCOMPARE(plan.refusedCount, 300);
+    QCOMPARE(plan.refused.size(), CsvImportPlan::kListed);
+    QCOMPARE(plan.refused.last().line, 21);
+    QCOMPARE(plan.unusualRows, 100);
+    QCOMPARE(plan.unusual.size(), CsvImportPlan::kListed);
+    QCOMPARE(plan.unusual.first(), (CsvUnusualValue{302, QStringLiteral("PRICE"), QStringLiteral("1,000")}));
+}
+
+void TestCsvImport::findsRewrittenTimesAndAmounts_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("unusual");
+    QTest::newRow("time as written") << "ENDTIME"
+                                     << "2023/05/14 00:00" << false;
+    QTest::newRow("time, American") << "ENDTIME"
+                                    << "05/14/2023 12:00 AM" << true;
+    QTest::newRow("time, one-digit month") << "STARTTIME"
+                                           << "2023/5/14 0:00" << true;
+    QTest::newRow("time with seconds") << "STARTTIME"
+                                       << "2023/05/14 00:00:00" << true;
+    QTest::newRow("amount as written") << "PRICE"
+                                       << "1000" << false;
+    QTest::newRow("negative amount") << "TAX"
+                                     << "-50" << false;
+    QTest::newRow("thousands separator") << "TOTALPRICE"
+                                         << "1,000" << true;
+    QTest::newRow("full-width digits") << "SEND"
+                                       << "１０００" << true;
+    QTest::newRow("currency sign") << "BIDORBUY"
+                                   << "¥1000" << true;
+    QTest::newRow("decimals") << "INITPRICE"
+                              << "1000.00" << true;
+    QTest::newRow("bids") << "BIDS"
+                          << "12件" << true;
+    QTest::newRow("text column untouched") << "TITLE"
+                                           << "1,000" << false;
+}
+
+void TestCsvImport::findsRewrittenTimesAndAmounts() {
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(bool, unusual);
+    TempDatabase db;
+    db.createTable();
+    const QString csv = QDir(db.folder()).filePath(QStringLiteral("in.csv"));
+    writeFile(csv, "AUCTIONID," + column.toUtf8() + "\r\nk1,\"" + value.toUtf8() + "\"\r\n");
+    CsvImportPlan plan;
+    const CsvImportCounts counts = importAll(csv, db.path(), &plan);
+    QCOMPARE(plan.unusualRows, unusual ? 1 : 0);
+    if (unusual)
+        QCOMPARE(plan.unusual, (QList<CsvUnusualValue>{{2, column, value}}));
+    // Going on stores it as it is.
+    QCOMPARE(counts.added, 1);
+    QCOMPARE(db.row("k1")->at(DbMNG::columnNames().indexOf(column)), std::optional(value));
+}
+
+void TestCsvImport::refusesAFileChangedBeforeTheWrite() {
+    TempDatabase db;
+    db.createTable();
+    const QString csv = QDir(db.folder()).filePath(QStringLiteral("in.csv"));
+    writeFile(csv, header({"AUCTIONID", "TITLE"}) + "k1,a\r\n");
+    CsvImportPlan plan;
+    QVERIFY(CsvImport::read(csv, db.path(), nullptr, plan).isDone());
+    writeFile(csv, header({"AUCTIONID", "TITLE"}) + "k1,a\r\nk2,b\r\n");
+    CsvImportCounts counts;
+    const WorkResult r = CsvImport::write(db.path(), plan, CsvImport::Duplicates::Skip, nullptr, counts);
+    QVERIFY(r.isError());
+    QCOMPARE(r.message,
+             QStringLiteral("CSVファイルが読み込んだ後に変わりました。もう一度取り込んでください。"));
+    QCOMPARE(db.rowCount(), 0);
 }
 
 void TestCsvImport::duplicateIds_data() {
@@ -269,7 +422,7 @@ void TestCsvImport::cancelledWriteLeavesTheRegister() {
     TestWorkerContext reading;
     CsvImportPlan plan;
     QVERIFY(CsvImport::read(csv, db.path(), &reading, plan).isDone());
-    QCOMPARE(plan.rows.size(), size_t(5000));
+    QCOMPARE(plan.rows, 5000);
     QVERIFY(!reading.reports.isEmpty() && reading.reports.last() <= 1000);
 
     TestWorkerContext writing;
@@ -286,6 +439,38 @@ void TestCsvImport::unreadableFilesFail_data() {
     QTest::newRow("empty") << QByteArray() << QStringLiteral("1行目に列の名前がありません。");
     QTest::newRow("no auction ID column")
         << QByteArray("TITLE,PRICE\r\na,1\r\n") << QStringLiteral("1行目にAUCTIONIDの列がありません。");
+    // A quote left open on line 3 swallows the lines after it; nothing of the file is taken.
+    QTest::newRow("quote left open") << QByteArray(
+                                            "AUCTIONID,TITLE\r\nk1,a\r\nk2,\"b\r\nk3,c\r\nk4,\"d\"\r\n")
+                                     << QStringLiteral("3行目で始まる項目の引用符が閉じられていません。");
+    // A file saved as UTF-16 is full of NUL bytes.
+    QTest::newRow("NUL byte") << QByteArrayLiteral("AUCTIONID,TITLE\r\nk1,a\r\nk2,\"b\r\nc\0\"\r\n")
+                              << QStringLiteral("3行目で始まる項目にNUL文字（0x00）があります。");
+    // Valid in neither encoding: the line named is the first bad one of the encoding that reads
+    // further.
+    const auto neither = [](int line) {
+        return QStringLiteral("ファイルの文字コードがShift_JISでもUTF-8でもありません（%1行目に読めない文字が"
+                              "あります）。\nShift_JISかUTF-8で保存し直してから取り込んでください。")
+            .arg(line);
+    };
+    const QByteArray encodingHead = "AUCTIONID,TITLE\r\n";
+    // Meant as code page 932 (line 2 is no UTF-8), with a lead byte before a space on line 4.
+    QTest::newRow("code page 932 with a broken pair")
+        << encodingHead + "k1,\x8C\xC0\x92\xE8\r\nk2,\"two\r\nlines\"\r\nk3,\x81 x\r\n"
+        << neither(5);
+    // Meant as UTF-8 (the half-width katakana on line 2 is no code page 932 pair), with an
+    // overlong sequence on line 4.
+    QTest::newRow("UTF-8 with a bad sequence") << encodingHead + "k1,ｱ\r\nk2,b\r\nk3,\xC0\xAF\r\n"
+                                               << neither(4);
+    // With a byte-order mark the same.
+    QTest::newRow("UTF-8 with BOM and a bad sequence")
+        << "\xEF\xBB\xBF" + encodingHead + "k1,ｱ\r\nk3,\xC0\xAF\r\n"
+        << neither(3);
+    // Past the first pieces the file is read in, the lines still counted right.
+    QByteArray longStart = encodingHead;
+    for (int i = 0; i < 40000; ++i)
+        longStart += "a" + QByteArray::number(i) + ",\"two\r\nlines of plain text, some more of it\"\r\n";
+    QTest::newRow("bad byte after megabytes") << longStart + "k1,\x81 x\r\n" << neither(80002);
 }
 
 void TestCsvImport::unreadableFilesFail() {

@@ -33,6 +33,11 @@ if ! dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6 (>='; then
     echo "FAIL: the dependencies were not read off the program: $(dpkg-deb -f "$deb" Depends)"
     exit 1
 fi
+# Without a Japanese font every label is a row of boxes: one must come with the program.
+if ! dpkg-deb -f "$deb" Depends | grep -q 'fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic'; then
+    echo "FAIL: the package does not depend on a Japanese font: $(dpkg-deb -f "$deb" Depends)"
+    exit 1
+fi
 
 # lintian exits non-zero on an error; warnings and notes stay in the output for the reader.
 lintian --fail-on error --info "$deb" 2>&1 | grep -v '^running with root privileges' | tee "$work/lintian" || true

@@ -1,7 +1,10 @@
+#include "RecentFiles.h"
 #include "Settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -33,6 +36,9 @@ private slots:
     void itemPageAddress_data();
     void itemPageAddress();
     void itemPageTemplateIsRead();
+    void recentFilesNewestFirst();
+    void recentFilesKeptWhereTheSettingsAre();
+    void reopenLastIsOffUntilTurnedOn();
 };
 
 void TestSettings::defaultsWithoutFile() {
@@ -199,6 +205,54 @@ void TestSettings::itemPageTemplateIsRead() {
     QVERIFY(file.contains(QStringLiteral("service/itemPageUrl")));
     QCOMPARE(Settings::itemPageAddress(QStringLiteral("k#1"))->toString(QUrl::FullyEncoded),
              QStringLiteral("http://127.0.0.1:9/page/k%231"));
+}
+
+void TestSettings::recentFilesNewestFirst() {
+    QTemporaryDir dir;
+    const auto file = [&](int n) {
+        return QDir::toNativeSeparators(dir.filePath(QStringLiteral("r%1.gvb").arg(n)));
+    };
+    QCOMPARE(RecentFiles::list(), QStringList());
+    for (int n = 1; n <= 10; ++n)
+        RecentFiles::add(file(n));
+    QStringList expected;
+    for (int n = 10; n > 2; --n)
+        expected << file(n);
+    QCOMPARE(RecentFiles::list(), expected); // eight at most, the oldest gone
+
+    // A file used again moves to the front, once, however its path was written.
+    RecentFiles::add(dir.filePath(QStringLiteral("sub/../r5.gvb")));
+    expected.removeAll(file(5));
+    expected.prepend(file(5));
+    QCOMPARE(RecentFiles::list(), expected);
+
+    RecentFiles::remove(file(10));
+    expected.removeAll(file(10));
+    QCOMPARE(RecentFiles::list(), expected);
+    RecentFiles::clear();
+    QCOMPARE(RecentFiles::list(), QStringList());
+}
+
+void TestSettings::recentFilesKeptWhereTheSettingsAre() {
+    QTemporaryDir dir;
+    const QString path = QDir::toNativeSeparators(dir.filePath(QStringLiteral("登録.gvb")));
+    RecentFiles::add(path);
+    // In the same file (on Windows, registry key) as the other settings, next to them.
+    QSettings file(Settings::filePath(), QSettings::NativeFormat);
+    QCOMPARE(file.value(QStringLiteral("recent/files")).toStringList(), QStringList{path});
+    file.setValue(QStringLiteral("recent/files"), QStringList{path, QString(), path + "x"});
+    file.sync();
+    QCOMPARE(RecentFiles::list(), (QStringList{path, path + "x"}));
+}
+
+void TestSettings::reopenLastIsOffUntilTurnedOn() {
+    QVERIFY(!Settings::reopenLastRegister());
+    Settings::setReopenLastRegister(true);
+    QVERIFY(Settings::reopenLastRegister());
+    QSettings file(Settings::filePath(), QSettings::NativeFormat);
+    QVERIFY(file.value(QStringLiteral("general/reopenLastRegister")).toBool());
+    Settings::setReopenLastRegister(false);
+    QVERIFY(!Settings::reopenLastRegister());
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -1,5 +1,7 @@
 #include "child_runs.h"
 
+#include "import_benchmark.h"
+
 #include "DbMNG.h"
 #include "synthetic_register.h"
 
@@ -172,6 +174,8 @@ int runBenchmarkChild(const QStringList& args) {
         return floorChild(path);
     if (kind == QLatin1String("decode"))
         return decodeChild(path);
+    if (kind == QLatin1String("import") && args.size() == 3)
+        return runImportChild(path, args[2]);
     if (kind == QLatin1String("build") && args.size() == 3) {
         buildSyntheticRegister(path, args[2].toInt());
         return 0;

@@ -16,5 +16,6 @@ constexpr int kEndTimeColumn = 11;
 //   floor PATH    the bare scan keeping each row in a block of its own, then the store's sort
 //   decode PATH   the bare loop asking every column's text of every row, keeping nothing
 //   window PATH   the main window opened on PATH, painted, then its first search shown
+//   import CSV GVB  the CSV import of CSV into GVB, its time and peak resident size
 //   build PATH N  writes a synthetic register of N rows (for profiling the others by hand)
 int runBenchmarkChild(const QStringList& args);

@@ -1,10 +1,8 @@
 #include "exchange_benchmark.h"
 
-#include "CsvExport.h"
-#include "CsvImport.h"
-#include "DbMNG.h"
 #include "RegisterBackup.h"
 #include "RegisterRestore.h"
+#include "import_benchmark.h"
 #include "synthetic_register.h"
 
 #include <QDir>
@@ -23,45 +21,6 @@ double msSince(const QElapsedTimer& timer) {
 bool fail(const char* what, const WorkResult& r) {
     std::fprintf(stderr, "exchange benchmark: %s failed: %s\n", what, qPrintable(r.message));
     return false;
-}
-
-bool importFigures(const QString& dbPath, const QDir& dir, int rowCount) {
-    const QString csvPath = dir.filePath(QStringLiteral("register.csv"));
-    DbMNG store;
-    store.setDbFilePath(dbPath);
-    store.setCommand({QStringLiteral("select * from GAVELO"), {}});
-    if (!store.searchDB())
-        return fail("query", WorkResult::error(QStringLiteral("no rows")));
-    CsvExport csv;
-    QElapsedTimer timer;
-    timer.start();
-    if (!csv.write(csvPath, store.getColList(), store.getList(), store.getColNum()))
-        return fail("export", WorkResult::error(csv.errorString()));
-    const double exportMs = msSince(timer);
-
-    const QString emptyPath = dir.filePath(QStringLiteral("imported.gvb"));
-    QFile(emptyPath).open(QIODevice::WriteOnly);
-    CsvImportPlan plan;
-    timer.restart();
-    if (WorkResult r = CsvImport::read(csvPath, emptyPath, nullptr, plan); !r.isDone())
-        return fail("import read", r);
-    const double readMs = msSince(timer);
-    CsvImportCounts counts;
-    timer.restart();
-    if (WorkResult r = CsvImport::write(emptyPath, plan, CsvImport::Duplicates::Skip, nullptr, counts);
-        !r.isDone())
-        return fail("import write", r);
-    const double writeMs = msSince(timer);
-    if (counts.added != rowCount)
-        return fail("import count", WorkResult::error(QString::number(counts.added)));
-
-    printFigure("import_rows", counts.added, "rows");
-    printFigure("import_read_time", readMs, "ms");
-    printFigure("import_write_time", writeMs, "ms");
-    printFigure("import_time", readMs + writeMs, "ms");
-    // Against the export of the same rows, measured in this run.
-    printFigure("import_export_ratio", (readMs + writeMs) / exportMs, "x");
-    return true;
 }
 
 bool backupFigures(const QString& dbPath, const QDir& dir) {
@@ -104,6 +63,6 @@ void runExchangeBenchmark(int rowCount) {
     const QDir dir(tmp.path());
     const QString dbPath = dir.filePath(QStringLiteral("exchange_bench.gvb"));
     buildSyntheticRegister(dbPath, rowCount);
-    if (importFigures(dbPath, dir, rowCount))
-        backupFigures(dbPath, dir);
+    runImportBenchmark(dbPath, tmp.path(), rowCount);
+    backupFigures(dbPath, dir);
 }

@@ -39,14 +39,25 @@ QString description(QRandomGenerator& rng) {
 
 } // namespace
 
-double residentBytes() {
+namespace {
+// A size in /proc/self/status ("VmRSS:", "VmHWM:") in bytes, 0 where unknown.
+double statusBytes(const QByteArray& key) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() * 1024.0;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() * 1024.0;
     return 0;
+}
+} // namespace
+
+double residentBytes() {
+    return statusBytes("VmRSS:");
+}
+
+double peakResidentBytes() {
+    return statusBytes("VmHWM:");
 }
 
 double heapInUse() {

@@ -11,6 +11,8 @@ void printFigure(const char* name, double value, const char* unit);
 
 // The process's resident size in bytes (Linux), 0 where unknown.
 double residentBytes();
+// The most it has been resident so far, in bytes (Linux), 0 where unknown.
+double peakResidentBytes();
 
 // Bytes the allocator has handed out and not had back: its arenas' blocks and the large blocks
 // it maps apart from them (glibc), 0 where unknown.

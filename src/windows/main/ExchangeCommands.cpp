@@ -16,12 +16,16 @@ namespace {
 const QString kErrorCaption = QStringLiteral("エラー");
 const QString kZipFilter = QStringLiteral("ZIP ファイル (*.zip)");
 // A list of lines in a message shows at most this many, then how many more there are.
-constexpr qsizetype kListedLines = 10;
+constexpr qsizetype kListedLines = CsvImportPlan::kListed;
 
-QString listed(const QStringList& lines) {
-    QString text = lines.mid(0, kListedLines).join(QLatin1Char('\n'));
-    if (lines.size() > kListedLines)
-        text += QStringLiteral("\n（ほか%1件）").arg(lines.size() - kListedLines);
+// The first lines of a list of total entries (all of them when total is not given).
+QString listed(const QStringList& lines, qint64 total = -1, const QString& separator = QStringLiteral("\n")) {
+    if (total < 0)
+        total = lines.size();
+    QString text = lines.mid(0, kListedLines).join(separator);
+    const qint64 shown = std::min<qint64>(total, kListedLines);
+    if (total > shown)
+        text += separator + QStringLiteral("ほか %1 件").arg(total - shown);
     return text;
 }
 
@@ -53,17 +57,18 @@ QString importReport(const CsvImportPlan& plan, const CsvImportCounts& counts) {
             .arg(counts.replaced)
             .arg(counts.skipped)
             .arg(counts.refused);
-    if (!plan.unknownColumns.isEmpty())
-        text += QStringLiteral("\n\n読まなかった列: ") + plan.unknownColumns.join(QStringLiteral("、"));
+    if (plan.unknownColumnCount > 0)
+        text += QStringLiteral("\n\n読まなかった列: ") +
+                listed(plan.unknownColumns, plan.unknownColumnCount, QStringLiteral("、"));
     if (!plan.missingColumns.isEmpty())
         text += QStringLiteral("\n\nファイルになかった列（空のまま）: ") +
-                plan.missingColumns.join(QStringLiteral("、"));
+                listed(plan.missingColumns, -1, QStringLiteral("、"));
     return text;
 }
 
 void writeImport(QWidget* parent, ExchangeTask& task, const QString& dbPath, const QString& csvPath,
                  std::shared_ptr<const CsvImportPlan> plan, CsvImport::Duplicates duplicates) {
-    const int total = int(plan->rows.size());
+    const int total = int(std::min<qint64>(plan->rows, INT_MAX));
     auto counts = std::make_shared<CsvImportCounts>();
     task.start(
         QStringLiteral("CSV取り込み"), total,
@@ -87,14 +92,43 @@ void writeImport(QWidget* parent, ExchangeTask& task, const QString& dbPath, con
 
 // The questions between reading and writing; false when the user stops the import.
 bool askAboutTheRows(QWidget* parent, const CsvImportPlan& plan, CsvImport::Duplicates& duplicates) {
-    if (!plan.refused.isEmpty()) {
+    if (plan.refusedCount > 0) {
         QStringList lines;
         for (const CsvRefusedLine& r : plan.refused)
             lines << QStringLiteral("%1行目: %2").arg(r.line).arg(r.reason);
-        const QString text = QStringLiteral("取り込めない行が%1行あります。\n\n").arg(plan.refused.size()) +
-                             listed(lines) + QStringLiteral("\n\nほかの行を取り込みますか？");
+        const QString text = QStringLiteral("取り込めない行が%1行あります。\n\n").arg(plan.refusedCount) +
+                             listed(lines, plan.refusedCount) +
+                             QStringLiteral("\n\nほかの行を取り込みますか？");
         if (showMessage(parent, text, QStringLiteral("確認"), Msg::Buttons::YesNo, Msg::Icon::Warning) !=
             Msg::Answer::Yes)
+            return false;
+    }
+    if (plan.unusualRows > 0) {
+        // One line of the list for each row, with all its values.
+        QStringList lines;
+        int lastLine = 0;
+        for (const CsvUnusualValue& u : plan.unusual) {
+            const QString value = QStringLiteral("%1「%2」").arg(u.column, u.value);
+            if (u.line == lastLine)
+                lines.last() += QStringLiteral("、") + value;
+            else
+                lines << QStringLiteral("%1行目: ").arg(u.line) + value;
+            lastLine = u.line;
+        }
+        MessageRequest question;
+        question.text =
+            QStringLiteral(
+                "日時か金額がこのプログラムの書き方（日時は「2023/05/14 12:00」、金額は数字だけ）と"
+                "違う行が%1行あります。表計算ソフトで書き換えられたのかもしれません。\n\n")
+                .arg(plan.unusualRows) +
+            listed(lines, plan.unusualRows) +
+            QStringLiteral("\n\nこのまま取り込むと、並び順や月ごとの集計が正しくならないことがあります。"
+                           "このまま取り込みますか？");
+        question.caption = QStringLiteral("確認");
+        question.buttons = Msg::Buttons::YesNo;
+        question.icon = Msg::Icon::Warning;
+        question.buttonTexts = {QStringLiteral("このまま取り込む"), QStringLiteral("キャンセル")};
+        if (UserDialogs::instance().message(parent, question) != Msg::Answer::Yes)
             return false;
     }
     duplicates = CsvImport::Duplicates::Skip;

@@ -10,18 +10,25 @@
 #include "GV000100.h"
 #include "GV000200.h"
 #include "GV000300.h"
+#include "GV000400.h"
 #include "GV010000.h"
 #include "ImageFiles.h"
+#include "ListColumns.h"
 #include "ListFont.h"
 #include "PictureIntent.h"
 #include "ProgramIcon.h"
 #include "QuickFilter.h"
+#include "RecentFiles.h"
 #include "RecordCommands.h"
+#include "RegisterCommands.h"
 #include "ReportCommands.h"
 #include "ResultListModel.h"
 #include "ResultSorter.h"
+#include "Settings.h"
 #include "Totals.h"
 #include "UserDialogs.h"
+#include "UserGuide.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,6 +51,7 @@
 namespace {
 
 const QString kTitle = QStringLiteral("Gavelo");
+const QString kPlacementKey = QStringLiteral("main");
 const QString kNotFoundCaption = QStringLiteral("エラー");
 // "カラム幅調整" measures at most this many rows (every row of a smaller result, else the
 // visible ones and those around them): long descriptions make each measured row costly.
@@ -92,6 +100,13 @@ GV000000::GV000000(const QStringList& arguments, QWidget* parent) : QMainWindow(
     resize(s.size(829, 506));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    // Where the user left the window last time, if anywhere, kept on the screens there are now.
+    WindowPlacement::restore(this, kPlacementKey);
+    // The sort chosen last time orders the first search too.
+    if (const std::optional<ListColumns::Sort> sort = columns_->rememberedSort()) {
+        shownOrder_ = RowOrder{sort->column, sort->descending, headerCompare(sort->column)};
+        headerSortChosen_ = true;
+    }
 
     searchForm_ = new GV000200(this);
     exchange_ = new ExchangeTask(this);
@@ -100,52 +115,80 @@ GV000000::GV000000(const QStringList& arguments, QWidget* parent) : QMainWindow(
 
     if (!arguments.isEmpty())
         openWindow(arguments);
+    else
+        reopenLastRegister();
+}
+
+void GV000000::rememberLayout() {
+    WindowPlacement::save(this, kPlacementKey);
+    columns_->save();
+}
+
+void GV000000::reopenLastRegister() {
+    // Only when the user asked for it, and quietly: a register that has gone since stays on the
+    // list, where choosing it says so.
+    if (!Settings::reopenLastRegister())
+        return;
+    const QStringList recent = RecentFiles::list();
+    if (!recent.isEmpty() && QFileInfo(recent.first()).isFile())
+        openWindow(recent.first());
+}
+
+void GV000000::fillRecentMenu() {
+    RegisterCommands::fillRecentMenu(recentMenu_, this, [this](const QString& path) { openWindow(path); });
 }
 
 GV000000::~GV000000() {
+    rememberLayout();
     qApp->removeEventFilter(this);
     // The list must let go of the store before the store goes.
     model_->clear();
 }
 
 void GV000000::buildActions() {
+    newAction_ =
+        makeAction(this, QStringLiteral("新規作成(&N)"), QStringLiteral("空のDBファイルを作成して開きます"));
+    newAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     openAction_ = makeAction(this, QStringLiteral("開く(&O)"), QStringLiteral("DBを開きます"), icon("open"));
     openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    csvAction_ = makeAction(this, QStringLiteral("CSV出力"),
+    csvAction_ = makeAction(this, QStringLiteral("CSV出力(&E)"),
                             QStringLiteral("表示しているリストをCSVに出力します"), icon("csv"));
-    csvImportAction_ = makeAction(this, QStringLiteral("CSV取り込み…"),
+    csvImportAction_ = makeAction(this, QStringLiteral("CSV取り込み(&I)…"),
                                   QStringLiteral("CSVファイルの行を開いているDBに取り込みます"));
-    backupAction_ = makeAction(this, QStringLiteral("バックアップ作成…"),
+    backupAction_ = makeAction(this, QStringLiteral("バックアップ作成(&B)…"),
                                QStringLiteral("開いているDBと画像フォルダーをZIPファイルに保存します"));
     restoreAction_ =
-        makeAction(this, QStringLiteral("バックアップから復元…"),
+        makeAction(this, QStringLiteral("バックアップから復元(&S)…"),
                    QStringLiteral("バックアップのZIPファイルからDBと画像フォルダーを復元します"));
-    reportPdfAction_ = makeAction(this, QStringLiteral("レポート出力(PDF)(&R)…"),
+    reportPdfAction_ = makeAction(this, QStringLiteral("レポート出力(PDF)(&D)…"),
                                   QStringLiteral("表示している行のレポートをPDFファイルに出力します"));
     printAction_ = makeAction(this, QStringLiteral("印刷(&P)…"),
                               QStringLiteral("表示している行のレポートをプレビューしてから印刷します"));
     printAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    exitAction_ = makeAction(this, QStringLiteral("終了(&F)"), QStringLiteral("Gaveloを終了します"));
-    searchAction_ = makeAction(this, QStringLiteral("検索フォーム"),
+    exitAction_ = makeAction(this, QStringLiteral("終了(&X)"), QStringLiteral("Gaveloを終了します"));
+    searchAction_ = makeAction(this, QStringLiteral("検索フォーム(&S)"),
                                QStringLiteral("DB検索フォームを開きます"), icon("search"));
     searchAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    sqlAction_ = makeAction(this, QStringLiteral("SQL入力"), QString(), icon("sql"));
-    refreshAction_ = makeAction(this, QStringLiteral("検索結果更新"), QString(), icon("refresh"));
+    sqlAction_ = makeAction(this, QStringLiteral("SQL入力(&Q)"), QString(), icon("sql"));
+    refreshAction_ = makeAction(this, QStringLiteral("検索結果更新(&R)"), QString(), icon("refresh"));
     refreshAction_->setShortcut(QKeySequence(Qt::Key_F5));
     // F5 works wherever the focus is in the window, the menu closed.
     addAction(refreshAction_);
-    newAuctionAction_ = makeAction(this, QStringLiteral("オークション情報取得"),
+    newAuctionAction_ = makeAction(this, QStringLiteral("オークション情報取得(&G)"),
                                    QStringLiteral("新規にオークション情報を取得します"), icon("net"));
     manualEntryAction_ = makeAction(
         this, QStringLiteral("手入力で登録(&M)"),
         QStringLiteral("Webサービスを使わずにオークション情報を入力して登録します"), icon("manual"));
-    registerTypeAction_ = makeAction(this, QStringLiteral(".gvb拡張子の関連付け"),
+    registerTypeAction_ = makeAction(this, QStringLiteral(".gvb拡張子の関連付け(&L)"),
                                      QStringLiteral("設定をレジストリに書き込みます"));
-    removeTypeAction_ = makeAction(this, QStringLiteral(".gvb拡張子の関連付け解除"),
+    removeTypeAction_ = makeAction(this, QStringLiteral(".gvb拡張子の関連付け解除(&D)"),
                                    QStringLiteral("設定をレジストリから完全削除します"));
     summaryAction_ =
-        makeAction(this, QStringLiteral("集計"),
+        makeAction(this, QStringLiteral("集計(&S)"),
                    QStringLiteral("検索結果の支出を月別・年別・出品者別に集計します"), icon("summary"));
+    settingsAction_ = makeAction(this, QStringLiteral("設定(&O)…"),
+                                 QStringLiteral("アプリケーションIDやWebサービスの接続先を設定します"));
+    guideAction_ = makeAction(this, QStringLiteral("使い方(&U)"), QStringLiteral("Gaveloの使い方を開きます"));
     aboutAction_ = makeAction(this, QStringLiteral("Gaveloについて(&A)"),
                               QStringLiteral("このソフトウェアについて"), icon("about"));
 
@@ -164,17 +207,20 @@ void GV000000::buildActions() {
     summaryButton_ = makeAction(this, QStringLiteral("集計"), QStringLiteral("集計"), icon("summary"));
 
     fitColumnsAction_ =
-        makeAction(this, QStringLiteral("カラム幅調整"), QStringLiteral("カラム幅を自動調整します"));
+        makeAction(this, QStringLiteral("カラム幅調整(&W)"), QStringLiteral("カラム幅を自動調整します"));
     editAction_ =
-        makeAction(this, QStringLiteral("編集"), QStringLiteral("選択された行のデータを編集します"));
-    deleteAction_ = makeAction(this, QStringLiteral("削除"), QStringLiteral("選択された行を削除します"));
-    csvSelectionAction_ = makeAction(this, QStringLiteral("選択した行をCSV出力…"),
+        makeAction(this, QStringLiteral("編集(&E)"), QStringLiteral("選択された行のデータを編集します"));
+    deleteAction_ = makeAction(this, QStringLiteral("削除(&D)"), QStringLiteral("選択された行を削除します"));
+    csvSelectionAction_ = makeAction(this, QStringLiteral("選択した行をCSV出力(&C)…"),
                                      QStringLiteral("選択された行だけをCSVに出力します"));
-    itemPageAction_ = makeAction(this, QStringLiteral("オークションページを開く"),
+    itemPageAction_ = makeAction(this, QStringLiteral("オークションページを開く(&P)"),
                                  QStringLiteral("選択された行のオークションのページをブラウザで開きます"));
 
     const QList<std::pair<QAction*, QString>> names = {
+        {newAction_, "newAction"},
         {openAction_, "openAction"},
+        {settingsAction_, "settingsAction"},
+        {guideAction_, "guideAction"},
         {csvAction_, "csvAction"},
         {csvImportAction_, "csvImportAction"},
         {backupAction_, "backupAction"},
@@ -225,6 +271,14 @@ void GV000000::buildActions() {
         connect(a, &QAction::triggered, this, &GV000000::newAuctionCommand);
     for (QAction* a : {manualEntryAction_, manualEntryButton_})
         connect(a, &QAction::triggered, this, &GV000000::manualEntryCommand);
+    connect(newAction_, &QAction::triggered, this, [this] {
+        RegisterCommands::createNew(this, dbFilePath, [this](const QString& path) { openWindow(path); });
+    });
+    connect(settingsAction_, &QAction::triggered, this, [this] {
+        GV000400 w(this);
+        w.exec();
+    });
+    connect(guideAction_, &QAction::triggered, this, [this] { UserGuide::open(this); });
     connect(csvImportAction_, &QAction::triggered, this, &GV000000::csvImportCommand);
     connect(backupAction_, &QAction::triggered, this, &GV000000::backupCommand);
     connect(restoreAction_, &QAction::triggered, this, &GV000000::restoreCommand);
@@ -245,7 +299,13 @@ void GV000000::buildActions() {
 
 void GV000000::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    file->addAction(newAction_);
     file->addAction(openAction_);
+    recentMenu_ = file->addMenu(QStringLiteral("最近使ったファイル(&R)"));
+    recentMenu_->setObjectName(QStringLiteral("recentMenu"));
+    connect(recentMenu_, &QMenu::aboutToShow, this, &GV000000::fillRecentMenu);
+    fillRecentMenu();
     file->addSeparator();
     file->addAction(csvAction_);
     file->addAction(csvImportAction_);
@@ -258,7 +318,7 @@ void GV000000::buildMenus() {
     file->addSeparator();
     file->addAction(exitAction_);
 
-    searchMenu_ = menuBar()->addMenu(QStringLiteral("DB検索(&F)"));
+    searchMenu_ = menuBar()->addMenu(QStringLiteral("DB検索(&D)"));
     searchMenu_->setObjectName(QStringLiteral("searchMenu"));
     searchMenu_->addAction(searchAction_);
     searchMenu_->addAction(sqlAction_);
@@ -266,12 +326,18 @@ void GV000000::buildMenus() {
     searchMenu_->setEnabled(false);
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
+    tools->setObjectName(QStringLiteral("toolsMenu"));
     tools->addAction(newAuctionAction_);
     tools->addAction(manualEntryAction_);
     tools->addSeparator();
     tools->addAction(summaryAction_);
+    tools->addSeparator();
+    tools->addAction(settingsAction_);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    help->addAction(guideAction_);
+    help->addSeparator();
     help->addAction(registerTypeAction_);
     help->addAction(removeTypeAction_);
     help->addSeparator();
@@ -334,6 +400,11 @@ void GV000000::buildStatusBar() {
     statusBar()->addWidget(progressBar_);
     statusBar()->addWidget(escLabel_);
     statusBar()->setMinimumHeight(s.y(22));
+    access_ = std::make_unique<RegisterAccessMode>(statusBar(),
+                                                   QList<QAction*>{csvImportAction_, newAuctionAction_,
+                                                                   newAuctionButton_, manualEntryAction_,
+                                                                   manualEntryButton_},
+                                                   QList<QAction*>{editAction_, deleteAction_});
 }
 
 void GV000000::buildResultList() {
@@ -361,6 +432,7 @@ void GV000000::buildResultList() {
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
     connect(header, &QHeaderView::sectionClicked, this, &GV000000::headerClicked);
+    columns_ = new ListColumns(list_, this);
     sorter_ = new ResultSorter(this);
     connect(sorter_, &ResultSorter::sorted, this, [this](const Permutation& order) {
         fullOrder_ = order;
@@ -402,24 +474,29 @@ void GV000000::openWindow(const QString& path) {
                     kNotFoundCaption, Msg::Buttons::Ok, Msg::Icon::Warning);
         return;
     }
-    // A file that is no register is refused now, not at the first search.
-    if (const QString problem = DbMNG::registerProblem(path); !problem.isEmpty()) {
+    // A file that is no register is refused now, not at the first search; one the program may
+    // only read is looked at without writing anything beside it.
+    const RegisterAccess::Kind access = RegisterAccess::probe(path);
+    const bool readOnly = access != RegisterAccess::Kind::Writable;
+    if (const QString problem = DbMNG::registerProblem(path, readOnly); !problem.isEmpty()) {
         showMessage(this, problem, QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Warning);
         return;
     }
     // What a save that was stopped midway left in the image folder is settled.
-    if (const std::optional<QString> folder = ImageFiles::folderOf(path))
+    if (const std::optional<QString> folder = ImageFiles::folderOf(path); folder && !readOnly)
         PictureIntent::settleLeftovers(path, *folder);
     // Rows of the previous file's running search must not be listed under the new file.
     abandonRunningSearch();
 
     dbFilePath = path;
+    RecentFiles::add(path);
     setWindowTitle(kTitle + QStringLiteral(" : [") + path + QLatin1Char(']'));
     list_->show();
     quickFilter_->show();
     quickFilter_->clearRows();
     fullOrder_.clear();
     enableFileCommands();
+    access_->setAccess(access);
     statusLabel_->setText(QStringLiteral("検索を始めてください"));
     totalLabel_->hide();
     sorter_->cancel();
@@ -508,6 +585,7 @@ void GV000000::dbSerch() {
     dbMNG = std::make_unique<DbMNG>();
     const quint64 generation = ++searchGeneration_;
     dbMNG->setDbFilePath(*dbFilePath);
+    dbMNG->setReadOnly(access_->readOnly());
     dbMNG->setCommand(run);
     dbMNG->setImportProgressChanged2([this, generation](int rowsRead) {
         if (generation == searchGeneration_)
@@ -566,6 +644,13 @@ void GV000000::DBSerchFinished() {
         model_->showRows(quickFilter_->filtered(fullOrder_));
         showShownCount();
     }
+    // The sort mark first: a caption is fitted with room for it.
+    showSortIndicator();
+    // Every rebuild gives the columns the order the user dragged them into, and each the width
+    // the user left it at or one fitted to its rows.
+    const QStringList columns =
+        model_->columnCount() > 0 ? dbMNG->getColList().mid(0, model_->columnCount()) : QStringList();
+    columns_->arrange(columns);
     QHeaderView* header = list_->horizontalHeader();
     const std::optional<ShownView> view = std::exchange(keptView_, std::nullopt);
     if (view && view->columns == dbMNG->getColList() && view->widths.size() == header->count()) {
@@ -582,14 +667,11 @@ void GV000000::DBSerchFinished() {
         list_->horizontalScrollBar()->setValue(view->horizontal);
         list_->verticalScrollBar()->setValue(view->vertical);
     } else {
-        // A new result sets every column back to its first width and shows the list from its
-        // start: the auction ID and the title in sight, also when there is no row.
-        for (int i = 0; i < header->count(); ++i)
-            header->resizeSection(i, header->defaultSectionSize());
+        // A new result shows the list from its start: the first columns in sight, also when
+        // there is no row.
         list_->horizontalScrollBar()->setValue(0);
         list_->verticalScrollBar()->setValue(0);
     }
-    showSortIndicator();
     emit searchFinished();
 }
 
@@ -658,6 +740,7 @@ void GV000000::headerClicked(int section) {
         const bool descending = same && !shownOrder_->descending;
         shownOrder_ = RowOrder{column, descending, headerCompare(column)};
         headerSortChosen_ = true;
+        columns_->rememberSort(column, descending);
         sorter_->sort(dbMNG->sharedList(), section, shownOrder_->compare, descending);
     }
     showSortIndicator();
@@ -701,6 +784,9 @@ void GV000000::fitColumns() {
 }
 
 void GV000000::editCommand() {
+    // A double click edits too; a register the program may only read has nothing to save into.
+    if (access_->readOnly())
+        return;
     const int row = selectedRow();
     if (row < 0 || !dbMNG || !dbFilePath || !storeReadable())
         return;
@@ -709,6 +795,8 @@ void GV000000::editCommand() {
 }
 
 void GV000000::deleteCommand() {
+    if (access_->readOnly())
+        return;
     const Permutation rows = selectedRows();
     if (rows.empty() || !dbMNG || !storeReadable())
         return;
@@ -825,8 +913,7 @@ void GV000000::aboutCommand() {
 
 void GV000000::updateRowCommands() {
     const bool selected = list_->selectionModel()->hasSelection();
-    editAction_->setEnabled(selected);
-    deleteAction_->setEnabled(selected);
+    access_->updateRowCommands(selected);
     csvSelectionAction_->setEnabled(selected);
     itemPageAction_->setEnabled(selected);
 }
@@ -885,6 +972,7 @@ void GV000000::closeEvent(QCloseEvent* event) {
     // and a search still reading stops at once, so the program can end without waiting for it.
     exchange_->cancelAndWait();
     abandonRunningSearch();
+    rememberLayout();
     event->accept();
     emit closed();
 }

@@ -2,6 +2,7 @@
 
 #include "Command.h"
 #include "ReportSource.h"
+#include "RegisterAccessMode.h"
 #include "RowOrder.h"
 
 #include <QMainWindow>
@@ -14,6 +15,7 @@ class DbMNG;
 class ExchangeTask;
 class GV000200;
 class GV010000;
+class ListColumns;
 class QAction;
 class QuickFilter;
 class QLabel;
@@ -74,6 +76,11 @@ private:
     void buildToolBar();
     void buildStatusBar();
     void buildResultList();
+    // At a start without a file: the register open last, when the user turned that on.
+    void reopenLastRegister();
+    void fillRecentMenu();
+    // Saves the window's size and place and the list's columns for the next start.
+    void rememberLayout();
     void enableFileCommands();
 
     void openCommand();
@@ -150,16 +157,22 @@ private:
     ExchangeTask* exchange_ = nullptr;
     ResultListModel* model_ = nullptr;
     ResultSorter* sorter_ = nullptr;
+    ListColumns* columns_ = nullptr;
     QTableView* list_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* totalLabel_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QLabel* escLabel_ = nullptr;
+    std::unique_ptr<RegisterAccessMode> access_;
 
     QMenu* searchMenu_ = nullptr;
     QuickFilter* quickFilter_ = nullptr;
     // Every row of the search in the order shown, before the quick filter.
     Permutation fullOrder_;
+    QMenu* recentMenu_ = nullptr;
+    QAction* newAction_ = nullptr;
+    QAction* settingsAction_ = nullptr;
+    QAction* guideAction_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* csvAction_ = nullptr;
     QAction* csvImportAction_ = nullptr;

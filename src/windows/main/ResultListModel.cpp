@@ -2,16 +2,21 @@
 
 #include "ColumnCaptions.h"
 #include "DbMNG.h"
+#include "Totals.h"
 
 void ResultListModel::showResult(const DbMNG* store) {
     beginResetModel();
     store_ = store;
     columnHeaders_.clear();
+    displays_.clear();
     order_.clear();
     if (store_) {
         const QStringList& names = store_->getColList();
-        for (int i = 0; i < store_->getColNum(); ++i)
-            columnHeaders_ << columnCaption(i < names.size() ? names.at(i) : QString());
+        for (int i = 0; i < store_->getColNum(); ++i) {
+            const QString name = i < names.size() ? names.at(i) : QString();
+            columnHeaders_ << columnCaption(name);
+            displays_.push_back(displayOf(name));
+        }
         order_ = store_->getOrder();
         if (order_.size() != store_->getList().size())
             order_ = identityOrder(qsizetype(store_->getList().size()));
@@ -31,6 +36,7 @@ void ResultListModel::clear() {
     store_ = nullptr;
     order_ = {};
     columnHeaders_.clear();
+    displays_.clear();
     endResetModel();
 }
 
@@ -81,19 +87,44 @@ int ResultListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(columnHeaders_.size());
 }
 
+ResultListModel::Display ResultListModel::displayOf(const QString& columnName) {
+    // By the exact name, as the captions are looked up.
+    static const QStringList amounts = {DbMNG::SQL_PRICE,          DbMNG::SQL_ORG_TAX,   DbMNG::SQL_ORG_SEND,
+                                        DbMNG::SQL_ORG_TOTALPRICE, DbMNG::SQL_INITPRICE, DbMNG::SQL_BIDORBUY};
+    if (amounts.contains(columnName))
+        return Display::Amount;
+    if (columnName == DbMNG::SQL_BIDS)
+        return Display::Count;
+    return Display::Text;
+}
+
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !store_ || !index.isValid())
+    if ((role != Qt::DisplayRole && role != Qt::TextAlignmentRole) || !store_ || !index.isValid())
         return {};
+    const int column = index.column();
+    const Display display = size_t(column) < displays_.size() ? displays_[size_t(column)] : Display::Text;
+    if (role == Qt::TextAlignmentRole)
+        return display == Display::Text ? QVariant() : QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
     const auto& rows = store_->getList();
     const int row = storeRow(index.row());
-    if (row < 0 || size_t(row) >= rows.size() || index.column() >= store_->getColNum())
+    if (row < 0 || size_t(row) >= rows.size() || column >= store_->getColNum())
         return {};
-    return rows[size_t(row)].getItem(index.column());
+    const QString stored = rows[size_t(row)].getItem(column);
+    if (display != Display::Amount)
+        return stored;
+    const std::optional<qint64> amount = readAmountText(stored.toUtf8());
+    return amount ? Totals::groupedDigits(*amount) : stored;
 }
 
 QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= columnHeaders_.size())
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnHeaders_.size())
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        // A caption stands over its values: the numbers' captions on the right.
+        return size_t(section) < displays_.size() && displays_[size_t(section)] != Display::Text
+                   ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                   : QVariant();
+    if (role != Qt::DisplayRole)
         return {};
     return columnHeaders_.at(section);
 }

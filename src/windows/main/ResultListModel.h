@@ -5,11 +5,17 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <vector>
+
 class DbMNG;
 
 // The result list's rows, read on demand from the store of an ended search: the model holds
 // the column captions, and the order in which the rows are shown (positions among the rows as
 // read), never a copy of a row.
+//
+// The amounts are shown right-aligned in groups of three digits ("12,800"), the bid count
+// right-aligned; what is stored stays as it is (the CSV export and the sorts read the rows,
+// not this display), and a value that does not read as an amount is shown as stored.
 class ResultListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -42,8 +48,13 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // How a column's values are shown.
+    enum class Display { Text, Amount, Count };
+    static Display displayOf(const QString& columnName);
+
 private:
     const DbMNG* store_ = nullptr;
+    std::vector<Display> displays_;
     QStringList columnHeaders_;
     Permutation order_;
 };

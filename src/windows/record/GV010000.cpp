@@ -1,5 +1,8 @@
 #include "GV010000.h"
 
+#include "GV000400.h"
+#include "RecentFiles.h"
+
 #include "AmountEdit.h"
 #include "Command.h"
 #include "DbMNG.h"
@@ -18,6 +21,7 @@
 #include "SettlementSum.h"
 #include "Trace.h"
 #include "UserDialogs.h"
+#include "WindowPlacement.h"
 #include "Work.h"
 
 #include <QDir>
@@ -47,6 +51,7 @@ const QString kError = QStringLiteral("エラー");
 const QString kConfirm = QStringLiteral("確認");
 const QString kSaveFailed = QStringLiteral("データベース作成中にエラーが発生しました。\n");
 // getAuction answered false: the answer reported an error or could not be read.
+const QString kPlacementKey = QStringLiteral("record");
 const QString kNoRecordRead = QStringLiteral("オークション情報を読み取れませんでした。");
 
 // Design sizes of the window (pixels at the design font).
@@ -151,6 +156,8 @@ GV010000::GV010000(std::unique_ptr<RecordMode> mode, QWidget* parent)
     setWindowTitle(mode_->title());
     fetchButton_->setVisible(mode_->fetches());
     mode_->prepare(*this);
+    // The size and place the user gave the window last time, kept on the screens there are now.
+    WindowPlacement::restore(this, kPlacementKey);
 }
 
 GV010000::~GV010000() {
@@ -436,6 +443,7 @@ void GV010000::done(int result) {
     // closed. The downloads of a save stop here, so no row is stored for them. A row already
     // being stored is stored on its own.
     closed_ = true;
+    WindowPlacement::save(this, kPlacementKey);
     if (fetchWorker_)
         fetchWorker_->cancelAsync();
     save_->abort();
@@ -542,8 +550,15 @@ void GV010000::getAuction() {
     }
     const QString problem = Settings::serviceProblem();
     if (!problem.isEmpty()) {
-        showMessage(this, problem, kWarning, Msg::Buttons::Ok, Msg::Icon::Warning);
+        // The settings window is one button away; the fetch is tried again by the user.
+        MessageRequest warning{problem, kWarning, Msg::Buttons::OkCancel, Msg::Icon::Warning};
+        warning.buttonTexts = {QStringLiteral("設定を開く…"), QStringLiteral("閉じる")};
+        const bool openSettings = UserDialogs::instance().message(this, warning) == Msg::Answer::Ok;
         setBusy(false);
+        if (openSettings) {
+            GV000400 settings(this);
+            settings.exec();
+        }
         return;
     }
 
@@ -690,6 +705,9 @@ void GV010000::startSave(const RecordSave::Request& request) {
 }
 
 void GV010000::saveFinished(const WorkResult& result) {
+    // A register saved into is one of the recent files, also when the window has closed since.
+    if (!result.isError())
+        RecentFiles::add(dbFilePath);
     if (closed_)
         return;
     progressBar_->hide();

@@ -11,6 +11,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QCursor>
+#include <QGraphicsSimpleTextItem>
+#include <QLocale>
 #include <QToolTip>
 #include <QValueAxis>
 
@@ -44,9 +46,12 @@ QWidget* createMonthlyChart(const std::vector<SpendingSummary::Bucket>& months, 
     chart->addAxis(axisMonths, Qt::AlignBottom);
     series->attachAxis(axisMonths);
 
+    // The amounts in the program's Japanese locale, grouped by thousands ("120,000").
+    chart->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+    chart->setLocalizeNumbers(true);
     auto* amounts = new QValueAxis;
+    amounts->setObjectName(QStringLiteral("amountAxis"));
     amounts->setLabelFormat(QStringLiteral("%.0f"));
-    amounts->setTitleText(QStringLiteral("円"));
     qint64 top = 0, bottom = 0;
     for (const SpendingSummary::Bucket& m : months) {
         top = std::max(top, m.total);
@@ -56,6 +61,15 @@ QWidget* createMonthlyChart(const std::vector<SpendingSummary::Bucket>& months, 
     amounts->applyNiceNumbers();
     chart->addAxis(amounts, Qt::AlignLeft);
     series->attachAxis(amounts);
+
+    // The unit stands level above the amounts, where it reads without turning one's head; an
+    // axis title would be turned on its side.
+    auto* unit = new QGraphicsSimpleTextItem(QStringLiteral("（円）"), chart);
+    unit->setData(0, QStringLiteral("amountUnit"));
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, [unit](const QRectF& area) {
+        const QRectF box = unit->boundingRect();
+        unit->setPos(std::max(0.0, area.left() - box.width() / 2), area.top() - box.height() * 1.3);
+    });
 
     auto* view = new QChartView(chart, parent);
     view->setObjectName(QStringLiteral("chartView"));

@@ -60,9 +60,9 @@ private slots:
         QStringList texts;
         for (QAction* a : file->actions())
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(texts, (QStringList{"開く(&O)", "-", "CSV出力", "CSV取り込み…", "-", "レポート出力(PDF)(&R)…",
-                                     "印刷(&P)…", "-", "バックアップ作成…", "バックアップから復元…", "-",
-                                     "終了(&F)"}));
+        QCOMPARE(texts, (QStringList{"新規作成(&N)", "開く(&O)", "最近使ったファイル(&R)", "-", "CSV出力(&E)",
+                                     "CSV取り込み(&I)…", "-", "レポート出力(PDF)(&D)…", "印刷(&P)…", "-",
+                                     "バックアップ作成(&B)…", "バックアップから復元(&S)…", "-", "終了(&X)"}));
     }
 
     // The window goes on while the export writes; the dialog counts the rows of all, and a
@@ -214,6 +214,41 @@ private slots:
                      QStringLiteral("追加: 2件\n置き換え: 0件\nスキップ: 0件\n取り込めなかった行: 2件")),
                  qPrintable(report));
         QVERIFY2(report.contains(QStringLiteral("\n\n読まなかった列: MEMO")), qPrintable(report));
+    }
+
+    // Times and amounts a spreadsheet rewrote are shown, the first twenty of them, with the
+    // question whether to take them in as they are.
+    void importAsksAboutRewrittenValues_data() {
+        QTest::addColumn<Msg::Answer>("answer");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("キャンセル") << Msg::Answer::No << 0;
+        QTest::newRow("このまま取り込む") << Msg::Answer::Yes << 23;
+    }
+    void importAsksAboutRewrittenValues() {
+        QFETCH(Msg::Answer, answer);
+        QFETCH(int, rows);
+        TempDatabase db;
+        db.createTable();
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        QByteArray bytes = "AUCTIONID,ENDTIME,PRICE\r\nk0,2023/05/14 12:00,1000\r\n";
+        for (int i = 1; i <= 22; ++i)
+            bytes += "k" + QByteArray::number(i) + ",05/14/2023 12:00 AM,\"1,000\"\r\n";
+        importFile(w, dialogs, bytes, answer);
+        const MessageRequest& question = dialogs.messages.at(0);
+        QCOMPARE(question.buttons, Msg::Buttons::YesNo);
+        QCOMPARE(question.buttonTexts, (QStringList{"このまま取り込む", "キャンセル"}));
+        QVERIFY2(question.text.startsWith(QStringLiteral("日時か金額がこのプログラムの書き方")),
+                 qPrintable(question.text));
+        QVERIFY2(question.text.contains(QStringLiteral("違う行が22行あります。")), qPrintable(question.text));
+        // One line for each row with all its values; the twenty-first row on are counted.
+        QVERIFY2(question.text.contains(
+                     QStringLiteral("\n\n3行目: PRICE「1,000」、ENDTIME「05/14/2023 12:00 AM」\n")),
+                 qPrintable(question.text));
+        QVERIFY2(question.text.contains(QStringLiteral(
+                     "\n22行目: PRICE「1,000」、ENDTIME「05/14/2023 12:00 AM」\nほか 2 件\n\n")),
+                 qPrintable(question.text));
+        QCOMPARE(db.rowCount(), rows);
     }
 
     // The backup proposes its name beside the file; the restore asks for the archive and the

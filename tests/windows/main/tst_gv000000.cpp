@@ -5,6 +5,7 @@
 #include "GV000200.h"
 #include "ModalRecordWindow.h"
 #include "RecordingDialogs.h"
+#include "Settings.h"
 #include "StoreErrors.h"
 #include "TempDatabase.h"
 
@@ -17,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTableView>
 #include <QtTest>
 
@@ -95,6 +97,8 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // Each test starts with the list and the window as on a first start.
+    void init() { QSettings(Settings::filePath(), QSettings::NativeFormat).remove("window"); }
 
     void commandLine_data() {
         QTest::addColumn<QStringList>("arguments");
@@ -271,18 +275,25 @@ private slots:
         QCOMPARE(rows(w)->index(1, 1).data().toString(), QStringLiteral("腕時計 限定"));
         QCOMPARE(rows(w)->headerData(11, Qt::Horizontal).toString(), QStringLiteral("終了日時"));
 
-        // Fitting widens the columns; the next rebuild sets every one back.
+        // The rebuild fitted the columns to their rows; "カラム幅調整" fits them again after they
+        // were changed, and the next rebuild fits them to its own rows: an empty list shows
+        // every caption whole (the description, always long, keeps a width of its own).
         QHeaderView* header = w.resultList()->horizontalHeader();
-        const int first = header->sectionSize(1);
+        const int fitted = header->sectionSize(1);
+        QVERIFY(fitted >= header->sectionSizeHint(1));
+        header->resizeSection(1, 5);
         action(w, "fitColumnsAction")->trigger();
-        QVERIFY(header->sectionSize(3) < first); // an empty column narrows to its caption
+        QCOMPARE(header->sectionSize(1), fitted);
         searchThroughForm(w, [](GV000200& form) { sellerIs(form, "nobody"); });
         QVERIFY(waitForList(finished, 2));
         QCOMPARE(status(w), QStringLiteral("0件"));
         QCOMPARE(rows(w)->rowCount(), 0);
         QCOMPARE(rows(w)->columnCount(), 22);
+        const int description = int(DbMNG::columnNames().indexOf(DbMNG::SQL_DESCRIPTION));
         for (int i = 0; i < header->count(); ++i)
-            QCOMPARE(header->sectionSize(i), first);
+            if (i != description)
+                QCOMPARE(header->sectionSize(i), header->sectionSizeHint(i));
+        QVERIFY(header->sectionSize(description) > header->sectionSizeHint(description));
     }
 
     void cancelledFormAndRefresh() {

@@ -5,6 +5,7 @@
 #include "GV000300.h"
 #include "RecordingDialogs.h"
 #include "ResultSorter.h"
+#include "Settings.h"
 #include "TempDatabase.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableView>
 #include <QtTest>
 
@@ -97,6 +99,8 @@ class TestResultSort : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // Each test starts without a sort chosen before.
+    void init() { QSettings(Settings::filePath(), QSettings::NativeFormat).remove("window"); }
 
     void headerClicksSortTheList_data() {
         QTest::addColumn<QList<int>>("clicks");

@@ -1,6 +1,7 @@
 #include "BackgroundWorker.h"
 #include "DbMNG.h"
 #include "DescriptionView.h"
+#include "GV000400.h"
 #include "PictureBox.h"
 #include "RecordWindowSupport.h"
 #include "RecordingOpener.h"
@@ -11,6 +12,7 @@
 #include "TransferLimits.h"
 #include "UnderWine.h"
 
+#include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QImageReader>
 #include <QPlainTextEdit>
@@ -82,6 +84,7 @@ private slots:
 
     void fetchFailures_data();
     void fetchFailures();
+    void missingIdWarningOpensSettings();
     void fetchFillsWindowAndKeepsUserData();
     void unreadableTimesKeepFields_data();
     void unreadableTimesKeepFields();
@@ -176,6 +179,9 @@ void TestRecordFetch::fetchFailures() {
     if (!configured)
         Settings::setAppId(QString());
     RecordingDialogs dialogs;
+    // The settings' warning offers the settings window; "閉じる" leaves it closed.
+    if (!configured)
+        dialogs.answerMessages({Msg::Answer::Cancel});
     GV010000 window;
     fetch(window, auctionID);
 
@@ -189,12 +195,47 @@ void TestRecordFetch::fetchFailures() {
         QCOMPARE(shown.text, kFetchFailed + reason + kFetchFailedEnd);
     QCOMPARE(shown.caption, caption);
     QCOMPARE(shown.icon, Msg::Icon::Warning);
-    QCOMPARE(shown.buttons, Msg::Buttons::Ok);
+    QCOMPARE(shown.buttons, configured ? Msg::Buttons::Ok : Msg::Buttons::OkCancel);
+    if (!configured)
+        QCOMPARE(shown.buttonTexts, (QStringList{"設定を開く…", "閉じる"}));
     QCOMPARE(server->requests().size(), requested ? 1 : 0);
     QVERIFY(!window.getGavelord());
     QVERIFY(child<QPushButton>(window, "fetchButton")->isEnabled());
     QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
     QVERIFY(child<QProgressBar>(window, "progressBar")->isHidden());
+}
+
+void TestRecordFetch::missingIdWarningOpensSettings() {
+    Settings::setAppId(QString());
+    serve(*server, sampleAuction("a7"));
+    RecordingDialogs dialogs;
+    dialogs.answerMessages({Msg::Answer::Ok});
+    GV010000 window;
+    bool settingsShown = false;
+    // The settings window comes up over the record window; the ID typed there is kept by OK.
+    dialogs.onMessage = [&](const MessageRequest&) {
+        QTimer::singleShot(0, &window, [&] {
+            auto* settings = qobject_cast<GV000400*>(QApplication::activeModalWidget());
+            QVERIFY(settings);
+            settingsShown = true;
+            child<QLineEdit>(*settings, "appIdEdit")->setText(kAppId);
+            child<QDialogButtonBox>(*settings, "buttons")->button(QDialogButtonBox::Ok)->click();
+        });
+    };
+    fetch(window, "a7");
+    QVERIFY(settingsShown);
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(Settings::appId(), kAppId);
+    QVERIFY(server->requests().isEmpty());
+
+    // The next try uses the new ID.
+    dialogs.onMessage = nullptr;
+    fetch(window, "a7");
+    QCOMPARE(dialogs.messages.size(), 2);
+    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("取得完了！"));
+    QCOMPARE(server->requests().size(), 1);
+    QCOMPARE(server->requests().first().queryValue("appid"), kAppId);
+    QVERIFY(window.getGavelord());
 }
 
 void TestRecordFetch::fetchFillsWindowAndKeepsUserData() {

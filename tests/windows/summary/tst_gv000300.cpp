@@ -4,6 +4,9 @@
 #include "RecordingDialogs.h"
 #include "TempDatabase.h"
 
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -64,6 +67,38 @@ private slots:
                  QStringLiteral("4件　総計 15,500円　（総計の読めない値 1件）"));
         QVERIFY(child<QPushButton>(w, "saveImageButton")->isEnabled());
         QVERIFY(!w.findChild<QLabel*>(QStringLiteral("emptyLabel")));
+    }
+
+    // The amount axis reads in yen grouped by thousands, its unit standing level beside it.
+    void amountAxisReadsWell() {
+        Register reg;
+        GV000300 w(reg.store.getColList(), reg.store.getList());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* view = qobject_cast<QGraphicsView*>(w.chartView());
+        if (!view)
+            QSKIP(
+                "the painted chart (builds without Qt Charts) writes its labels with Totals::groupedDigits");
+        QStringList texts;
+        const QGraphicsItem* unit = nullptr;
+        for (const QGraphicsItem* item : view->scene()->items()) {
+            if (const auto* simple = dynamic_cast<const QGraphicsSimpleTextItem*>(item)) {
+                texts << simple->text();
+                if (simple->text() == QStringLiteral("（円）"))
+                    unit = item;
+            } else if (const auto* rich = dynamic_cast<const QGraphicsTextItem*>(item)) {
+                texts << rich->toPlainText();
+            }
+        }
+        QVERIFY2(texts.contains(QStringLiteral("10,000")) || texts.contains(QStringLiteral("12,000")),
+                 qPrintable(texts.join(" | ")));
+        QVERIFY(unit);
+        QCOMPARE(unit->rotation(), 0.0);
+        QVERIFY(unit->isVisible());
+        // None of the labels turned on its side.
+        for (const QGraphicsItem* item : view->scene()->items())
+            if (dynamic_cast<const QGraphicsTextItem*>(item) && item->isVisible())
+                QCOMPARE(item->rotation(), 0.0);
     }
 
     void emptyResultSaysSo() {

@@ -1,0 +1,86 @@
+#include "NewRegister.h"
+
+#include "DbMNG.h"
+#include "SqliteHandle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace {
+
+bool exists(const QString& path) {
+    // A dangling symbolic link is a name taken as well.
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Builds the table and indexes in one transaction, so that a file left by a failure holds
+// either all of them or none.
+bool buildTable(const QString& path, QString* error) {
+    SqliteConnection db(path);
+    if (!db.opened()) {
+        if (error)
+            *error = db.errorText();
+        return false;
+    }
+    if (db.exec("BEGIN;") != SQLITE_OK) {
+        if (error)
+            *error = db.errorText();
+        return false;
+    }
+    DbMNG::createRecordTable(db);
+    if (db.exec("COMMIT;") != SQLITE_OK) {
+        if (error)
+            *error = db.errorText();
+        db.exec("ROLLBACK;");
+        return false;
+    }
+    // The file must really hold the table: createRecordTable ignores failures, since on a
+    // save they mean the table is there already.
+    SqliteStatement check(db,
+                          QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='") +
+                              DbMNG::SQL_GAVELO + QStringLiteral("'"));
+    if (!check.prepared() || sqlite3_step(check.get()) != SQLITE_ROW ||
+        sqlite3_column_int(check.get(), 0) != 1) {
+        if (error)
+            *error = db.errorText();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+NewRegister::Outcome NewRegister::create(const QString& path, QString* error) {
+    if (exists(path))
+        return Outcome::Exists;
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        if (exists(path + QLatin1String(suffix)))
+            return Outcome::StaleJournal;
+
+    // A name of its own beside the target, on the same file system, so that the rename below is
+    // one step. SQLite makes the file.
+    QString building;
+    do
+        building = path + QStringLiteral(".new-%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                        QLatin1Char('0'));
+    while (exists(building));
+
+    if (!buildTable(building, error)) {
+        QFile::remove(building);
+        QFile::remove(building + QStringLiteral("-journal"));
+        return Outcome::Failed;
+    }
+    QFile built(building);
+    // QFile::rename never replaces a file: a name taken in the meantime keeps its file.
+    if (!built.rename(path)) {
+        const bool taken = exists(path);
+        if (error)
+            *error = built.errorString();
+        QFile::remove(building);
+        return taken ? Outcome::Exists : Outcome::Failed;
+    }
+    return Outcome::Created;
+}
