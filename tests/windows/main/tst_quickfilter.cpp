@@ -1,12 +1,14 @@
 #include "ChildLookup.h"
 #include "GV000300.h"
 #include "MainWindowDriver.h"
+#include "Settings.h"
 #include "PdfText.h"
 #include "UnderWine.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTableView>
 
 namespace {
@@ -34,13 +36,15 @@ struct FilterWindow {
     }
     static QString fill(const TempDatabase& db) {
         db.createTable();
-        const auto row = [&](const char* id, const char* title, const char* total, const char* note) {
-            db.insertColumns({{0, id}, {1, title}, {6, total}, {16, note}, {11, "2015/03/10 10:00"}});
+        // Listed newest first: a1 .. a4.
+        const auto row = [&](const char* id, const char* title, const char* total, const char* note,
+                             const char* end) {
+            db.insertColumns({{0, id}, {1, title}, {6, total}, {16, note}, {11, end}});
         };
-        row("a1", "腕時計 セイコー", "10000", "");
-        row("a2", "カメラ", "20000", "ﾄｹｲ店で購入");
-        row("a3", "懐中時計", "3000", "");
-        row("a4", "万年筆", "500", "");
+        row("a1", "腕時計 セイコー", "10000", "", "2015/03/14 10:00");
+        row("a2", "カメラ", "20000", "ﾄｹｲ店で購入", "2015/03/13 10:00");
+        row("a3", "懐中時計", "3000", "", "2015/03/12 10:00");
+        row("a4", "万年筆", "500", "", "2015/03/11 10:00");
         return db.path();
     }
 };
@@ -51,6 +55,8 @@ class TestQuickFilter : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // Each test starts with the list as a new user sees it: no remembered sort or columns.
+    void init() { QSettings(Settings::filePath(), QSettings::NativeFormat).remove("window"); }
 
     // Typing narrows the list at once; the status bar counts the shown rows of all and sums
     // what is shown; Esc in the box shows every row again.
@@ -118,7 +124,11 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
         QCOMPARE(lines.size(), 4); // header, two rows, the empty piece after the last line break
-        QVERIFY(lines[1].startsWith("\"a1\"") && lines[2].startsWith("\"a3\""));
+        const QStringList shown = shownIds(w);
+        QCOMPARE(shown.size(), 2);
+        // In the order shown (a sort the window remembers from an earlier test may have set it).
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(lines[i + 1].startsWith('"' + shown[i].toLatin1() + '"'));
 
         const QString pdf = db.folder() + QStringLiteral("/report.pdf");
         dialogs.answerFileDialogs({pdf});

@@ -1,4 +1,5 @@
 #include "MainWindowDriver.h"
+#include "Settings.h"
 #include "PdfText.h"
 #include "ReportCommands.h"
 #include "UnderWine.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QProgressBar>
+#include <QSettings>
 #include <QTableView>
 
 #ifdef GAVELO_HAS_PRINT_SUPPORT
@@ -31,6 +33,8 @@ class TestReportCommands : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // Each test starts with the list as a new user sees it: no remembered sort or columns.
+    void init() { QSettings(Settings::filePath(), QSettings::NativeFormat).remove("window"); }
 
     // The report lists the rows as the list shows them, after a header click put them in
     // another order; the file is proposed beside the register.

@@ -1,6 +1,8 @@
 #include "MainWindowDriver.h"
+#include "Settings.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTableView>
 
 #include <sqlite3.h>
@@ -46,6 +48,8 @@ class TestSelectedRows : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // Each test starts with the list as a new user sees it: no remembered sort or columns.
+    void init() { QSettings(Settings::filePath(), QSettings::NativeFormat).remove("window"); }
 
     // Ctrl+click adds rows, Shift+click a range; one question names their count, and only
     // the answer Ok deletes them, all together.
