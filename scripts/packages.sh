@@ -7,15 +7,21 @@ GAVELO_BUILD_PACKAGES=(
     # The zip library for the backup archive. Its CMake package names the three command-line
     # tools too and refuses to load without them.
     libzip-dev zipcmp zipmerge ziptool
+    # The checksums the backup takes of what it archives.
+    zlib1g-dev
 )
 # Tools only the tests and the benchmark use.
 # The Win32 registry check cross-builds with MinGW and runs under wine; the MIME database tools
 # and the desktop entry checker let the desktop association tests check what the desktop reads;
 # the catalogue entry checker, Debian's package tools and lintian check the installation and the
 # Debian package; clang and its runtime build the fuzz targets, which the test command runs over
-# their seeds. The report tests read the PDF back with poppler's tools, in the report's face.
+# their seeds.
 GAVELO_TEST_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 shared-mime-info desktop-file-utils
-    appstream dpkg-dev file lintian clang libclang-rt-14-dev poppler-utils fonts-ipaexfont-gothic)
+    appstream dpkg-dev file lintian clang libclang-rt-14-dev
+    # The benchmark's backup and restore figures run these beside ours.
+    zip unzip
+    # The report tests read the PDF back with poppler's tools, in the report's face.
+    poppler-utils fonts-ipaexfont-gothic)
 # The Windows build and its tests under wine (scripts/windows/): the source packages are
 # unpacked with dpkg-source, SQLite's build needs tclsh, the windows show on a virtual display
 # with a window manager, and the start check unpacks the portable package and finds and closes

@@ -1,22 +1,26 @@
 #include "RegisterBackup.h"
 
 #include "FileReplace.h"
+#include "FileSync.h"
 #include "SqliteHandle.h"
 #include "Work.h"
+#include "WriteFailure.h"
 #include "ZipArchive.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
 // The database copy and the archive take these shares of the progress; checking the rest.
 constexpr int kCopyShare = 100;
-constexpr int kWriteShare = 700;
+constexpr int kWriteShare = 850;
 constexpr int kPagesPerStep = 256;
 // How long the copy waits for a writer's lock in all.
 constexpr int kBusyWaitMs = 10000;
@@ -24,7 +28,7 @@ constexpr int kBusyWaitMs = 10000;
 // Removes a file of this backup's own when the backup ends without having renamed it.
 class OwnFile {
 public:
-    explicit OwnFile(QString path) : path_(std::move(path)) { QFile::remove(path_); }
+    explicit OwnFile(QString path) : path_(std::move(path)) {}
     ~OwnFile() {
         QFile::remove(path_);
         QFile::remove(path_ + QStringLiteral("-journal"));
@@ -66,16 +70,22 @@ bool cancelled(WorkerContext* ctx) {
 // Copies the database page by page. A write of another connection in between makes the
 // library start over; the copy then finishes in one step, so that a busy register cannot keep
 // it from ending.
-WorkResult copyDatabase(const QString& dbPath, const QString& copyPath, WorkerContext* ctx) {
+WorkResult copyDatabase(const QString& dbPath, const QString& copyPath, const QString& shownAs,
+                        WorkerContext* ctx) {
     SqliteConnection from(dbPath);
     if (!from.opened())
-        return WorkResult::error(QStringLiteral("DBファイルを開けません（%1）。").arg(from.errorText()));
+        return WorkResult::error(QStringLiteral("DBファイルを開けません。\n%1").arg(from.errorText()));
+    // A failed copy is a failed write beside the archive, where the copy is made.
+    const qint64 needed = QFileInfo(dbPath).size();
+    const auto failed = [&](const QString& reason) {
+        return WorkResult::error(WriteFailure::message(shownAs, reason, needed));
+    };
     SqliteConnection to(copyPath);
     if (!to.opened())
-        return WorkResult::error(QStringLiteral("DBファイルの写しを作れません（%1）。").arg(to.errorText()));
+        return failed(to.errorText());
     OnlineBackup backup(to.get(), from.get());
     if (!backup.get())
-        return WorkResult::error(QStringLiteral("DBファイルの写しを作れません（%1）。").arg(to.errorText()));
+        return failed(to.errorText());
 
     int rc;
     int lastRemaining = -1;
@@ -98,42 +108,110 @@ WorkResult copyDatabase(const QString& dbPath, const QString& copyPath, WorkerCo
         }
         report(ctx, kCopyShare * (pages - remaining) / pages);
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-    if (rc != SQLITE_DONE) {
-        const QString reason = to.errorText();
-        return WorkResult::error(QStringLiteral("DBファイルの写しを作れません（%1）。").arg(reason));
-    }
+    // The step's own code tells why: the destination's message is not set by a backup step.
+    if (rc != SQLITE_DONE)
+        return failed(QString::fromUtf8(sqlite3_errstr(rc)));
     if (const int end = backup.finish(); end != SQLITE_OK)
-        return WorkResult::error(QStringLiteral("DBファイルの写しを作れません（%1）。").arg(to.errorText()));
+        return failed(QString::fromUtf8(sqlite3_errstr(end)));
     return WorkResult::done();
 }
 
-struct Entry {
-    QString name;   // in the archive, "/" between folders; a folder's ends in "/"
-    QString source; // the file it is read from; empty for a folder
+// A file read into the archive, its checksum and size taken as the library reads it.
+struct ReadFile {
+    QString path;
+    QFile file;
+    zip_error_t error{};
+    uLong crc = 0;
+    quint64 size = 0;
+    explicit ReadFile(QString p) : path(std::move(p)) { zip_error_init(&error); }
+    ~ReadFile() { zip_error_fini(&error); }
 };
 
-// The image folder's folders and files, folders first within each folder, in name order.
-std::vector<Entry> imageEntries(const QString& dbPath) {
+zip_int64_t readFileSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto* f = static_cast<ReadFile*>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        f->file.setFileName(f->path);
+        if (!f->file.open(QIODevice::ReadOnly)) {
+            zip_error_set(&f->error, ZIP_ER_OPEN, 0);
+            return -1;
+        }
+        f->crc = crc32(0, nullptr, 0);
+        f->size = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const qint64 n =
+            f->file.read(static_cast<char*>(data), qint64(std::min<zip_uint64_t>(length, 1u << 30)));
+        if (n < 0) {
+            zip_error_set(&f->error, ZIP_ER_READ, 0);
+            return -1;
+        }
+        f->crc = crc32(f->crc, static_cast<const Bytef*>(data), uInt(n));
+        f->size += quint64(n);
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+        f->file.close();
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        if (length < sizeof(zip_stat_t))
+            return -1;
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        const QFileInfo info(f->path);
+        st->size = zip_uint64_t(info.size());
+        st->mtime = time_t(info.lastModified().toSecsSinceEpoch());
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&f->error, data, length);
+    case ZIP_SOURCE_FREE:
+        return 0; // the backup owns it
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&f->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+struct Entry {
+    QString name;                     // in the archive, "/" between folders; a folder's ends in "/"
+    std::unique_ptr<ReadFile> source; // none for a folder
+};
+
+// The image folder's folders and files below folder, in name order, a folder before what it
+// holds. Links (and junctions) are neither followed nor stored, nor is anything that is no
+// plain file or folder: they go to skipped.
+void listFolder(const QString& folder, const QString& prefix, std::vector<Entry>& entries,
+                QStringList& skipped) {
+    const QFileInfoList infos = QDir(folder).entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& info : infos) {
+        const QString name = prefix + info.fileName();
+        if (info.isSymLink() || info.isJunction()) {
+            skipped << name;
+        } else if (info.isDir()) {
+            entries.push_back({name + QLatin1Char('/'), nullptr});
+            listFolder(info.filePath(), name + QLatin1Char('/'), entries, skipped);
+        } else if (info.isFile()) {
+            entries.push_back({name, std::make_unique<ReadFile>(info.filePath())});
+        } else {
+            skipped << name;
+        }
+    }
+}
+
+std::vector<Entry> imageEntries(const QString& dbPath, QStringList& skipped) {
     std::vector<Entry> entries;
     const std::optional<QString> folder = Work::getFileDir(dbPath);
     if (!folder || !QFileInfo(*folder).isDir())
         return entries;
-    const QDir dir(*folder);
     const QString prefix = QFileInfo(*folder).fileName() + QLatin1Char('/');
-    entries.push_back({prefix, {}});
-    QDirIterator it(*folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString name = prefix + dir.relativeFilePath(path);
-        if (info.isDir() && !info.isSymLink())
-            entries.push_back({name + QLatin1Char('/'), {}});
-        else if (info.isFile())
-            entries.push_back({name, path});
-    }
-    std::sort(entries.begin() + 1, entries.end(),
-              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    entries.push_back({prefix, nullptr});
+    listFolder(*folder, prefix, entries, skipped);
     return entries;
 }
 
@@ -149,18 +227,17 @@ int onCancel(zip_t*, void* context) {
     return cancelled(static_cast<WorkerContext*>(context)) ? 1 : 0;
 }
 
-WorkResult writeArchive(const QString& path, const QString& dbName, const QString& dbCopy,
-                        const std::vector<Entry>& images, WorkerContext* ctx) {
+WorkResult writeArchive(const QString& path, const QString& shownAs, const std::vector<Entry>& entries,
+                        WorkerContext* ctx) {
     ZipArchive zip;
     if (!zip.open(path, ZIP_CREATE | ZIP_TRUNCATE))
-        return WorkResult::error(
-            QStringLiteral("バックアップファイルを作成できません（%1）。").arg(zip.errorString()));
+        return WorkResult::error(WriteFailure::message(shownAs, zip.errorString()));
 
-    auto addFile = [&](const QString& name, const QString& source, bool store) -> bool {
-        zip_source_t* src = zip_source_file(zip.get(), ZipArchive::libraryPath(source).constData(), 0, -1);
+    auto addFile = [&](const Entry& e, bool store) -> bool {
+        zip_source_t* src = zip_source_function(zip.get(), readFileSource, e.source.get());
         if (!src)
             return false;
-        const zip_int64_t index = zip_file_add(zip.get(), name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index = zip_file_add(zip.get(), e.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(src);
             return false;
@@ -171,16 +248,15 @@ WorkResult writeArchive(const QString& path, const QString& dbName, const QStrin
         return zip_set_file_compression(zip.get(), zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                         store ? 0 : 1) == 0;
     };
-    if (!addFile(dbName, dbCopy, false))
-        return WorkResult::error(
-            QStringLiteral("バックアップファイルを作成できません（%1）。").arg(zip.errorString()));
-    for (const Entry& e : images) {
-        const bool added = e.source.isEmpty()
-                               ? zip_dir_add(zip.get(), e.name.toUtf8().constData(), ZIP_FL_ENC_UTF_8) >= 0
-                               : addFile(e.name, e.source, true);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        const bool added = e.source
+                               ? addFile(e, i > 0)
+                               : zip_dir_add(zip.get(), e.name.toUtf8().constData(), ZIP_FL_ENC_UTF_8) >= 0;
         if (!added)
-            return WorkResult::error(QStringLiteral("%1 をバックアップに加えられません（%2）。")
-                                         .arg(e.source.isEmpty() ? e.name : e.source, zip.errorString()));
+            return WorkResult::error(
+                QStringLiteral("%1 をバックアップに加えられません。\n%2")
+                    .arg(e.source ? QDir::toNativeSeparators(e.source->path) : e.name, zip.errorString()));
     }
     if (ctx) {
         zip_register_progress_callback_with_state(zip.get(), 0.001, onProgress, nullptr, ctx);
@@ -189,40 +265,51 @@ WorkResult writeArchive(const QString& path, const QString& dbName, const QStrin
     if (!zip.close()) {
         if (zip.errorCode() == ZIP_ER_CANCELLED || cancelled(ctx))
             return WorkResult::cancelled();
-        return WorkResult::error(
-            QStringLiteral("バックアップファイルに書き込めません（%1）。").arg(zip.errorString()));
+        if (zip.errorCode() == ZIP_ER_OPEN || zip.errorCode() == ZIP_ER_READ)
+            return WorkResult::error(
+                QStringLiteral("バックアップするファイルを読めません。\n%1").arg(zip.errorString()));
+        return WorkResult::error(WriteFailure::message(shownAs, zip.errorString()));
     }
     return WorkResult::done();
 }
 
-// Reads every entry back, so that the library checks each one's checksum.
-WorkResult verifyArchive(const QString& path, zip_int64_t expectedEntries, WorkerContext* ctx) {
+// The written archive's list, read back with the library's consistency checks, must name every
+// entry in order with the size and checksum taken while the file was read: no entry is
+// inflated again.
+WorkResult checkArchive(const QString& path, const std::vector<Entry>& entries, WorkerContext* ctx) {
     const auto failed = [](const QString& reason) {
         return WorkResult::error(
-            QStringLiteral("作成したバックアップファイルを確かめられません（%1）。").arg(reason));
+            QStringLiteral(
+                "作成したバックアップファイルが正しく書かれていません。もう一度作成してください。\n%1")
+                .arg(reason));
     };
     ZipArchive zip;
     if (!zip.open(path, ZIP_CHECKCONS | ZIP_RDONLY))
         return failed(zip.errorString());
-    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
-    if (count != expectedEntries)
+    if (zip_get_num_entries(zip.get(), 0) != zip_int64_t(entries.size()))
         return failed(QStringLiteral("項目の数が合いません"));
-    std::vector<char> buffer(1 << 16);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        if (cancelled(ctx))
-            return WorkResult::cancelled();
-        ZipEntryFile file(zip.get(), zip_uint64_t(i));
-        if (!file.get())
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip.get(), i, 0, &st) != 0)
             return failed(zip.errorString());
-        zip_int64_t n;
-        while ((n = zip_fread(file.get(), buffer.data(), buffer.size())) > 0) {
+        if (!(st.valid & ZIP_STAT_NAME) || QString::fromUtf8(st.name) != e.name)
+            return failed(QStringLiteral("%1 の名前が合いません").arg(e.name));
+        if (e.source && (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_CRC) ||
+                         st.size != e.source->size || st.crc != e.source->crc))
+            return failed(QStringLiteral("%1 の大きさかチェックサムが合いません").arg(e.name));
+        if (i % 256 == 0) {
+            if (cancelled(ctx))
+                return WorkResult::cancelled();
+            report(ctx,
+                   kCopyShare + kWriteShare + int((1000 - kCopyShare - kWriteShare) * i / entries.size()));
         }
-        if (n < 0)
-            return failed(QString::fromUtf8(zip_file_strerror(file.get())));
-        report(ctx, kCopyShare + kWriteShare + int((1000 - kCopyShare - kWriteShare) * (i + 1) / count));
     }
+    report(ctx, 1000);
     return WorkResult::done();
 }
+
 } // namespace
 
 namespace RegisterBackup {
@@ -233,35 +320,79 @@ QString proposedArchivePath(const QString& dbPath, const QDate& day) {
                              day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".zip"));
 }
 
-WorkResult write(const QString& dbPath, const QString& archivePath, WorkerContext* ctx) {
-    if (!QFileInfo(dbPath).isFile())
-        return WorkResult::error(QStringLiteral("DBファイルが見つかりません。"));
-    if (QFileInfo(archivePath).isDir())
-        return WorkResult::error(QStringLiteral("同じ名前のフォルダーがあります。"));
+QStringList leftoversOf(const QString& archivePath) {
+    const QFileInfo archive(archivePath);
+    const QString part = archive.fileName() + QStringLiteral(".part");
+    QStringList found;
+    for (const QString& name : {part, archive.fileName() + QStringLiteral(".db.part"),
+                                archive.fileName() + QStringLiteral(".db.part-journal")})
+        if (QFileInfo::exists(archive.dir().filePath(name)))
+            found << archive.dir().filePath(name);
+    // The zip library writes the part under a name of its own first: "<part>.XXXXXX", on
+    // Windows "<part>.xxxxxxxx".
+    const auto libraryTemporary = [](QStringView suffix) {
+        return suffix.size() >= 6 && suffix.size() <= 8 &&
+               std::all_of(suffix.begin(), suffix.end(),
+                           [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); });
+    };
+    // Compared by hand: a name filter is a regular expression, and one made on a worker thread
+    // kept the Windows build from ending (seen under wine).
+    for (const QString& name : archive.dir().entryList(QDir::Files | QDir::Hidden))
+        if (name.startsWith(part + QLatin1Char('.')) &&
+            libraryTemporary(QStringView(name).mid(part.size() + 1)))
+            found << archive.dir().filePath(name);
+    return found;
+}
+
+WorkResult write(const QString& dbPath, const QString& archivePath, WorkerContext* ctx, Report* report) {
+    // The register where it really is: the names inside the archive come from this path.
+    const QString db = QFileInfo(dbPath).canonicalFilePath();
+    if (db.isEmpty() || !QFileInfo(db).isFile())
+        return WorkResult::error(
+            QStringLiteral("DBファイル %1 が見つかりません。開き直してからもう一度実行してください。")
+                .arg(QDir::toNativeSeparators(dbPath)));
+    const QString archive = QFileInfo(archivePath).absoluteFilePath();
+    if (QFileInfo(archive).isDir())
+        return WorkResult::error(
+            QStringLiteral("同じ名前のフォルダーがあります。別の名前を選んでください。"));
     // An archive inside the image folder would be packed into itself.
-    if (const std::optional<QString> images = Work::getFileDir(dbPath)) {
-        const QString folder = QDir::cleanPath(QFileInfo(*images).absoluteFilePath()) + QLatin1Char('/');
-        if (QDir::cleanPath(QFileInfo(archivePath).absoluteFilePath()).startsWith(folder))
+    if (const std::optional<QString> images = Work::getFileDir(db)) {
+        const QFileInfo folder(*images);
+        const QString inside =
+            (folder.exists() ? folder.canonicalFilePath() : QDir::cleanPath(*images)) + QLatin1Char('/');
+        const QString where = QFileInfo(QFileInfo(archive).absolutePath()).canonicalFilePath() +
+                              QLatin1Char('/') + QFileInfo(archive).fileName();
+        if (where.startsWith(inside))
             return WorkResult::error(
                 QStringLiteral("バックアップファイルは画像フォルダーの外に保存してください。"));
     }
+    for (const QString& leftover : leftoversOf(archive))
+        QFile::remove(leftover);
     // Both beside the archive: the rename at the end stays on one file system.
-    const OwnFile dbCopy(archivePath + QStringLiteral(".db.part"));
-    const OwnFile part(archivePath + QStringLiteral(".part"));
+    const OwnFile dbCopy(archive + QStringLiteral(".db.part"));
+    const OwnFile part(archive + QStringLiteral(".part"));
 
-    if (WorkResult r = copyDatabase(dbPath, dbCopy.path(), ctx); !r.isDone())
+    if (WorkResult r = copyDatabase(db, dbCopy.path(), archive, ctx); !r.isDone())
         return r;
-    const std::vector<Entry> images = imageEntries(dbPath);
-    if (WorkResult r = writeArchive(part.path(), QFileInfo(dbPath).fileName(), dbCopy.path(), images, ctx);
-        !r.isDone())
+    QStringList skipped;
+    std::vector<Entry> entries;
+    entries.push_back({QFileInfo(db).fileName(), std::make_unique<ReadFile>(dbCopy.path())});
+    for (Entry& e : imageEntries(db, skipped))
+        entries.push_back(std::move(e));
+    if (WorkResult r = writeArchive(part.path(), archive, entries, ctx); !r.isDone())
         return r;
-    if (WorkResult r = verifyArchive(part.path(), zip_int64_t(images.size()) + 1, ctx); !r.isDone())
+    if (WorkResult r = checkArchive(part.path(), entries, ctx); !r.isDone())
         return r;
     if (cancelled(ctx))
         return WorkResult::cancelled();
+    if (!FileSync::syncFile(part.path()))
+        return WorkResult::error(WriteFailure::message(archive, {}));
     QString error;
-    if (!replaceFile(part.path(), archivePath, error))
-        return WorkResult::error(QStringLiteral("バックアップファイルを保存できません（%1）。").arg(error));
+    if (!replaceFile(part.path(), archive, error))
+        return WorkResult::error(WriteFailure::message(archive, error));
+    FileSync::syncFolder(QFileInfo(archive).absolutePath());
+    if (report)
+        report->skipped = skipped;
     return WorkResult::done();
 }
 

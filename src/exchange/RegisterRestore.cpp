@@ -1,13 +1,16 @@
 #include "RegisterRestore.h"
 
-#include "FileReplace.h"
-#include "SqliteHandle.h"
+#include "FileSync.h"
+#include "RegisterFileCheck.h"
+#include "RestoreStaging.h"
+#include "WriteFailure.h"
 #include "ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QSet>
+#include <QStorageInfo>
 
 #include <vector>
 
@@ -15,11 +18,24 @@ namespace {
 constexpr quint32 kTypeMask = 0170000;
 constexpr quint32 kRegular = 0100000;
 constexpr quint32 kDirectory = 0040000;
+// The extract's share of the progress: checking the list again, then unpacking; the moves
+// take the rest.
+constexpr int kListShare = 50;
 constexpr int kUnpackShare = 900;
-constexpr int kCheckShare = 50;
+// Progress while reading the list, every so many entries.
+constexpr zip_int64_t kEntriesPerReport = 1024;
+
+// The files SQLite keeps beside a database while it writes it.
+const QStringList kJournalSuffixes{QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                   QStringLiteral("-shm")};
 
 bool cancelled(WorkerContext* ctx) {
     return ctx && ctx->cancellationPending();
+}
+
+void report(WorkerContext* ctx, int value) {
+    if (ctx)
+        ctx->reportProgress(value);
 }
 
 struct ArchiveEntry {
@@ -29,18 +45,95 @@ struct ArchiveEntry {
     zip_uint64_t size = 0;
 };
 
+// What the list of an archive holds, checked against its target.
+struct CheckedList {
+    std::vector<ArchiveEntry> entries;
+    QString databaseName;
+    QStringList existing;
+    quint64 unpackedBytes = 0;
+};
+
 WorkResult refused(const QString& name, const QString& why) {
-    return WorkResult::error(
-        QStringLiteral("このバックアップファイルは復元できません。\n項目「%1」: %2").arg(name, why));
+    return WorkResult::error(QStringLiteral("このバックアップファイルは復元できません。別のバックアップファイ"
+                                            "ルを選んでください。\n項目「%1」: %2")
+                                 .arg(name, why));
 }
 
-// The archive's entries, each checked; fails at the first that may not be unpacked.
-WorkResult readEntries(zip_t* zip, std::vector<ArchiveEntry>& entries) {
+bool isDatabaseName(const QString& name) {
+    return !name.contains(QLatin1Char('/')) && name.endsWith(QStringLiteral(".gvb"), Qt::CaseInsensitive);
+}
+
+bool isJournalName(const QString& name) {
+    if (name.contains(QLatin1Char('/')))
+        return false;
+    for (const QString& suffix : kJournalSuffixes)
+        if (name.endsWith(QStringLiteral(".gvb") + suffix, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// Names that differ only in case name one file where the file system ignores case.
+QString sameFileKey(const QString& name) {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return name.toCaseFolded();
+#else
+    return name;
+#endif
+}
+
+// Fails when a folder on the way to name in the target is a link (which could lead out of it)
+// or the place of a file is taken by a folder. Folders found sound are remembered, so that an
+// archive of many entries in one folder asks about it once.
+WorkResult checkTargetPath(const QString& target, const ArchiveEntry& e, QSet<QString>& soundFolders) {
+    const QStringList steps = e.name.split(QLatin1Char('/'));
+    QString relative;
+    for (qsizetype k = 0; k < steps.size(); ++k) {
+        relative += (k ? QStringLiteral("/") : QString()) + steps.at(k);
+        const bool last = k + 1 == steps.size();
+        if (!last && soundFolders.contains(relative))
+            continue;
+        const QString path = target + QLatin1Char('/') + relative;
+        const QFileInfo info(path);
+        if (info.isSymLink() || info.isJunction())
+            return refused(e.name,
+                           QStringLiteral("復元先の %1 がリンクです").arg(QDir::toNativeSeparators(path)));
+        if (info.exists() && !info.isDir() && (!last || e.folder))
+            return refused(
+                e.name,
+                QStringLiteral("復元先の %1 はフォルダーではありません").arg(QDir::toNativeSeparators(path)));
+        if (last && !e.folder && info.isDir())
+            return refused(e.name, QStringLiteral("復元先に同じ名前のフォルダーがあります"));
+        if (!last || e.folder)
+            soundFolders.insert(relative);
+    }
+    return WorkResult::done();
+}
+
+// Reads the archive's list: every entry is checked by itself, against the others and against
+// the target. Progress runs from base to base + span.
+WorkResult readList(zip_t* zip, const QString& target, WorkerContext* ctx, int base, int span,
+                    CheckedList& list) {
     const zip_int64_t count = zip_get_num_entries(zip, 0);
+    if (count > RegisterRestore::kMaxEntries)
+        return WorkResult::error(QStringLiteral("このバックアップファイルは復元できません。別のバックアップフ"
+                                                "ァイルを選んでください。\n項目が %1 個あり、"
+                                                "Gaveloのバックアップが持つ数（%2 個まで）を超えています。")
+                                     .arg(count)
+                                     .arg(RegisterRestore::kMaxEntries));
+    list.entries.reserve(size_t(std::max<zip_int64_t>(count, 0)));
+    QSet<QString> names;
+    QSet<QString> soundFolders;
+    QStringList databases;
     for (zip_int64_t i = 0; i < count; ++i) {
+        if (i % kEntriesPerReport == 0) {
+            if (cancelled(ctx))
+                return WorkResult::cancelled();
+            report(ctx, base + int(span * i / count));
+        }
         const char* raw = zip_get_name(zip, zip_uint64_t(i), 0);
         if (!raw)
-            return WorkResult::error(QString::fromUtf8(zip_strerror(zip)));
+            return WorkResult::error(QStringLiteral("バックアップファイルを読めません。\n") +
+                                     QString::fromUtf8(zip_strerror(zip)));
         const QString name = QString::fromUtf8(raw);
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
@@ -51,62 +144,121 @@ WorkResult readEntries(zip_t* zip, std::vector<ArchiveEntry>& entries) {
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(zip, zip_uint64_t(i), 0, &st) != 0)
-            return WorkResult::error(QString::fromUtf8(zip_strerror(zip)));
+            return WorkResult::error(QStringLiteral("バックアップファイルを読めません。\n") +
+                                     QString::fromUtf8(zip_strerror(zip)));
         ArchiveEntry e;
         e.index = zip_uint64_t(i);
         e.folder = name.endsWith(QLatin1Char('/'));
         e.name = e.folder ? name.chopped(1) : name;
         e.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-        entries.push_back(e);
-    }
-    return WorkResult::done();
-}
-
-// Fails when a folder on the way to name in the target is a link (which could lead out of it)
-// or the place of a file is taken by a folder.
-WorkResult checkTargetPath(const QString& target, const ArchiveEntry& e) {
-    const QStringList steps = e.name.split(QLatin1Char('/'));
-    QString path = target;
-    for (qsizetype k = 0; k < steps.size(); ++k) {
-        path += QLatin1Char('/') + steps.at(k);
-        const QFileInfo info(path);
-        if (info.isSymLink())
+        if (isJournalName(e.name))
             return refused(e.name,
-                           QStringLiteral("復元先の %1 がリンクです").arg(QDir::toNativeSeparators(path)));
-        const bool last = k + 1 == steps.size();
-        if (info.exists() && !info.isDir() && (!last || e.folder))
-            return refused(
-                e.name,
-                QStringLiteral("復元先の %1 はフォルダーではありません").arg(QDir::toNativeSeparators(path)));
-        if (last && !e.folder && info.isDir())
-            return refused(e.name, QStringLiteral("復元先に同じ名前のフォルダーがあります"));
+                           QStringLiteral("DBファイルの作業ファイル（-journal, -wal, -shm）です。"
+                                          "新しいDBファイルに古い変更が書き戻されるため復元しません"));
+        if (e.name.section(QLatin1Char('/'), 0, 0).startsWith(QStringLiteral(".gavelo-restore-")))
+            return refused(e.name, QStringLiteral("復元の作業用フォルダーの名前です"));
+        if (!e.folder && !e.name.contains(QLatin1Char('/')) && isDatabaseName(e.name))
+            databases << e.name;
+        const QString key = sameFileKey(e.name);
+        if (names.contains(key))
+            return refused(e.name, QStringLiteral("同じ名前の項目がほかにもあります"));
+        names.insert(key);
+        if (WorkResult r = checkTargetPath(target, e, soundFolders); !r.isDone())
+            return r;
+        if (!e.folder && QFileInfo::exists(target + QLatin1Char('/') + e.name))
+            list.existing << e.name;
+        list.unpackedBytes += e.size;
+        list.entries.push_back(std::move(e));
     }
+    if (databases.size() != 1)
+        return WorkResult::error(
+            QStringLiteral("このファイルはGaveloのバックアップではありません（DBファイルが%1個）。")
+                .arg(databases.size()));
+    list.databaseName = databases.first();
+    // The journal files of the database there now go with it.
+    for (const QString& suffix : kJournalSuffixes)
+        if (QFileInfo::exists(target + QLatin1Char('/') + list.databaseName + suffix))
+            list.existing << list.databaseName + suffix;
+    report(ctx, base + span);
     return WorkResult::done();
 }
 
-WorkResult openArchive(const QString& path, ZipArchive& zip, std::vector<ArchiveEntry>& entries) {
+WorkResult checkRoom(const QString& target, quint64 needed) {
+    const QStorageInfo storage(target);
+    if (storage.isValid() && storage.isReady() && quint64(storage.bytesAvailable()) < needed)
+        return WorkResult::error(
+            WriteFailure::notEnoughRoom(target, qint64(needed), storage.bytesAvailable()));
+    return WorkResult::done();
+}
+
+WorkResult openArchive(const QString& path, ZipArchive& zip) {
     if (!zip.open(path, ZIP_CHECKCONS | ZIP_RDONLY))
         return WorkResult::error(
-            QStringLiteral("バックアップファイルを開けません（%1）。").arg(zip.errorString()));
-    return readEntries(zip.get(), entries);
+            QStringLiteral("バックアップファイルを開けません。\n%1").arg(zip.errorString()));
+    return WorkResult::done();
 }
 
-WorkResult checkDatabase(const QString& path) {
-    SqliteConnection db(path);
-    if (!db.opened())
-        return WorkResult::error(db.errorText());
-    SqliteStatement check(db, QStringLiteral("PRAGMA integrity_check"));
-    if (!check.prepared())
-        return WorkResult::error(db.errorText());
-    QStringList findings;
-    int rc;
-    while ((rc = sqlite3_step(check.get())) == SQLITE_ROW)
-        findings << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)));
-    if (rc != SQLITE_DONE)
-        return WorkResult::error(db.errorText());
-    if (findings != QStringList{QStringLiteral("ok")})
-        return WorkResult::error(findings.mid(0, 5).join(QLatin1Char('\n')));
+// Unpacks one file entry, never past the size the list gives it. Progress counts in unpacked.
+WorkResult unpack(zip_t* zip, const ArchiveEntry& e, const QString& to, const QString& shownAs, quint64 total,
+                  quint64& unpacked, std::vector<char>& buffer, WorkerContext* ctx) {
+    if (!QDir().mkpath(QFileInfo(to).path()))
+        return WorkResult::error(WriteFailure::message(shownAs, {}));
+    ZipEntryFile in(zip, e.index);
+    if (!in.get())
+        return WorkResult::error(QStringLiteral("バックアップファイルの %1 を読めません。\n%2")
+                                     .arg(e.name, QString::fromUtf8(zip_strerror(zip))));
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly))
+        return WorkResult::error(WriteFailure::message(shownAs, out.errorString(), qint64(e.size)));
+    quint64 written = 0;
+    zip_int64_t n;
+    // One byte more than the list allows is enough to tell an entry that does not keep to it.
+    while ((n = zip_fread(in.get(), buffer.data(),
+                          std::min<zip_uint64_t>(buffer.size(), e.size - written + 1))) > 0) {
+        if (cancelled(ctx))
+            return WorkResult::cancelled();
+        written += zip_uint64_t(n);
+        if (written > e.size)
+            return refused(e.name, QStringLiteral("一覧にある大きさ（%1 バイト）を超えて展開されます。"
+                                                  "壊れているか、作り替えられたファイルです")
+                                       .arg(e.size));
+        if (out.write(buffer.data(), n) != n)
+            return WorkResult::error(
+                WriteFailure::message(shownAs, out.errorString(), qint64(e.size - written)));
+        unpacked += zip_uint64_t(n);
+        report(ctx, kListShare + int((kUnpackShare - kListShare) * unpacked / total));
+    }
+    if (n < 0)
+        return refused(
+            e.name, QStringLiteral("読めません（%1）").arg(QString::fromUtf8(zip_file_strerror(in.get()))));
+    if (written != e.size)
+        return refused(e.name,
+                       QStringLiteral("一覧にある大きさ（%1 バイト）より短く展開されます").arg(e.size));
+    out.close();
+    if (out.error() != QFileDevice::NoError || !FileSync::syncFile(to))
+        return WorkResult::error(WriteFailure::message(shownAs, out.errorString()));
+    RestoreStaging::step(QStringLiteral("unpacked ") + e.name);
     return WorkResult::done();
+}
+
+// The folders of the target that the restore creates, parents first.
+QStringList foldersToCreate(const QString& target, const std::vector<ArchiveEntry>& entries) {
+    QStringList created;
+    QSet<QString> seen;
+    for (const ArchiveEntry& e : entries) {
+        const QStringList steps = e.name.split(QLatin1Char('/'));
+        const qsizetype folders = e.folder ? steps.size() : steps.size() - 1;
+        QString relative;
+        for (qsizetype k = 0; k < folders; ++k) {
+            relative += (k ? QStringLiteral("/") : QString()) + steps.at(k);
+            if (seen.contains(relative))
+                continue;
+            seen.insert(relative);
+            if (!QFileInfo(target + QLatin1Char('/') + relative).isDir())
+                created << relative;
+        }
+    }
+    return created;
 }
 } // namespace
 
@@ -137,32 +289,25 @@ QString refusalOf(const QString& name, quint32 unixMode) {
     return {};
 }
 
-WorkResult inspect(const QString& archivePath, const QString& targetFolder, RestorePlan& plan) {
+WorkResult inspect(const QString& archivePath, const QString& targetFolder, RestorePlan& plan,
+                   WorkerContext* ctx) {
     plan = RestorePlan();
     plan.archivePath = archivePath;
     plan.targetFolder = QDir::cleanPath(QDir(targetFolder).absolutePath());
     if (!QFileInfo(plan.targetFolder).isDir())
         return WorkResult::error(QStringLiteral("復元先のフォルダーがありません。"));
+    RestoreStaging::recover(plan.targetFolder);
     ZipArchive zip;
-    std::vector<ArchiveEntry> entries;
-    if (WorkResult r = openArchive(archivePath, zip, entries); !r.isDone())
+    if (WorkResult r = openArchive(archivePath, zip); !r.isDone())
         return r;
-
-    QStringList databases;
-    for (const ArchiveEntry& e : entries) {
-        if (!e.folder && !e.name.contains(QLatin1Char('/')) &&
-            e.name.endsWith(QStringLiteral(".gvb"), Qt::CaseInsensitive))
-            databases << e.name;
-        if (WorkResult r = checkTargetPath(plan.targetFolder, e); !r.isDone())
-            return r;
-        if (!e.folder && QFileInfo::exists(plan.targetFolder + QLatin1Char('/') + e.name))
-            plan.existing << e.name;
-    }
-    if (databases.size() != 1)
-        return WorkResult::error(
-            QStringLiteral("このファイルはGaveloのバックアップではありません（DBファイルが%1個）。")
-                .arg(databases.size()));
-    plan.databaseName = databases.first();
+    CheckedList list;
+    if (WorkResult r = readList(zip.get(), plan.targetFolder, ctx, 0, 1000, list); !r.isDone())
+        return r;
+    if (WorkResult r = checkRoom(plan.targetFolder, list.unpackedBytes); !r.isDone())
+        return r;
+    plan.databaseName = list.databaseName;
+    plan.existing = list.existing;
+    plan.unpackedBytes = list.unpackedBytes;
     return WorkResult::done();
 }
 
@@ -170,88 +315,78 @@ WorkResult extract(const RestorePlan& plan, bool overwrite, WorkerContext* ctx) 
     if (!plan.existing.isEmpty() && !overwrite)
         return WorkResult::error(QStringLiteral("復元先に同じ名前のファイルがあります。"));
     ZipArchive zip;
-    std::vector<ArchiveEntry> entries;
-    if (WorkResult r = openArchive(plan.archivePath, zip, entries); !r.isDone())
+    if (WorkResult r = openArchive(plan.archivePath, zip); !r.isDone())
+        return r;
+    CheckedList list;
+    if (WorkResult r = readList(zip.get(), plan.targetFolder, ctx, 0, kListShare, list); !r.isDone())
+        return r;
+    if (list.databaseName != plan.databaseName)
+        return WorkResult::error(QStringLiteral("バックアップファイルが確かめたときから変わっています。"));
+    // What the user allowed to be replaced is all that may be: a file that turned up meanwhile
+    // stops the restore before anything is written.
+    for (const QString& name : std::as_const(list.existing))
+        if (!plan.existing.contains(name))
+            return WorkResult::error(
+                QStringLiteral("復元先に %1 が新しくできています。もう一度復元してください。")
+                    .arg(QDir::toNativeSeparators(name)));
+    if (WorkResult r = checkRoom(plan.targetFolder, list.unpackedBytes); !r.isDone())
         return r;
 
-    // Inside the target, so that the moves at the end stay on one file system.
-    QTemporaryDir staging(plan.targetFolder + QStringLiteral("/.gavelo-restore-XXXXXX"));
-    if (!staging.isValid())
-        return WorkResult::error(QStringLiteral("復元先に書き込めません（%1）。").arg(staging.errorString()));
-    const QDir stage(staging.path());
-
-    zip_uint64_t total = 1;
-    for (const ArchiveEntry& e : entries)
-        total += e.size;
-    zip_uint64_t unpacked = 0;
+    QString error;
+    const std::unique_ptr<RestoreStaging> staging = RestoreStaging::create(plan.targetFolder, error);
+    if (!staging)
+        return WorkResult::error(error);
+    const QDir target(plan.targetFolder);
+    const quint64 total = std::max<quint64>(list.unpackedBytes, 1);
+    quint64 unpacked = 0;
     std::vector<char> buffer(1 << 16);
-    for (const ArchiveEntry& e : entries) {
-        const QString path = stage.filePath(e.name);
-        if (e.folder) {
-            if (!stage.mkpath(e.name))
-                return WorkResult::error(QStringLiteral("フォルダー %1 を作れません。").arg(e.name));
-            continue;
-        }
-        if (!stage.mkpath(QFileInfo(e.name).path()))
-            return WorkResult::error(
-                QStringLiteral("フォルダー %1 を作れません。").arg(QFileInfo(e.name).path()));
-        ZipEntryFile in(zip.get(), e.index);
-        if (!in.get())
-            return WorkResult::error(
-                QStringLiteral("%1 を読めません（%2）。").arg(e.name, zip.errorString()));
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly))
-            return WorkResult::error(
-                QStringLiteral("%1 を書き出せません（%2）。").arg(e.name, out.errorString()));
-        zip_int64_t n;
-        while ((n = zip_fread(in.get(), buffer.data(), buffer.size())) > 0) {
-            if (cancelled(ctx))
-                return WorkResult::cancelled();
-            if (out.write(buffer.data(), n) != n)
-                return WorkResult::error(
-                    QStringLiteral("%1 を書き出せません（%2）。").arg(e.name, out.errorString()));
-            unpacked += zip_uint64_t(n);
-            if (ctx)
-                ctx->reportProgress(int(kUnpackShare * unpacked / total));
-        }
-        if (n < 0)
-            return WorkResult::error(QStringLiteral("%1 を読めません（%2）。")
-                                         .arg(e.name, QString::fromUtf8(zip_file_strerror(in.get()))));
-        if (!out.flush())
-            return WorkResult::error(
-                QStringLiteral("%1 を書き出せません（%2）。").arg(e.name, out.errorString()));
-    }
 
-    if (WorkResult r = checkDatabase(stage.filePath(plan.databaseName)); !r.isDone())
-        return WorkResult::error(QStringLiteral("復元したDBファイルが壊れています。\n") + r.message);
-    if (ctx)
-        ctx->reportProgress(kUnpackShare + kCheckShare);
+    // The database first: an archive whose register is no sound one goes no further.
+    const auto database = std::find_if(list.entries.begin(), list.entries.end(), [&](const ArchiveEntry& e) {
+        return !e.folder && e.name == list.databaseName;
+    });
+    if (WorkResult r = unpack(zip.get(), *database, staging->unpackedPath(database->name),
+                              target.filePath(database->name), total, unpacked, buffer, ctx);
+        !r.isDone())
+        return r;
+    if (const QString problem = registerFileProblem(staging->unpackedPath(database->name));
+        !problem.isEmpty())
+        return WorkResult::error(
+            QStringLiteral("バックアップの中のDBファイルは使えません。復元先は変更していません。\n") +
+            problem);
+    for (const ArchiveEntry& e : list.entries) {
+        if (e.folder || e.name == list.databaseName)
+            continue;
+        if (WorkResult r = unpack(zip.get(), e, staging->unpackedPath(e.name), target.filePath(e.name), total,
+                                  unpacked, buffer, ctx);
+            !r.isDone())
+            return r;
+    }
     if (cancelled(ctx))
         return WorkResult::cancelled();
+    report(ctx, kUnpackShare);
 
-    // What the user allowed to be replaced is all that may be: a file that turned up meanwhile
-    // stops the restore before anything is moved.
-    const QDir target(plan.targetFolder);
-    for (const ArchiveEntry& e : entries)
-        if (!e.folder && target.exists(e.name) && !plan.existing.contains(e.name))
-            return WorkResult::error(QStringLiteral("復元先に %1 が新しくできています。").arg(e.name));
-    for (const ArchiveEntry& e : entries) {
-        const QString parent = e.folder ? e.name : QFileInfo(e.name).path();
-        if (!target.mkpath(parent))
-            return WorkResult::error(QStringLiteral("フォルダー %1 を作れません。").arg(parent));
-        if (e.folder)
-            continue;
-        QString error;
-        if (!replaceFile(stage.filePath(e.name), target.filePath(e.name), error))
-            return WorkResult::error(QStringLiteral("%1 を置けません（%2）。").arg(e.name, error));
-    }
-    if (ctx)
-        ctx->reportProgress(1000);
+    std::vector<RestoreStaging::Move> moves;
+    const QSet<QString> existing(list.existing.begin(), list.existing.end());
+    for (const QString& suffix : kJournalSuffixes)
+        if (existing.contains(list.databaseName + suffix))
+            moves.push_back({list.databaseName + suffix, true, false});
+    moves.push_back({list.databaseName, existing.contains(list.databaseName), true});
+    for (const ArchiveEntry& e : list.entries)
+        if (!e.folder && e.name != list.databaseName)
+            moves.push_back({e.name, existing.contains(e.name), true});
+    if (WorkResult r = staging->place(foldersToCreate(plan.targetFolder, list.entries), moves); !r.isDone())
+        return r;
+    report(ctx, 1000);
     return WorkResult::done();
 }
 
 QString restoredDatabasePath(const RestorePlan& plan) {
     return QDir(plan.targetFolder).filePath(plan.databaseName);
+}
+
+int recoverInterrupted(const QString& dbPath) {
+    return RestoreStaging::recover(QFileInfo(dbPath).absolutePath());
 }
 
 } // namespace RegisterRestore

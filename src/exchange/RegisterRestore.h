@@ -10,11 +10,18 @@ struct RestorePlan {
     QString archivePath;
     QString targetFolder;
     QString databaseName; // the database file's name, at the top of the archive
-    QStringList existing; // names (relative to the target) of files the restore would replace
+    // Names (relative to the target) of files the restore would replace, the database's own
+    // journal files among them: a journal beside a new database would be played into it.
+    QStringList existing;
+    quint64 unpackedBytes = 0; // what the archive's entries unpack to, by its list
 };
 
 // Unpacks a backup of a register into a folder: the database file and its image folder.
 namespace RegisterRestore {
+// More entries than this are more than a register holds (three pictures to each of a third of
+// a million records): such an archive is refused before it is read.
+constexpr qint64 kMaxEntries = 1000000;
+
 // Why an archive entry may not be unpacked, empty when it may: a name that is empty,
 // absolute, holds a drive letter, a backslash or a ".." step, or an entry that is a link or
 // any other thing than a file or a folder. unixMode is the entry's file mode, 0 when unknown.
@@ -22,15 +29,24 @@ QString refusalOf(const QString& name, quint32 unixMode);
 
 // Reads the archive's list of entries and checks every one of them and the folders on the way
 // to it in the target; fails (writing nothing) when one of them could land outside the target,
-// or the archive holds not exactly one database file at its top.
-WorkResult inspect(const QString& archivePath, const QString& targetFolder, RestorePlan& plan);
+// the archive holds not exactly one database file at its top, or holds a journal of it, more
+// than kMaxEntries entries, or more than the target's disk has room for. A restore into the
+// target that a crash interrupted is finished or undone first. Progress in thousandths;
+// cancellable. ctx may be nullptr.
+WorkResult inspect(const QString& archivePath, const QString& targetFolder, RestorePlan& plan,
+                   WorkerContext* ctx = nullptr);
 
-// Unpacks into a temporary folder inside the target, checks the database file there
-// (PRAGMA integrity_check) and only then moves everything into place. Files of plan.existing
-// are replaced only with overwrite. Progress in thousandths; cancellable. Cancelled or failed
-// before the move, the target is as it was. ctx may be nullptr.
+// Unpacks into a staging folder inside the target (the database first, refused unless it is a
+// sound register), then places everything all or nothing (see RestoreStaging). Files of
+// plan.existing are replaced only with overwrite. An entry that unpacks to more than the
+// archive's list says is refused. Progress in thousandths; cancellable until the first file of
+// the target is moved. Cancelled or failed, the target is as it was. ctx may be nullptr.
 WorkResult extract(const RestorePlan& plan, bool overwrite, WorkerContext* ctx);
 
 // Where the database file lands.
 QString restoredDatabasePath(const RestorePlan& plan);
+
+// Finishes or undoes restores into the folder of this database file that a crash
+// interrupted; how many were undone.
+int recoverInterrupted(const QString& dbPath);
 } // namespace RegisterRestore

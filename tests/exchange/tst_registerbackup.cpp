@@ -1,6 +1,9 @@
+#include "ArchiveBuilder.h"
 #include "FileSizeLimit.h"
+#include "FileTree.h"
 #include "RegisterBackup.h"
 #include "RegisterRestore.h"
+#include "SmallDisk.h"
 #include "TempDatabase.h"
 #include "TestFiles.h"
 #include "TestWorkerContext.h"
@@ -14,22 +17,12 @@
 #include <sqlite3.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+#include <tuple>
 
 namespace {
-// Every file and folder below dir with its content ("" for a folder), by relative name.
-QMap<QString, QByteArray> tree(const QString& dir) {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(dir).relativeFilePath(path), it.fileInfo().isFile() ? readAll(path) : QByteArray());
-    }
-    return files;
-}
-
 // Picture files of a register: bytes that do not compress, in two folders.
 void addImages(const QString& imageFolder, int size = 6000) {
     QByteArray noise;
@@ -41,23 +34,46 @@ void addImages(const QString& imageFolder, int size = 6000) {
     writeFile(imageFolder + "/old/item0.jpg", "JPEG");
 }
 
-// An archive made entry by entry, for the archives the program would never write.
-class ArchiveBuilder {
-public:
-    explicit ArchiveBuilder(const QString& path)
-        : zip_(zip_open(QFile::encodeName(path), ZIP_CREATE | ZIP_TRUNCATE, nullptr)) {}
-    void add(const QByteArray& name, const QByteArray& bytes, quint32 unixMode = 0100644) {
-        data_.append(bytes);
-        zip_source_t* src = zip_source_buffer(zip_, data_.last().constData(), zip_uint64_t(bytes.size()), 0);
-        const zip_int64_t i = zip_file_add(zip_, name.constData(), src, ZIP_FL_ENC_RAW);
-        QVERIFY2(i >= 0, zip_strerror(zip_));
-        zip_file_set_external_attributes(zip_, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, unixMode << 16);
+// Makes the archive's headers (the entry's own and the central list's) say that the entry of
+// that name unpacks to size bytes.
+void declareSize(const QString& archive, const QByteArray& name, quint32 size) {
+    QByteArray bytes = readAll(archive);
+    const auto le16 = [&](qsizetype at) { return quint16(uchar(bytes[at]) | uchar(bytes[at + 1]) << 8); };
+    int patched = 0;
+    for (const auto& [signature, nameLengthAt, nameAt, sizeAt] :
+         {std::tuple{QByteArray("PK\x03\x04"), 26, 30, 22},
+          std::tuple{QByteArray("PK\x01\x02"), 28, 46, 24}}) {
+        for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+            if (bytes.mid(at + nameAt, le16(at + nameLengthAt)) != name)
+                continue;
+            for (int k = 0; k < 4; ++k)
+                bytes[at + sizeAt + k] = char(size >> (8 * k));
+            ++patched;
+        }
     }
-    void close() { QCOMPARE(zip_close(zip_), 0); }
+    QCOMPARE(patched, 2);
+    writeFile(archive, bytes);
+}
+
+// The names in an archive, in its order.
+QStringList archiveNames(const QString& archive) {
+    QStringList names;
+    zip_t* zip = zip_open(QFile::encodeName(archive), ZIP_RDONLY, nullptr);
+    for (zip_int64_t i = 0; zip && i < zip_get_num_entries(zip, 0); ++i)
+        names << QString::fromUtf8(zip_get_name(zip, zip_uint64_t(i), 0));
+    if (zip)
+        zip_discard(zip);
+    return names;
+}
+
+// Sets the working folder for its lifetime.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const QString& path) : saved_(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~WorkingFolder() { QDir::setCurrent(saved_); }
 
 private:
-    zip_t* zip_;
-    QList<QByteArray> data_;
+    QString saved_;
 };
 
 QByteArray databaseBytes() {
@@ -78,9 +94,20 @@ private slots:
     void hostileArchivesWriteNothing();
     void linkedFolderInTheTargetIsRefused();
     void restoreReplacesOnlyWhenAllowed();
-    void damagedDatabaseIsNotRestored();
+    void entryPastItsDeclaredSizeIsRefused();
+    void unusableDatabaseIsNotRestored_data();
+    void unusableDatabaseIsNotRestored();
     void fullDiskLeavesNoArchive_data();
     void fullDiskLeavesNoArchive();
+    void backupOntoAFullDisk_data();
+    void backupOntoAFullDisk();
+    void restoreOntoAFullDisk_data();
+    void restoreOntoAFullDisk();
+    void restoreOntoAReadOnlyDisk();
+    void backupNamesDoNotDependOnHowTheFileWasOpened_data();
+    void backupNamesDoNotDependOnHowTheFileWasOpened();
+    void linksInTheImageFolderAreNotFollowed();
+    void leftoversOfAnInterruptedBackupAreRemoved();
     void cancelLeavesNoArchive();
     void refusesAnArchiveInsideTheImageFolder();
 };
@@ -179,6 +206,14 @@ void TestRegisterBackup::hostileArchivesWriteNothing_data() {
     QTest::newRow("backslash") << QByteArray("..\\x") << 0100644u << QStringLiteral("名前に「\\」があります");
     QTest::newRow("symbolic link") << QByteArray("reg/link") << 0120777u
                                    << QStringLiteral("ファイルでもフォルダーでもありません（リンクなど）");
+    // A journal placed beside the new database would be played into it on the first open.
+    const QString journal = QStringLiteral("DBファイルの作業ファイル（-journal, -wal, -shm）です。"
+                                           "新しいDBファイルに古い変更が書き戻されるため復元しません");
+    QTest::newRow("rollback journal") << QByteArray("reg.gvb-journal") << 0100644u << journal;
+    QTest::newRow("write-ahead log") << QByteArray("REG.GVB-WAL") << 0100644u << journal;
+    QTest::newRow("shared memory file") << QByteArray("reg.gvb-shm") << 0100644u << journal;
+    QTest::newRow("staging folder's name") << QByteArray(".gavelo-restore-abc123/intent") << 0100644u
+                                           << QStringLiteral("復元の作業用フォルダーの名前です");
 }
 
 void TestRegisterBackup::hostileArchivesWriteNothing() {
@@ -200,7 +235,8 @@ void TestRegisterBackup::hostileArchivesWriteNothing() {
     RestorePlan plan;
     const WorkResult r = RegisterRestore::inspect(archive, target, plan);
     QVERIFY(r.isError());
-    QCOMPARE(r.message, QStringLiteral("このバックアップファイルは復元できません。\n項目「%1」: %2")
+    QCOMPARE(r.message, QStringLiteral("このバックアップファイルは復元できません。別のバックアップファイルを"
+                                       "選んでください。\n項目「%1」: %2")
                             .arg(QString::fromUtf8(name), reason));
     // Unpacking it anyway, as a plan made for another archive would, is refused the same way.
     plan.archivePath = archive;
@@ -217,12 +253,7 @@ void TestRegisterBackup::linkedFolderInTheTargetIsRefused() {
 #endif
     QTemporaryDir root;
     const QString archive = root.filePath("b.zip");
-    {
-        ArchiveBuilder b(archive);
-        b.add("reg.gvb", databaseBytes());
-        b.add("reg/a.jpg", "picture");
-        b.close();
-    }
+    writeSmallBackup(archive, databaseBytes());
     QVERIFY(QDir(root.path()).mkpath("target"));
     QVERIFY(QDir(root.path()).mkpath("elsewhere"));
     QVERIFY(QFile::link(root.filePath("elsewhere"), root.filePath("target/reg")));
@@ -264,42 +295,86 @@ void TestRegisterBackup::restoreReplacesOnlyWhenAllowed() {
     QCOMPARE(readAll(root.filePath("t/reg/keep.jpg")), QByteArray("kept"));
 }
 
-void TestRegisterBackup::damagedDatabaseIsNotRestored() {
+// An entry whose list says 10 bytes but that inflates to far more stops at the eleventh: the
+// disk's room was checked against what the list says.
+void TestRegisterBackup::entryPastItsDeclaredSizeIsRefused() {
     QTemporaryDir root;
     const QString archive = root.filePath("b.zip");
-    QByteArray damaged = databaseBytes();
-    // The header of the table's page overwritten: still a database file, no longer a sound one.
-    damaged.replace(4096, 12, QByteArray(12, '\xA5'));
     {
         ArchiveBuilder b(archive);
-        b.add("reg.gvb", damaged);
-        b.add("reg/a.jpg", "picture");
+        b.add("reg.gvb", databaseBytes());
+        b.add("reg/big.jpg", QByteArray(4 << 20, 'z'));
         b.close();
     }
+    declareSize(archive, "reg/big.jpg", 10);
     QVERIFY(QDir(root.path()).mkdir("t"));
     RestorePlan plan;
     QVERIFY(RegisterRestore::inspect(archive, root.filePath("t"), plan).isDone());
-    const WorkResult r = RegisterRestore::extract(plan, false, nullptr);
-    QVERIFY(r.isError());
-    QVERIFY2(r.message.startsWith(QStringLiteral("復元したDBファイルが壊れています。\n")),
-             qPrintable(r.message));
+    QCOMPARE(plan.unpackedBytes, quint64(databaseBytes().size() + 10));
+    TestWorkerContext ctx;
+    const WorkResult r = RegisterRestore::extract(plan, false, &ctx);
+    QCOMPARE(r.message, QStringLiteral("このバックアップファイルは復元できません。別のバックアップファイルを"
+                                       "選んでください。\n項目「reg/big.jpg」: "
+                                       "一覧にある大きさ（10 バイト）を超えて展開されます。"
+                                       "壊れているか、作り替えられたファイルです"));
+    QVERIFY(std::all_of(ctx.reports.begin(), ctx.reports.end(), [](int v) { return v >= 0 && v <= 1000; }));
     QVERIFY(QDir(root.filePath("t")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+void TestRegisterBackup::unusableDatabaseIsNotRestored_data() {
+    QTest::addColumn<QByteArray>("database");
+    QTest::addColumn<QString>("reason");
+    QByteArray damaged = databaseBytes();
+    // The header of the table's page overwritten: still a database file, no longer a sound one.
+    damaged.replace(4096, 12, QByteArray(12, '\xA5'));
+    QTest::newRow("damaged page") << damaged << QStringLiteral("壊れています");
+    QTest::newRow("empty file") << QByteArray()
+                                << QStringLiteral("Gaveloのデータ（GAVELO 表）がありません。");
+    TempDatabase other;
+    other.exec("create table NOTES(x text)");
+    other.exec("insert into NOTES values('a')");
+    QTest::newRow("without the record table")
+        << readAll(other.path()) << QStringLiteral("Gaveloのデータ（GAVELO 表）がありません。");
+    QTest::newRow("no database") << QByteArray("AUCTIONID,TITLE\r\nx1,text\r\n").repeated(300)
+                                 << QStringLiteral("SQLiteのデータベースではないか、壊れています。");
+}
+
+// Over a register that is there: the archive's database is checked before anything of the
+// target is moved, so the register stays as it was.
+void TestRegisterBackup::unusableDatabaseIsNotRestored() {
+    QFETCH(QByteArray, database);
+    QFETCH(QString, reason);
+    QTemporaryDir root;
+    const QString archive = root.filePath("b.zip");
+    writeSmallBackup(archive, database);
+    writeFile(root.filePath("t/reg.gvb"), databaseBytes());
+    writeFile(root.filePath("t/reg/a.jpg"), "earlier picture");
+    const QMap<QString, QByteArray> before = tree(root.filePath("t"));
+    RestorePlan plan;
+    QVERIFY(RegisterRestore::inspect(archive, root.filePath("t"), plan).isDone());
+    const WorkResult r = RegisterRestore::extract(plan, true, nullptr);
+    QVERIFY(r.isError());
+    QVERIFY2(r.message.startsWith(
+                 QStringLiteral("バックアップの中のDBファイルは使えません。復元先は変更していません。\n")),
+             qPrintable(r.message));
+    QVERIFY2(r.message.contains(reason), qPrintable(r.message));
+    QCOMPARE(tree(root.filePath("t")), before);
 }
 
 void TestRegisterBackup::fullDiskLeavesNoArchive_data() {
     QTest::addColumn<qint64>("room");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("reason");
     // Room measured from the size of the database file (each file of the process may grow to
-    // that size and no further); the pictures make the archive larger than the database.
-    QTest::newRow("during the copy") << qint64(-20000) << QStringLiteral("DBファイルの写しを作れません");
-    QTest::newRow("during the archive")
-        << qint64(8192) << QStringLiteral("バックアップファイルに書き込めません");
+    // that size and no further); the pictures make the archive larger than the database. The
+    // reason is the library's, on the message's last line.
+    QTest::newRow("during the copy") << qint64(-20000) << QStringLiteral("disk I/O error");
+    QTest::newRow("during the archive") << qint64(8192) << QStringLiteral("File too large");
 }
 
 void TestRegisterBackup::fullDiskLeavesNoArchive() {
 #ifdef Q_OS_UNIX
     QFETCH(qint64, room);
-    QFETCH(QString, message);
+    QFETCH(QString, reason);
     TempDatabase db;
     db.createTable();
     db.insertSyntheticRows(2000);
@@ -314,11 +389,183 @@ void TestRegisterBackup::fullDiskLeavesNoArchive() {
         r = RegisterBackup::write(db.path(), archive, nullptr);
     }
     QVERIFY(r.isError());
-    QVERIFY2(r.message.startsWith(message), qPrintable(r.message));
+    QVERIFY2(r.message.startsWith(QDir::toNativeSeparators(archive) + QStringLiteral(" を書き込めません。")),
+             qPrintable(r.message));
+    QVERIFY2(r.message.section(QLatin1Char('\n'), -1).contains(reason), qPrintable(r.message));
     QCOMPARE(tree(db.folder()), before);
 #else
     QSKIP("needs a per-process file size limit");
 #endif
+}
+
+void TestRegisterBackup::backupOntoAFullDisk_data() {
+    QTest::addColumn<qint64>("diskSize");
+    // The database's copy is made beside the archive; the pictures make the archive larger.
+    QTest::newRow("during the copy") << qint64(64 * 1024);
+    QTest::newRow("during the archive") << qint64(1024 * 1024);
+}
+
+// On a disk that really fills up the message says so, names the archive and what to do; the
+// earlier backup of that name and the disk are as they were.
+void TestRegisterBackup::backupOntoAFullDisk() {
+    QFETCH(qint64, diskSize);
+    const SmallDisk disk(diskSize);
+    if (!disk.inChild())
+        return disk.runInChild(QTest::currentTestFunction(), QTest::currentDataTag());
+    TempDatabase db;
+    db.createTable();
+    db.insertSyntheticRows(1500);
+    QVERIFY(QFileInfo(db.path()).size() > 64 * 1024 && QFileInfo(db.path()).size() < 900 * 1024);
+    addImages(db.folder() + "/register", 2 << 20);
+    const QString archive = disk.folder() + "/backup.zip";
+    writeFile(archive, "an earlier backup");
+    const QMap<QString, QByteArray> before = tree(disk.folder());
+    const WorkResult r = RegisterBackup::write(db.path(), archive, nullptr);
+    QVERIFY(r.isError());
+    QVERIFY2(r.message.startsWith(QDir::toNativeSeparators(archive) +
+                                  QStringLiteral(" を書き込めません。ディスクの空きが足りません（空き ")),
+             qPrintable(r.message));
+    QVERIFY2(r.message.contains(QStringLiteral("不要なファイルを削除して空きを作るか、別のドライブを選んで")),
+             qPrintable(r.message));
+    QVERIFY2(!r.message.contains(QStringLiteral("not an error")), qPrintable(r.message));
+    QCOMPARE(tree(disk.folder()), before);
+}
+
+void TestRegisterBackup::restoreOntoAFullDisk_data() {
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<QString>("message");
+    // One picture larger than the whole disk: refused from the archive's list.
+    QTest::newRow("larger than the disk") << 1 << QStringLiteral("ディスクの空きが足りません。");
+    // Many small ones: the list's sizes fit, the disk's blocks do not.
+    QTest::newRow("full while unpacking")
+        << 200 << QStringLiteral(" を書き込めません。ディスクの空きが足りません");
+}
+
+void TestRegisterBackup::restoreOntoAFullDisk() {
+    QFETCH(int, pictures);
+    QFETCH(QString, message);
+    const SmallDisk disk(256 * 1024);
+    if (!disk.inChild())
+        return disk.runInChild(QTest::currentTestFunction(), QTest::currentDataTag());
+    QTemporaryDir root;
+    const QString archive = root.filePath("b.zip");
+    {
+        ArchiveBuilder b(archive);
+        b.add("reg.gvb", databaseBytes());
+        for (int i = 0; i < pictures; ++i)
+            b.add(QByteArray("reg/p") + QByteArray::number(i) + ".jpg",
+                  pictures == 1 ? QByteArray(300 * 1024, 'p') : QByteArray("small picture"));
+        b.close();
+    }
+    writeFile(disk.folder() + "/reg.gvb", databaseBytes());
+    writeFile(disk.folder() + "/reg/p0.jpg", "earlier picture");
+    const QMap<QString, QByteArray> before = tree(disk.folder());
+    RestorePlan plan;
+    const WorkResult r = restoreReplacing(archive, disk.folder(), plan);
+    QVERIFY(r.isError());
+    QVERIFY2(r.message.contains(message), qPrintable(r.message));
+    QCOMPARE(tree(disk.folder()), before);
+}
+
+// A read-only drive: the message says so, and nothing changes.
+void TestRegisterBackup::restoreOntoAReadOnlyDisk() {
+    const SmallDisk disk(256 * 1024);
+    if (!disk.inChild())
+        return disk.runInChild(QTest::currentTestFunction(), QTest::currentDataTag());
+    QTemporaryDir root;
+    const QString archive = root.filePath("b.zip");
+    writeSmallBackup(archive, databaseBytes());
+    writeFile(disk.folder() + "/reg.gvb", "earlier register");
+    disk.makeReadOnly();
+    RestorePlan plan;
+    QVERIFY(RegisterRestore::inspect(archive, disk.folder(), plan).isDone());
+    const WorkResult r = RegisterRestore::extract(plan, true, nullptr);
+    QVERIFY(r.isError());
+    QVERIFY2(r.message.contains(
+                 QStringLiteral("を書き込めません。このドライブは読み取り専用です。\n"
+                                "書き込めるドライブのフォルダーを選んでもう一度実行してください。")),
+             qPrintable(r.message));
+    QCOMPARE(tree(disk.folder()), (QMap<QString, QByteArray>{{"reg.gvb", "earlier register"}}));
+}
+
+void TestRegisterBackup::backupNamesDoNotDependOnHowTheFileWasOpened_data() {
+    QTest::addColumn<QString>("workingFolder"); // relative to the temporary root
+    QTest::addColumn<QString>("dbPath");        // as typed there
+    QTest::newRow("relative") << "t1"
+                              << "reg.gvb";
+    QTest::newRow("through the parent") << "t2"
+                                        << "../t1/reg.gvb";
+    QTest::newRow("with dot steps") << "."
+                                    << "./t1/../t1/reg.gvb";
+#ifdef Q_OS_UNIX
+    QTest::newRow("through a linked folder") << "."
+                                             << "linked/reg.gvb";
+#endif
+}
+
+// However the register's path was typed, the archive holds "reg.gvb" and "reg/…", and restores
+// as such.
+void TestRegisterBackup::backupNamesDoNotDependOnHowTheFileWasOpened() {
+    QFETCH(QString, workingFolder);
+    QFETCH(QString, dbPath);
+    QTemporaryDir root;
+    writeFile(root.filePath("t1/reg.gvb"), databaseBytes());
+    writeFile(root.filePath("t1/reg/a.jpg"), "picture");
+    QVERIFY(QDir(root.path()).mkdir("t2"));
+#ifdef Q_OS_UNIX
+    QVERIFY(QFile::link(root.filePath("t1"), root.filePath("linked")));
+#endif
+    const QString archive = root.filePath("b.zip");
+    {
+        const WorkingFolder here(root.filePath(workingFolder));
+        const WorkResult r = RegisterBackup::write(dbPath, archive, nullptr);
+        QVERIFY2(r.isDone(), qPrintable(r.message));
+    }
+    QCOMPARE(archiveNames(archive), (QStringList{"reg.gvb", "reg/", "reg/a.jpg"}));
+    QVERIFY(QDir(root.path()).mkdir("target"));
+    RestorePlan plan;
+    QVERIFY(RegisterRestore::inspect(archive, root.filePath("target"), plan).isDone());
+    QVERIFY(RegisterRestore::extract(plan, false, nullptr).isDone());
+    QCOMPARE(readAll(root.filePath("target/reg/a.jpg")), QByteArray("picture"));
+}
+
+// A link in the image folder may lead anywhere: it is stored as nothing and named in the
+// report, and what it leads to stays out of the archive.
+void TestRegisterBackup::linksInTheImageFolderAreNotFollowed() {
+#ifndef Q_OS_UNIX
+    QSKIP("needs symbolic links");
+#endif
+    TempDatabase db(QStringLiteral("reg.gvb"));
+    db.createTable();
+    writeFile(db.folder() + "/reg/a.jpg", "picture");
+    writeFile(db.folder() + "/outside/secret.txt", "not the register's");
+    QVERIFY(QFile::link(db.folder() + "/outside/secret.txt", db.folder() + "/reg/b.jpg"));
+    QVERIFY(QFile::link(db.folder() + "/outside", db.folder() + "/reg/more"));
+    QVERIFY(QFile::link(db.folder() + "/nowhere", db.folder() + "/reg/dangling.jpg"));
+    const QString archive = db.folder() + "/b.zip";
+    RegisterBackup::Report report;
+    const WorkResult r = RegisterBackup::write(db.path(), archive, nullptr, &report);
+    QVERIFY2(r.isDone(), qPrintable(r.message));
+    QCOMPARE(archiveNames(archive), (QStringList{"reg.gvb", "reg/", "reg/a.jpg"}));
+    QCOMPARE(report.skipped, (QStringList{"reg/b.jpg", "reg/dangling.jpg", "reg/more"}));
+}
+
+// What a killed backup to a name left there goes with the next backup to that name; files of
+// other names stay.
+void TestRegisterBackup::leftoversOfAnInterruptedBackupAreRemoved() {
+    TempDatabase db;
+    db.createTable();
+    const QString archive = db.folder() + "/backup.zip";
+    const QStringList leftovers{archive + ".part", archive + ".db.part", archive + ".db.part-journal",
+                                archive + ".part.Ab3dE9", archive + ".part.0badf00d"};
+    for (const QString& path : leftovers)
+        writeFile(path, "left by a killed backup");
+    writeFile(archive + ".part.notes.txt", "the user's");
+    writeFile(db.folder() + "/other.zip.part", "another backup's");
+    QCOMPARE(RegisterBackup::leftoversOf(archive).size(), leftovers.size());
+    QVERIFY(RegisterBackup::write(db.path(), archive, nullptr).isDone());
+    QCOMPARE(QDir(db.folder()).entryList(QDir::Files),
+             (QStringList{"backup.zip", "backup.zip.part.notes.txt", "other.zip.part", "register.gvb"}));
 }
 
 void TestRegisterBackup::cancelLeavesNoArchive() {

@@ -1,5 +1,5 @@
 // Prints the program's performance figures, one per line as "name = value unit".
-// Usage: gavelo_benchmark [N] [store|list|window|csv|export|exchange|report|filter ...]
+// Usage: gavelo_benchmark [N] [store|list|window|csv|export|exchange|backup|report|filter ...]
 //        (N rows, default 100000; all parts by default)
 // It runs itself as "gavelo_benchmark --child KIND ..." for the figures of a fresh process.
 
@@ -84,6 +84,9 @@ int main(int argc, char** argv) {
 #endif
     if (wanted("exchange"))
         runExchangeBenchmark(n);
+    // The backup and restore figures alone, over the shared register (without the import's).
+    else if (parts.contains(QLatin1String("backup")))
+        runBackupBenchmark(registerPath(), n);
     if (wanted("report"))
         runReportBenchmark(registerPath());
     if (wanted("filter"))

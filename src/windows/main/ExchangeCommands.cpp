@@ -15,6 +15,8 @@
 namespace {
 const QString kErrorCaption = QStringLiteral("エラー");
 const QString kZipFilter = QStringLiteral("ZIP ファイル (*.zip)");
+const QString kRestoreCaption = QStringLiteral("バックアップから復元");
+const QString kRestoreFailed = QStringLiteral("バックアップから復元できませんでした。");
 // A list of lines in a message shows at most this many, then how many more there are.
 constexpr qsizetype kListedLines = CsvImportPlan::kListed;
 
@@ -157,6 +159,43 @@ bool askAboutTheRows(QWidget* parent, const CsvImportPlan& plan, CsvImport::Dupl
     }
     return true;
 }
+// True when the work was cancelled, or failed (and the user was told under that heading).
+bool endedWithout(QWidget* parent, const WorkResult& result, const QString& heading) {
+    if (result.isError())
+        showError(parent, heading + QLatin1Char('\n') + result.message);
+    return !result.isDone();
+}
+
+// True when the restore may replace what plan.existing names: nothing is there, or the user
+// said yes.
+bool askBeforeReplacing(QWidget* parent, const RestorePlan& plan) {
+    if (plan.existing.isEmpty())
+        return true;
+    QStringList names;
+    for (const QString& name : plan.existing)
+        names << QDir::toNativeSeparators(name);
+    const QString text = QStringLiteral("復元先に同じ名前のファイルが%1個あります。\n\n").arg(names.size()) +
+                         listed(names) + QStringLiteral("\n\nすべて上書きしますか？");
+    return showMessage(parent, text, QStringLiteral("上書き確認"), Msg::Buttons::YesNo, Msg::Icon::Warning) ==
+           Msg::Answer::Yes;
+}
+
+void unpack(QWidget* parent, ExchangeTask& task, std::shared_ptr<const RestorePlan> plan,
+            const std::function<void(const QString&)>& open) {
+    const bool overwrite = !plan->existing.isEmpty();
+    task.start(
+        kRestoreCaption, 1000, [](int) { return QStringLiteral("復元しています…"); },
+        [plan, overwrite](WorkerContext& ctx) { return RegisterRestore::extract(*plan, overwrite, &ctx); },
+        [parent, plan, open](const WorkResult& result) {
+            if (endedWithout(parent, result, kRestoreFailed))
+                return;
+            const QString restored = RegisterRestore::restoredDatabasePath(*plan);
+            showMessage(parent, QStringLiteral("復元しました。\n") + QDir::toNativeSeparators(restored),
+                        kRestoreCaption, Msg::Buttons::Ok, Msg::Icon::Information);
+            if (open)
+                open(restored);
+        });
+}
 } // namespace
 
 namespace ExchangeCommands {
@@ -203,21 +242,30 @@ void backup(QWidget* parent, ExchangeTask& task, const std::optional<QString>& d
         return;
     const QString archive = *chosen;
     const QString dbPath = *dbFilePath;
+    auto report = std::make_shared<RegisterBackup::Report>();
     task.start(
         QStringLiteral("バックアップ作成"), 1000,
         [](int) { return QStringLiteral("バックアップを作成しています…"); },
-        [dbPath, archive](WorkerContext& ctx) { return RegisterBackup::write(dbPath, archive, &ctx); },
-        [parent, archive](const WorkResult& result) {
-            if (result.isCancelled())
+        [dbPath, archive, report](WorkerContext& ctx) {
+            return RegisterBackup::write(dbPath, archive, &ctx, report.get());
+        },
+        [parent, archive, report](const WorkResult& result) {
+            if (endedWithout(parent, result, QStringLiteral("バックアップを作成できませんでした。")))
                 return;
-            if (result.isError()) {
-                showError(parent, QStringLiteral("バックアップを作成できませんでした。\n") +
-                                      QDir::toNativeSeparators(archive) + QLatin1Char('\n') + result.message);
-                return;
+            QString text =
+                QStringLiteral("バックアップを作成しました。\n") + QDir::toNativeSeparators(archive);
+            if (!report->skipped.isEmpty()) {
+                QStringList names;
+                for (const QString& name : std::as_const(report->skipped))
+                    names << QDir::toNativeSeparators(name);
+                text += QStringLiteral(
+                            "\n\n画像フォルダーの次のものはリンクなど（ファイルでもフォルダーでもない）"
+                            "のため入れていません（%1個）。\n")
+                            .arg(names.size()) +
+                        listed(names);
             }
-            showMessage(parent,
-                        QStringLiteral("バックアップを作成しました。\n") + QDir::toNativeSeparators(archive),
-                        QStringLiteral("バックアップ作成"), Msg::Buttons::Ok, Msg::Icon::Information);
+            showMessage(parent, text, QStringLiteral("バックアップ作成"), Msg::Buttons::Ok,
+                        Msg::Icon::Information);
         });
 }
 
@@ -235,40 +283,31 @@ void restore(QWidget* parent, ExchangeTask& task, const std::function<void(const
     if (!folder)
         return;
 
+    // The archive's list is read in the background: an archive of many entries takes a while.
     auto plan = std::make_shared<RestorePlan>();
-    if (const WorkResult r = RegisterRestore::inspect(*archive, *folder, *plan); !r.isDone()) {
-        showError(parent, QStringLiteral("バックアップから復元できませんでした。\n") + r.message);
-        return;
-    }
-    const bool overwrite = !plan->existing.isEmpty();
-    if (overwrite) {
-        QStringList names;
-        for (const QString& name : plan->existing)
-            names << QDir::toNativeSeparators(name);
-        const QString text =
-            QStringLiteral("復元先に同じ名前のファイルが%1個あります。\n\n").arg(names.size()) +
-            listed(names) + QStringLiteral("\n\nすべて上書きしますか？");
-        if (showMessage(parent, text, QStringLiteral("上書き確認"), Msg::Buttons::YesNo,
-                        Msg::Icon::Warning) != Msg::Answer::Yes)
-            return;
-    }
     task.start(
-        QStringLiteral("バックアップから復元"), 1000, [](int) { return QStringLiteral("復元しています…"); },
-        [plan, overwrite](WorkerContext& ctx) { return RegisterRestore::extract(*plan, overwrite, &ctx); },
-        [parent, plan, open](const WorkResult& result) {
-            if (result.isCancelled())
+        kRestoreCaption, 1000, [](int) { return QStringLiteral("バックアップファイルを確かめています…"); },
+        [archive = *archive, folder = *folder, plan](WorkerContext& ctx) {
+            return RegisterRestore::inspect(archive, folder, *plan, &ctx);
+        },
+        [parent, &task, plan, open](const WorkResult& result) {
+            if (endedWithout(parent, result, kRestoreFailed))
                 return;
-            if (result.isError()) {
-                showError(parent,
-                          QStringLiteral("バックアップから復元できませんでした。\n") + result.message);
-                return;
-            }
-            const QString restored = RegisterRestore::restoredDatabasePath(*plan);
-            showMessage(parent, QStringLiteral("復元しました。\n") + QDir::toNativeSeparators(restored),
-                        QStringLiteral("バックアップから復元"), Msg::Buttons::Ok, Msg::Icon::Information);
-            if (open)
-                open(restored);
+            if (askBeforeReplacing(parent, *plan))
+                unpack(parent, task, plan, open);
         });
+}
+
+bool finishInterruptedRestores(QWidget* parent, const QString& dbPath) {
+    if (dbPath.isEmpty() || RegisterRestore::recoverInterrupted(dbPath) == 0)
+        return false;
+    showMessage(
+        parent,
+        QStringLiteral("前回の復元が途中で止まっていたため、このフォルダーを復元前の状態に戻しました。\n") +
+            QDir::toNativeSeparators(QFileInfo(dbPath).absolutePath()) +
+            QStringLiteral("\n必要ならもう一度バックアップから復元してください。"),
+        kRestoreCaption, Msg::Buttons::Ok, Msg::Icon::Information);
+    return true;
 }
 
 } // namespace ExchangeCommands

@@ -17,4 +17,7 @@ void importCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
 void backup(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath);
 // Unpacks a backup archive into a folder the user chooses; open is given the restored file.
 void restore(QWidget* parent, ExchangeTask& task, const std::function<void(const QString&)>& open);
+// Finishes or undoes a restore into the folder of dbPath that a crash interrupted, and tells the
+// user when one was undone (true then). Run before a register there is opened.
+bool finishInterruptedRestores(QWidget* parent, const QString& dbPath);
 } // namespace ExchangeCommands

@@ -469,6 +469,8 @@ void GV000000::openWindow(const QStringList& paths) {
 }
 
 void GV000000::openWindow(const QString& path) {
+    // A restore there cut short by a crash is undone first: it may have placed this very file.
+    ExchangeCommands::finishInterruptedRestores(this, path);
     if (!QFileInfo(path).isFile()) {
         showMessage(this, QStringLiteral("指定されたファイルが見つかりませんでした。\n") + path,
                     kNotFoundCaption, Msg::Buttons::Ok, Msg::Icon::Warning);

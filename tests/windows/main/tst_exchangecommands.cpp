@@ -4,6 +4,9 @@
 #include "GV000200.h"
 #include "MainWindowDriver.h"
 #include "RecordingDialogs.h"
+#include "RegisterBackup.h"
+#include "RegisterRestore.h"
+#include "RestoreStaging.h"
 #include "TempDatabase.h"
 #include "TestFiles.h"
 #include "WorkProgressDialog.h"
@@ -304,6 +307,71 @@ private slots:
         QCOMPARE(w.getDbFilePath(), std::optional(restored));
         QCOMPARE(readAll(target.filePath("shop/b1.jpg")), QByteArray("picture"));
         QCOMPARE(storedRows(restored).size(), 1);
+    }
+
+    // The end report names what the backup left out of the image folder.
+    void backupNamesTheLinksItLeftOut() {
+#ifndef Q_OS_UNIX
+        QSKIP("needs symbolic links");
+#endif
+        TempDatabase db(QStringLiteral("shop.gvb"));
+        db.createTable();
+        writeFile(db.folder() + "/shop/b1.jpg", "picture");
+        QVERIFY(QFile::link(db.folder() + "/shop/b1.jpg", db.folder() + "/shop/b2.jpg"));
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        const QString archive = db.folder() + "/copy.zip";
+        dialogs.answerFileDialogs({archive});
+        action(w, "backupAction")->trigger();
+        QVERIFY(waitIdle(w));
+        QCOMPARE(
+            dialogs.lastMessage().text,
+            QStringLiteral("バックアップを作成しました。\n") + archive +
+                QStringLiteral("\n\n画像フォルダーの次のものはリンクなど（ファイルでもフォルダーでもない）"
+                               "のため入れていません（1個）。\nshop/b2.jpg"));
+    }
+
+    // A restore that a crash cut short is undone when a register of that folder is opened next,
+    // and the user is told.
+    void openingUndoesAnInterruptedRestore() {
+        TempDatabase db(QStringLiteral("shop.gvb"));
+        db.createTable();
+        db.insertRow({"b1", "時計"});
+        writeFile(db.folder() + "/shop/b1.jpg", "picture");
+        const QString archive = db.folder() + "/copy.zip";
+        QVERIFY(RegisterBackup::write(db.path(), archive, nullptr).isDone());
+        db.insertRow({"b2", "後から保存した記録"});
+        writeFile(db.folder() + "/shop/b2.jpg", "later picture");
+        const QByteArray before = readAll(db.path());
+
+        // The restore stops for good after it has placed the database: as far as the files
+        // go, a crash there.
+        struct Crash {};
+        RestoreStaging::setStepHookForTesting([](const QString& step) {
+            if (step == QStringLiteral("placed shop.gvb"))
+                throw Crash();
+        });
+        RestorePlan plan;
+        QVERIFY(RegisterRestore::inspect(archive, db.folder(), plan).isDone());
+        QVERIFY_THROWS_EXCEPTION(Crash, RegisterRestore::extract(plan, true, nullptr));
+        RestoreStaging::setStepHookForTesting({});
+        QVERIFY(readAll(db.path()) != before);
+
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.lastMessage(),
+                 (MessageRequest{
+                     QStringLiteral("前回の復元が途中で止まっていたため、このフォルダーを復元前の状態に"
+                                    "戻しました。\n") +
+                         QDir::toNativeSeparators(db.folder()) +
+                         QStringLiteral("\n必要ならもう一度バックアップから復元してください。"),
+                     QStringLiteral("バックアップから復元"), Msg::Buttons::Ok, Msg::Icon::Information}));
+        QCOMPARE(readAll(db.path()), before);
+        QCOMPARE(readAll(db.folder() + "/shop/b2.jpg"), QByteArray("later picture"));
+        QCOMPARE(QDir(db.folder()).entryList({".gavelo-restore-*"}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+        QCOMPARE(w.getDbFilePath(), std::optional(db.path()));
     }
 
     // One piece of work at a time; the window says so instead of starting a second.
