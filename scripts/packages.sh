@@ -19,7 +19,9 @@ GAVELO_BUILD_PACKAGES=(
 GAVELO_TEST_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 shared-mime-info desktop-file-utils
     appstream dpkg-dev file lintian clang libclang-rt-14-dev
     # The benchmark's backup and restore figures run these beside ours.
-    zip unzip)
+    zip unzip
+    # The report tests read the PDF back with poppler's tools, in the report's face.
+    poppler-utils fonts-ipaexfont-gothic)
 # The Windows build and its tests under wine (scripts/windows/): the source packages are
 # unpacked with dpkg-source, SQLite's build needs tclsh, the windows show on a virtual display
 # with a window manager, and the start check unpacks the portable package and finds and closes
@@ -27,9 +29,10 @@ GAVELO_TEST_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 shared-mime-info desktop-
 # installer check reads the program's manifest with wrestool.
 GAVELO_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev tcl xvfb openbox xdotool wmctrl x11-utils
     unzip qt6-translations-l10n nsis icoutils)
-# What a person at the program needs besides the build: a Japanese font, Qt's own Japanese
-# texts (message box buttons, file dialogs) and the chart library of the summary window.
-GAVELO_RUN_PACKAGES=(fonts-noto-cjk qt6-translations-l10n libqt6charts6)
+# What a person at the program needs besides the build: a Japanese font for the windows and a
+# TrueType one for the PDF report (whose text then copies out whole), Qt's own Japanese texts
+# (message box buttons, file dialogs) and the chart library of the summary window.
+GAVELO_RUN_PACKAGES=(fonts-noto-cjk fonts-ipaexfont-gothic qt6-translations-l10n libqt6charts6)
 
 # Installs whichever of the named packages are missing (apt-get, as root).
 ensure_packages() {

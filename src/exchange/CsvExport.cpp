@@ -37,10 +37,11 @@ bool CsvExport::write(const QString& path, const QStringList& columnNames, const
                       int columnCount, WorkerContext* context) {
     error_.clear();
     cancelled_ = false;
-    if (order_ && order_->size() != rows.size()) {
+    if (order_ && order_->size() > rows.size()) {
         error_ = QStringLiteral("出力する行の並び順が行の数と合いません。");
         return false;
     }
+    const size_t count = order_ ? order_->size() : rows.size();
     CsvShiftJisEncoder encoder;
     if (!encoder.isValid()) {
         error_ = QStringLiteral("この環境にはShift_JIS（コードページ932）への変換機能がありません。");
@@ -73,7 +74,7 @@ bool CsvExport::write(const QString& path, const QStringList& columnNames, const
 
     bool written = true;
     int rowsDone = 0;
-    for (size_t k = 0; k < rows.size(); ++k) {
+    for (size_t k = 0; k < count; ++k) {
         if (context && rowsDone % kRowsPerReport == 0) {
             if (context->cancellationPending()) {
                 cancelled_ = true;

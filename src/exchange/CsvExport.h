@@ -18,8 +18,9 @@ class WorkerContext;
 // target only once it is complete, so a failed export leaves any earlier file as it was.
 class CsvExport {
 public:
-    // The rows are written in this order (positions in the row list, as the list shows them)
-    // instead of the list's own; an order that is not a permutation of the rows is refused.
+    // Only these rows are written, in this order (positions in the row list, as the list shows
+    // them: every row, or those a filter kept) instead of the list's own; a position outside
+    // the rows is refused.
     void setRowOrder(std::vector<quint32> order) { order_ = std::move(order); }
 
     // True when the file is complete; otherwise errorString() says why, or cancelled() is set.

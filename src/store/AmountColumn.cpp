@@ -29,6 +29,15 @@ std::optional<qint64> readAmountText(QByteArrayView text) {
     return *amount;
 }
 
+void addAmount(AmountSum& sum, QByteArrayView text) {
+    if (text.isEmpty())
+        return;
+    if (const std::optional<qint64> amount = readAmountText(text))
+        sum.total += *amount;
+    else
+        ++sum.unreadable;
+}
+
 AmountSum sumAmounts(const std::vector<DBRecord>& rows, int column) {
     std::vector<AmountSum> parts(ParallelRows::threadsFor(rows.size()));
     ParallelRows::forEachPart(rows.size(), [&](size_t first, size_t last, unsigned part) {
@@ -36,13 +45,7 @@ AmountSum sumAmounts(const std::vector<DBRecord>& rows, int column) {
         for (size_t i = first; i < last; ++i) {
             if (i + ParallelRows::kPrefetchAhead < last)
                 rows[i + ParallelRows::kPrefetchAhead].prefetch();
-            const QByteArrayView text = rows[i].utf8View(column);
-            if (text.isEmpty())
-                continue;
-            if (const std::optional<qint64> amount = readAmountText(text))
-                sum.total += *amount;
-            else
-                ++sum.unreadable;
+            addAmount(sum, rows[i].utf8View(column));
         }
         parts[part] = sum;
     });

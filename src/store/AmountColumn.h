@@ -20,4 +20,8 @@ struct AmountSum {
     bool operator==(const AmountSum&) const = default;
 };
 
+// Adds one stored value to the sum: its amount, or one more unreadable value; an empty text adds
+// nothing.
+void addAmount(AmountSum& sum, QByteArrayView text);
+
 AmountSum sumAmounts(const std::vector<DBRecord>& rows, int column);

@@ -555,6 +555,47 @@ bool DbMNG::deleteWhere(const QString& condition, const std::function<void(Sqlit
     return true;
 }
 
+bool DbMNG::delRecords(const QStringList& auctionIDs, const std::vector<std::int64_t>& rowIds) {
+    deletedCount_ = 0;
+    if (!state_->dbFilePath)
+        return false;
+    SqliteConnection db(*state_->dbFilePath);
+    if (!db.opened()) {
+        traceLine(db.errorText());
+        return false;
+    }
+    SqliteStatement byId(db, deleteStatement(SQL_AUCTIONID + QStringLiteral(" = ?")));
+    SqliteStatement byRowId(db, deleteStatement(rowWithoutAuctionIdCondition()));
+    if (!byId.prepared() || !byRowId.prepared() || db.exec("BEGIN IMMEDIATE;") != SQLITE_OK) {
+        traceLine(db.errorText());
+        return false;
+    }
+    int deleted = 0;
+    const auto step = [&](SqliteStatement& stmt) {
+        const bool done = sqlite3_step(stmt.get()) == SQLITE_DONE;
+        if (done)
+            deleted += sqlite3_changes(db.get());
+        sqlite3_reset(stmt.get());
+        return done;
+    };
+    bool ok = true;
+    for (qsizetype i = 0; ok && i < auctionIDs.size(); ++i) {
+        byId.bindText(1, auctionIDs.at(i), false);
+        ok = step(byId);
+    }
+    for (size_t i = 0; ok && i < rowIds.size(); ++i) {
+        sqlite3_bind_int64(byRowId.get(), 1, rowIds[i]);
+        ok = step(byRowId);
+    }
+    if (!ok || db.exec("COMMIT;") != SQLITE_OK) {
+        traceLine(db.errorText());
+        db.exec("ROLLBACK;");
+        return false;
+    }
+    deletedCount_ = deleted;
+    return true;
+}
+
 int DbMNG::getDeletedCount() const {
     return deletedCount_;
 }

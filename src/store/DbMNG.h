@@ -120,6 +120,9 @@ public:
     // Deletes the row of that rowid if it is still stored without an auction ID; true also when
     // none was.
     bool delRecordByRowId(std::int64_t rowId);
+    // Deletes the rows of these auction IDs and of these rowids (rows stored without an auction
+    // ID) in one transaction: all of them or, on failure, none. True also when some were gone.
+    bool delRecords(const QStringList& auctionIDs, const std::vector<std::int64_t>& rowIds);
     // The number of rows the last delete removed; 0 before any, or when it failed.
     int getDeletedCount() const;
 

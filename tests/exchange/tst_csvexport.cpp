@@ -124,8 +124,8 @@ void TestCsvExport::writesRowsBeyondOnePiece() {
     QVERIFY(actual == expected);
 }
 
-// The rows in the order the list shows them; an order that does not fit the rows is refused and
-// leaves the earlier file.
+// The rows in the order the list shows them, or only those a filter kept; an order that does not
+// fit the rows is refused and leaves the earlier file.
 void TestCsvExport::writesTheGivenRowOrder() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.csv"));
@@ -135,7 +135,12 @@ void TestCsvExport::writesTheGivenRowOrder() {
     QVERIFY2(csv.write(path, {"ID"}, rows, 1), qPrintable(csv.errorString()));
     QCOMPARE(readAll(path), QByteArray("\"ID\"\r\n\"c\"\r\n\"a\"\r\n\"b\"\r\n"));
 
-    for (const std::vector<quint32>& wrong : {std::vector<quint32>{0, 1}, std::vector<quint32>{0, 1, 3}}) {
+    const QString kept = dir.filePath(QStringLiteral("kept.csv"));
+    csv.setRowOrder({2, 0});
+    QVERIFY2(csv.write(kept, {"ID"}, rows, 1), qPrintable(csv.errorString()));
+    QCOMPARE(readAll(kept), QByteArray("\"ID\"\r\n\"c\"\r\n\"a\"\r\n"));
+
+    for (const std::vector<quint32>& wrong : {std::vector<quint32>{0, 1, 2, 0}, std::vector<quint32>{0, 1, 3}}) {
         csv.setRowOrder(wrong);
         QVERIFY(!csv.write(path, {"ID"}, rows, 1));
         QCOMPARE(csv.errorString(), QStringLiteral("出力する行の並び順が行の数と合いません。"));

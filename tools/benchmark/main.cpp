@@ -1,10 +1,12 @@
 // Prints the program's performance figures, one per line as "name = value unit".
-// Usage: gavelo_benchmark [N] [store|list|window|csv|export|exchange|backup ...]
+// Usage: gavelo_benchmark [N] [store|list|window|csv|export|exchange|backup|report|filter ...]
 //        (N rows, default 100000; all parts by default)
 // It runs itself as "gavelo_benchmark --child KIND ..." for the figures of a fresh process.
 
 #include "child_runs.h"
 #include "exchange_benchmark.h"
+#include "filter_benchmark.h"
+#include "report_benchmark.h"
 #include "store_benchmark.h"
 #include "synthetic_register.h"
 
@@ -85,5 +87,9 @@ int main(int argc, char** argv) {
     // The backup and restore figures alone, over the shared register (without the import's).
     else if (parts.contains(QLatin1String("backup")))
         runBackupBenchmark(registerPath(), n);
+    if (wanted("report"))
+        runReportBenchmark(registerPath());
+    if (wanted("filter"))
+        runFilterBenchmark(registerPath(), n);
     return 0;
 }

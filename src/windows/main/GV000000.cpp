@@ -1,5 +1,7 @@
 #include "GV000000.h"
 
+#include "AmountColumn.h"
+#include "DBRecord.h"
 #include "DbMNG.h"
 #include "DesignScale.h"
 #include "DialogFolders.h"
@@ -16,9 +18,11 @@
 #include "ListFont.h"
 #include "PictureIntent.h"
 #include "ProgramIcon.h"
+#include "QuickFilter.h"
 #include "RecentFiles.h"
 #include "RecordCommands.h"
 #include "RegisterCommands.h"
+#include "ReportCommands.h"
 #include "ResultListModel.h"
 #include "ResultSorter.h"
 #include "Settings.h"
@@ -43,6 +47,9 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -55,6 +62,22 @@ constexpr int kFitSampleRows = 1000;
 
 QIcon icon(const char* name) {
     return QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
+}
+
+// The sum of the totals of the rows shown (positions among rows).
+AmountSum shownTotal(const DbMNG& store, const Permutation& shown) {
+    AmountSum sum;
+    const QStringList& names = store.getColList();
+    int column = -1;
+    for (int i = 0; i < names.size() && column < 0; ++i)
+        if (names.at(i).compare(DbMNG::SQL_ORG_TOTALPRICE, Qt::CaseInsensitive) == 0)
+            column = i;
+    if (column < 0)
+        return sum;
+    const std::vector<DBRecord>& rows = store.getList();
+    for (const quint32 r : shown)
+        addAmount(sum, rows[r].utf8View(column));
+    return sum;
 }
 
 QAction* makeAction(QObject* parent, const QString& text, const QString& tip, const QIcon& picture = {}) {
@@ -140,6 +163,11 @@ void GV000000::buildActions() {
     restoreAction_ =
         makeAction(this, QStringLiteral("バックアップから復元(&S)…"),
                    QStringLiteral("バックアップのZIPファイルからDBと画像フォルダーを復元します"));
+    reportPdfAction_ = makeAction(this, QStringLiteral("レポート出力(PDF)(&D)…"),
+                                  QStringLiteral("表示している行のレポートをPDFファイルに出力します"));
+    printAction_ = makeAction(this, QStringLiteral("印刷(&P)…"),
+                              QStringLiteral("表示している行のレポートをプレビューしてから印刷します"));
+    printAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     exitAction_ = makeAction(this, QStringLiteral("終了(&X)"), QStringLiteral("Gaveloを終了します"));
     searchAction_ = makeAction(this, QStringLiteral("検索フォーム(&S)"),
                                QStringLiteral("DB検索フォームを開きます"), icon("search"));
@@ -186,6 +214,8 @@ void GV000000::buildActions() {
     editAction_ =
         makeAction(this, QStringLiteral("編集(&E)"), QStringLiteral("選択された行のデータを編集します"));
     deleteAction_ = makeAction(this, QStringLiteral("削除(&D)"), QStringLiteral("選択された行を削除します"));
+    csvSelectionAction_ = makeAction(this, QStringLiteral("選択した行をCSV出力(&C)…"),
+                                     QStringLiteral("選択された行だけをCSVに出力します"));
     itemPageAction_ = makeAction(this, QStringLiteral("オークションページを開く(&P)"),
                                  QStringLiteral("選択された行のオークションのページをブラウザで開きます"));
 
@@ -198,6 +228,8 @@ void GV000000::buildActions() {
         {csvImportAction_, "csvImportAction"},
         {backupAction_, "backupAction"},
         {restoreAction_, "restoreAction"},
+        {reportPdfAction_, "reportPdfAction"},
+        {printAction_, "printAction"},
         {exitAction_, "exitAction"},
         {searchAction_, "searchAction"},
         {sqlAction_, "sqlAction"},
@@ -219,13 +251,15 @@ void GV000000::buildActions() {
         {fitColumnsAction_, "fitColumnsAction"},
         {editAction_, "editAction"},
         {deleteAction_, "deleteAction"},
+        {csvSelectionAction_, "csvSelectionAction"},
         {itemPageAction_, "itemPageAction"},
     };
     for (const auto& [action, name] : names)
         action->setObjectName(name);
 
-    for (QAction* a : {csvAction_, csvImportAction_, backupAction_, searchAction_, sqlAction_, refreshAction_,
-                       csvButton_, searchButton_, sqlButton_, refreshButton_, summaryAction_, summaryButton_})
+    for (QAction* a : {csvAction_, csvImportAction_, backupAction_, reportPdfAction_, printAction_,
+                       searchAction_, sqlAction_, refreshAction_, csvButton_, searchButton_, sqlButton_,
+                       refreshButton_, summaryAction_, summaryButton_})
         a->setEnabled(false);
 
     for (QAction* a : {openAction_, openButton_})
@@ -251,6 +285,8 @@ void GV000000::buildActions() {
     connect(csvImportAction_, &QAction::triggered, this, &GV000000::csvImportCommand);
     connect(backupAction_, &QAction::triggered, this, &GV000000::backupCommand);
     connect(restoreAction_, &QAction::triggered, this, &GV000000::restoreCommand);
+    connect(reportPdfAction_, &QAction::triggered, this, &GV000000::reportPdfCommand);
+    connect(printAction_, &QAction::triggered, this, &GV000000::printCommand);
     for (QAction* a : {summaryAction_, summaryButton_})
         connect(a, &QAction::triggered, this, &GV000000::summaryCommand);
     connect(exitAction_, &QAction::triggered, this, &QWidget::close);
@@ -260,6 +296,7 @@ void GV000000::buildActions() {
     connect(fitColumnsAction_, &QAction::triggered, this, &GV000000::fitColumns);
     connect(editAction_, &QAction::triggered, this, &GV000000::editCommand);
     connect(deleteAction_, &QAction::triggered, this, &GV000000::deleteCommand);
+    connect(csvSelectionAction_, &QAction::triggered, this, &GV000000::csvExportSelectionCommand);
     connect(itemPageAction_, &QAction::triggered, this, &GV000000::itemPageCommand);
 }
 
@@ -275,6 +312,9 @@ void GV000000::buildMenus() {
     file->addSeparator();
     file->addAction(csvAction_);
     file->addAction(csvImportAction_);
+    file->addSeparator();
+    file->addAction(reportPdfAction_);
+    file->addAction(printAction_);
     file->addSeparator();
     file->addAction(backupAction_);
     file->addAction(restoreAction_);
@@ -338,7 +378,8 @@ void GV000000::buildStatusBar() {
     statusLabel_ = new QLabel(QStringLiteral("DBを開いてください"), this);
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
     statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    statusLabel_->setFixedSize(s.size(105, 17));
+    // Wide enough for "12345 / 100000 件" while the list is filtered.
+    statusLabel_->setMinimumSize(s.size(105, 17));
 
     progressBar_ = new QProgressBar(this);
     progressBar_->setObjectName(QStringLiteral("progressBar"));
@@ -376,7 +417,8 @@ void GV000000::buildResultList() {
     list_->setModel(model_);
     list_->setFont(resultListFont());
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Shift and Ctrl with a click choose several rows, to delete or export together.
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setShowGrid(false);
     list_->setWordWrap(false);
@@ -395,15 +437,29 @@ void GV000000::buildResultList() {
     connect(header, &QHeaderView::sectionClicked, this, &GV000000::headerClicked);
     columns_ = new ListColumns(list_, this);
     sorter_ = new ResultSorter(this);
-    connect(sorter_, &ResultSorter::sorted, this,
-            [this](const Permutation& order) { model_->setOrder(order); });
+    connect(sorter_, &ResultSorter::sorted, this, [this](const Permutation& order) {
+        fullOrder_ = order;
+        if (quickFilter_->isActive())
+            model_->showRows(quickFilter_->filtered(fullOrder_));
+        else
+            model_->setOrder(order);
+    });
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QWidget::customContextMenuRequested, this, &GV000000::showListContextMenu);
     connect(list_, &QAbstractItemView::doubleClicked, this, &GV000000::editCommand);
     list_->viewport()->installEventFilter(this);
     list_->installEventFilter(this);
+    quickFilter_ = new QuickFilter(this);
+    connect(quickFilter_, &QuickFilter::changed, this, &GV000000::applyFilter);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(quickFilter_);
+    layout->addWidget(list_, 1);
     list_->hide();
-    setCentralWidget(list_);
+    quickFilter_->hide();
+    setCentralWidget(central);
 }
 
 bool GV000000::isSearching() const {
@@ -443,6 +499,9 @@ void GV000000::openWindow(const QString& path) {
     RecentFiles::add(path);
     setWindowTitle(kTitle + QStringLiteral(" : [") + QDir::toNativeSeparators(path) + QLatin1Char(']'));
     list_->show();
+    quickFilter_->show();
+    quickFilter_->clearRows();
+    fullOrder_.clear();
     enableFileCommands();
     access_->setAccess(access);
     statusLabel_->setText(QStringLiteral("検索を始めてください"));
@@ -499,8 +558,9 @@ void GV000000::openHandedOver(const QString& path) {
 }
 
 void GV000000::enableFileCommands() {
-    for (QAction* a : {csvAction_, csvImportAction_, backupAction_, searchAction_, refreshAction_, csvButton_,
-                       searchButton_, refreshButton_, summaryAction_, summaryButton_})
+    for (QAction* a :
+         {csvAction_, csvImportAction_, backupAction_, reportPdfAction_, printAction_, searchAction_,
+          refreshAction_, csvButton_, searchButton_, refreshButton_, summaryAction_, summaryButton_})
         a->setEnabled(true);
     searchMenu_->setEnabled(true);
 }
@@ -568,6 +628,8 @@ void GV000000::dbSerch() {
     totalLabel_->hide();
     escLabel_->show();
     model_->clearRows();
+    quickFilter_->clearRows();
+    fullOrder_.clear();
 
     // A header's sort chosen earlier orders this search's rows too, in place of the command's.
     Command run = *command;
@@ -632,6 +694,12 @@ void GV000000::searchCompleted(const WorkResult& result) {
 
 void GV000000::DBSerchFinished() {
     model_->showResult(dbMNG.get());
+    fullOrder_ = model_->order();
+    quickFilter_->setRows(dbMNG->getColList(), dbMNG->sharedList());
+    if (quickFilter_->isActive()) {
+        model_->showRows(quickFilter_->filtered(fullOrder_));
+        showShownCount();
+    }
     // The sort mark first: a caption is fitted with room for it.
     showSortIndicator();
     // Every rebuild gives the columns the order the user dragged them into, and each the width
@@ -684,6 +752,27 @@ void GV000000::showTotal() {
         totalLabel_->setText(Totals::totalText(*total));
 }
 
+void GV000000::applyFilter() {
+    if (!dbMNG || isSearching() || model_->columnCount() == 0)
+        return;
+    model_->showRows(quickFilter_->filtered(fullOrder_));
+    showShownCount();
+}
+
+void GV000000::showShownCount() {
+    const qsizetype all = qsizetype(dbMNG->getList().size());
+    if (!quickFilter_->isActive()) {
+        statusLabel_->setText(QString::number(all) + u'件');
+        showTotal();
+        return;
+    }
+    statusLabel_->setText(QStringLiteral("%1 / %2 件").arg(model_->rowCount()).arg(all));
+    if (dbMNG->getTotalPrice()) {
+        totalLabel_->setText(Totals::totalText(shownTotal(*dbMNG, model_->order())));
+        totalLabel_->show();
+    }
+}
+
 void GV000000::showSortIndicator() {
     QHeaderView* header = list_->horizontalHeader();
     int section = -1;
@@ -722,8 +811,25 @@ bool GV000000::storeReadable() {
 }
 
 int GV000000::selectedRow() const {
+    // With several rows chosen, the one the user clicked last.
+    const QModelIndex current = list_->selectionModel()->currentIndex();
+    if (current.isValid() && list_->selectionModel()->isRowSelected(current.row()))
+        return model_->storeRow(current.row());
     const QModelIndexList rows = list_->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : model_->storeRow(rows.first().row());
+}
+
+Permutation GV000000::selectedRows() const {
+    QList<int> shown;
+    for (const QModelIndex& index : list_->selectionModel()->selectedRows())
+        shown << index.row();
+    std::sort(shown.begin(), shown.end());
+    Permutation rows;
+    rows.reserve(size_t(shown.size()));
+    for (const int r : shown)
+        if (const int row = model_->storeRow(r); row >= 0)
+            rows.push_back(quint32(row));
+    return rows;
 }
 
 void GV000000::fitColumns() {
@@ -747,11 +853,20 @@ void GV000000::editCommand() {
 void GV000000::deleteCommand() {
     if (access_->readOnly())
         return;
-    const int row = selectedRow();
-    if (row < 0 || !dbMNG || !storeReadable())
+    const Permutation rows = selectedRows();
+    if (rows.empty() || !dbMNG || !storeReadable())
         return;
-    if (RecordCommands::remove(this, *dbMNG, row))
+    const bool changed = rows.size() == 1 ? RecordCommands::remove(this, *dbMNG, int(rows.front()))
+                                          : RecordCommands::removeMany(this, *dbMNG, rows);
+    if (changed)
         refreshAfterChange();
+}
+
+void GV000000::csvExportSelectionCommand() {
+    const Permutation rows = selectedRows();
+    if (rows.empty() || !storeReadable())
+        return;
+    RecordCommands::exportCsv(this, *exchange_, dbFilePath, dbMNG.get(), rows);
 }
 
 void GV000000::csvExportCommand() {
@@ -770,6 +885,29 @@ void GV000000::backupCommand() {
 
 void GV000000::restoreCommand() {
     ExchangeCommands::restore(this, *exchange_, [this](const QString& path) { openWindow(path); });
+}
+
+ReportSource GV000000::shownRows() const {
+    ReportSource source;
+    source.madeAt = QDateTime::currentDateTime();
+    if (dbFilePath)
+        source.registerName = QFileInfo(*dbFilePath).fileName();
+    if (dbMNG && !dbMNG->isQueryRunning()) {
+        source.columnNames = dbMNG->getColList();
+        source.rows = dbMNG->sharedList();
+        source.order = model_->order();
+    }
+    return source;
+}
+
+void GV000000::reportPdfCommand() {
+    if (dbFilePath && storeReadable())
+        ReportCommands::exportPdf(this, *exchange_, *dbFilePath, shownRows());
+}
+
+void GV000000::printCommand() {
+    if (dbFilePath && storeReadable())
+        ReportCommands::print(this, *exchange_, shownRows());
 }
 
 void GV000000::newAuctionCommand() {
@@ -810,6 +948,16 @@ void GV000000::summaryCommand() {
         return;
     static const QStringList noColumns;
     static const std::vector<DBRecord> noRows;
+    if (dbMNG && quickFilter_->isActive()) {
+        // The figures of the rows the filter shows.
+        std::vector<DBRecord> shown;
+        shown.reserve(model_->order().size());
+        for (const quint32 r : model_->order())
+            shown.push_back(dbMNG->getList()[r]);
+        GV000300 w(dbMNG->getColList(), shown, this);
+        w.exec();
+        return;
+    }
     GV000300 w(dbMNG ? dbMNG->getColList() : noColumns, dbMNG ? dbMNG->getList() : noRows, this);
     w.exec();
 }
@@ -822,6 +970,7 @@ void GV000000::aboutCommand() {
 void GV000000::updateRowCommands() {
     const bool selected = list_->selectionModel()->hasSelection();
     access_->updateRowCommands(selected);
+    csvSelectionAction_->setEnabled(selected);
     itemPageAction_->setEnabled(selected);
 }
 
@@ -834,6 +983,7 @@ void GV000000::showListContextMenu(const QPoint& pos) {
     menu.addSeparator();
     menu.addAction(editAction_);
     menu.addAction(itemPageAction_);
+    menu.addAction(csvSelectionAction_);
     menu.addSeparator();
     menu.addAction(deleteAction_);
     menu.exec(list_->viewport()->mapToGlobal(pos));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Command.h"
+#include "ReportSource.h"
 #include "RegisterAccessMode.h"
 #include "RowOrder.h"
 
@@ -16,6 +17,7 @@ class GV000200;
 class GV010000;
 class ListColumns;
 class QAction;
+class QuickFilter;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -99,9 +101,16 @@ private:
     void editCommand();
     void deleteCommand();
     void csvExportCommand();
+    void csvExportSelectionCommand();
+    // The selected rows (positions among the store's rows) in the order shown.
+    Permutation selectedRows() const;
     void csvImportCommand();
     void backupCommand();
     void restoreCommand();
+    void reportPdfCommand();
+    void printCommand();
+    // The rows shown, in the order shown, for a report.
+    ReportSource shownRows() const;
     void updateRowCommands();
     void showListContextMenu(const QPoint& pos);
     // A click on a column's header: that column in ascending order, or the other way round when
@@ -110,6 +119,9 @@ private:
     // The header's sort mark for shownOrder_ over the columns listed now.
     void showSortIndicator();
     void showTotal();
+    // Shows the rows of the full order that the quick filter keeps, and their count and total.
+    void applyFilter();
+    void showShownCount();
 
     // Search handlers; a completion or report of an abandoned search never reaches them.
     void searchProgressChanged(int rowsRead);
@@ -159,6 +171,9 @@ private:
     std::unique_ptr<RegisterAccessMode> access_;
 
     QMenu* searchMenu_ = nullptr;
+    QuickFilter* quickFilter_ = nullptr;
+    // Every row of the search in the order shown, before the quick filter.
+    Permutation fullOrder_;
     QMenu* recentMenu_ = nullptr;
     QAction* newAction_ = nullptr;
     QAction* settingsAction_ = nullptr;
@@ -168,6 +183,8 @@ private:
     QAction* csvImportAction_ = nullptr;
     QAction* backupAction_ = nullptr;
     QAction* restoreAction_ = nullptr;
+    QAction* reportPdfAction_ = nullptr;
+    QAction* printAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     QAction* searchAction_ = nullptr;
     QAction* sqlAction_ = nullptr;
@@ -189,5 +206,6 @@ private:
     QAction* fitColumnsAction_ = nullptr;
     QAction* editAction_ = nullptr;
     QAction* deleteAction_ = nullptr;
+    QAction* csvSelectionAction_ = nullptr;
     QAction* itemPageAction_ = nullptr;
 };

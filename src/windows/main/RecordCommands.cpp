@@ -95,6 +95,43 @@ bool remove(QWidget* parent, DbMNG& store, int row) {
     return true;
 }
 
+bool removeMany(QWidget* parent, DbMNG& store, const Permutation& rows) {
+    QStringList ids;
+    std::vector<std::int64_t> rowIds;
+    for (const quint32 row : rows) {
+        const DBRecord* listed = listedRow(store, int(row));
+        if (!listed)
+            return false;
+        if (const std::optional<std::int64_t> rowId = rowIdWithoutAuctionId(*listed))
+            rowIds.push_back(*rowId);
+        else
+            ids << listed->getItem(0);
+    }
+    const qsizetype count = ids.size() + qsizetype(rowIds.size());
+    if (showMessage(parent, QStringLiteral("選択した%1件を削除しますか？").arg(count), QStringLiteral("確認"),
+                    Msg::Buttons::OkCancel, Msg::Icon::Question) != Msg::Answer::Ok)
+        return false;
+    if (!store.delRecords(ids, rowIds)) {
+        showMessage(parent,
+                    QStringLiteral("削除に失敗しました。どの行も削除されていません。\nDBファイルが使用中でな"
+                                   "いか確かめてください。"),
+                    QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error);
+        return false;
+    }
+    const int deleted = store.getDeletedCount();
+    if (deleted < count)
+        // Some were deleted since the search, by an earlier delete or another program.
+        showMessage(parent,
+                    QStringLiteral("%1件を削除しました。\n残りの%2件は削除済みで見つかりませんでした。")
+                        .arg(deleted)
+                        .arg(count - deleted),
+                    QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning);
+    else
+        showMessage(parent, QStringLiteral("%1件を削除しました！").arg(deleted), QString(), Msg::Buttons::Ok,
+                    Msg::Icon::None);
+    return true;
+}
+
 void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath,
                const DbMNG* store, const Permutation& shownOrder) {
     if (!dbFilePath || task.refuseWhileBusy())
@@ -138,7 +175,7 @@ void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
     };
     auto rows = std::make_shared<Rows>(
         Rows{store->getColList(), store->sharedList(), store->getColNum(), shownOrder});
-    const int total = int(rows->rows->size());
+    const int total = int(rows->order.empty() ? rows->rows->size() : rows->order.size());
     const QString target = *path;
     task.start(
         QStringLiteral("CSV出力"), total,

@@ -21,6 +21,10 @@ bool edit(QWidget* parent, const QString& dbFilePath, const DbMNG& store, int ro
 // Asks, deletes the row's record and tells the result, a warning when it was no longer stored;
 // row < 0: nothing happens. True when the row is no longer stored.
 bool remove(QWidget* parent, DbMNG& store, int row);
+// Several selected rows (positions among the store's rows): one question naming their count,
+// then their records deleted together, all or none; the result told. True when the file
+// changed.
+bool removeMany(QWidget* parent, DbMNG& store, const Permutation& rows);
 // Opens the item page of that row's auction in the browser; row < 0: nothing happens.
 void openItemPage(QWidget* parent, const DbMNG& store, int row);
 // Writes every row of the last search to a CSV file the user chooses (Shift_JIS), in the

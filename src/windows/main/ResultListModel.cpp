@@ -40,6 +40,14 @@ void ResultListModel::clear() {
     endResetModel();
 }
 
+void ResultListModel::showRows(Permutation rows) {
+    if (!store_)
+        return;
+    beginResetModel();
+    order_ = std::move(rows);
+    endResetModel();
+}
+
 void ResultListModel::setOrder(Permutation order) {
     if (order.size() != order_.size())
         return;

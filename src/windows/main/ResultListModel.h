@@ -32,6 +32,10 @@ public:
     // selected where it moves to.
     void setOrder(Permutation order);
 
+    // Shows only these of the store's rows (positions among them), in this order: the rows a
+    // filter kept. The selection is dropped.
+    void showRows(Permutation rows);
+
     // The position among the store's rows of the row shown at shownRow, or -1.
     int storeRow(int shownRow) const;
     // The store's rows in the order shown.

@@ -2,6 +2,7 @@
 
 #include "DesignScale.h"
 #include "MonthlyChart.h"
+#include "MonthlyChartRules.h"
 #include "Totals.h"
 
 #include <QHelpEvent>
@@ -15,15 +16,6 @@ namespace {
 
 const QColor kBarColour(0x2d, 0x5a, 0xa8);
 const QColor kGridColour(0xdd, 0xdd, 0xdd);
-
-// A round step (1, 2 or 5 times a power of ten) that splits span into about five parts.
-qint64 roundStep(qint64 span) {
-    const double rough = double(std::max<qint64>(span, 1)) / 5.0;
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    const double fraction = rough / power;
-    const double nice = fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10;
-    return std::max<qint64>(1, qint64(nice * power));
-}
 
 } // namespace
 
@@ -41,22 +33,9 @@ QSize PaintedMonthlyChart::sizeHint() const {
     return DesignScale(font()).size(540, 360);
 }
 
-PaintedMonthlyChart::Scale PaintedMonthlyChart::scale() const {
-    Scale s;
-    qint64 top = 0, bottom = 0;
-    for (const SpendingSummary::Bucket& m : months_) {
-        top = std::max(top, m.total);
-        bottom = std::min(bottom, m.total);
-    }
-    s.step = roundStep(top - bottom);
-    s.top = std::max<qint64>(s.step, (top + s.step - 1) / s.step * s.step);
-    s.bottom = bottom >= 0 ? 0 : -((-bottom + s.step - 1) / s.step * s.step);
-    return s;
-}
-
 QRectF PaintedMonthlyChart::plotArea() const {
     const QFontMetrics fm(font());
-    const Scale s = scale();
+    const AmountScale s = AmountScale::of(months_);
     const int labelWidth = std::max(fm.horizontalAdvance(Totals::groupedDigits(s.top)),
                                     fm.horizontalAdvance(Totals::groupedDigits(s.bottom)));
     const double left = labelWidth + fm.height() * 1.5;
@@ -70,7 +49,7 @@ QRectF PaintedMonthlyChart::barRect(int index) const {
     if (index < 0 || size_t(index) >= months_.size())
         return {};
     const QRectF area = plotArea();
-    const Scale s = scale();
+    const AmountScale s = AmountScale::of(months_);
     const double slot = area.width() / double(months_.size());
     const double perYen = area.height() / double(s.top - s.bottom);
     const double zeroY = area.bottom() + double(s.bottom) * perYen;
@@ -110,7 +89,7 @@ void PaintedMonthlyChart::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QFontMetrics fm(font());
     const QRectF area = plotArea();
-    const Scale s = scale();
+    const AmountScale s = AmountScale::of(months_);
 
     QFont titleFont = font();
     titleFont.setBold(true);

@@ -25,12 +25,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    struct Scale {
-        qint64 bottom = 0;
-        qint64 top = 1;
-        qint64 step = 1;
-    };
-    Scale scale() const;
     QRectF plotArea() const;
 
     std::vector<SpendingSummary::Bucket> months_;

@@ -2,6 +2,7 @@
 #include "ExchangeTask.h"
 #include "GV000000.h"
 #include "GV000200.h"
+#include "MainWindowDriver.h"
 #include "RecordingDialogs.h"
 #include "RegisterBackup.h"
 #include "RegisterRestore.h"
@@ -26,26 +27,6 @@
 #include <memory>
 
 namespace {
-QAction* action(const GV000000& w, const char* name) {
-    QAction* a = w.findChild<QAction*>(QLatin1String(name));
-    if (!a)
-        qFatal("no action %s", name);
-    return a;
-}
-
-bool waitIdle(const GV000000& w) {
-    return QTest::qWaitFor([&] { return !w.exchangeTask()->isBusy(); }, 60000);
-}
-
-// A search over the whole file, run through the window's own command and waited for.
-void searchAll(GV000000& w) {
-    QSignalSpy finished(&w, &GV000000::searchFinished);
-    QTimer::singleShot(
-        0, &w, [&w] { w.searchForm()->findChild<QPushButton*>(QStringLiteral("decideButton"))->click(); });
-    action(w, "searchAction")->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return finished.count() > 0; }, 60000));
-}
-
 // Imports a CSV file of these bytes through the window's command, giving the first question
 // that answer, and waits for the end.
 void importFile(GV000000& w, RecordingDialogs& dialogs, const QByteArray& bytes, Msg::Answer answer) {
@@ -56,40 +37,6 @@ void importFile(GV000000& w, RecordingDialogs& dialogs, const QByteArray& bytes,
     action(w, "csvImportAction")->trigger();
     QVERIFY(waitIdle(w));
 }
-
-// The main window over a register of that many synthetic rows.
-struct RegisterWindow {
-    TempDatabase db;
-    RecordingDialogs dialogs;
-    GV000000 w;
-
-    explicit RegisterWindow(int rows) : w(QStringList{fill(db, rows)}) {}
-    static QString fill(const TempDatabase& db, int rows) {
-        db.createTable();
-        db.insertSyntheticRows(rows);
-        return db.path();
-    }
-};
-
-// Holds every piece of work at its start until it is cancelled or let go, so that what the
-// test does meanwhile meets running work however fast the machine writes.
-class HeldWork {
-public:
-    HeldWork() {
-        ExchangeTask::setStartGateForTesting([released = released_](WorkerContext& context) {
-            while (!*released && !context.cancellationPending())
-                QThread::msleep(1);
-        });
-    }
-    ~HeldWork() {
-        letGo();
-        ExchangeTask::setStartGateForTesting({});
-    }
-    void letGo() { *released_ = true; }
-
-private:
-    std::shared_ptr<std::atomic<bool>> released_ = std::make_shared<std::atomic<bool>>(false);
-};
 
 // A window whose backup of a register has just started, held at its start.
 struct BackupUnderWay : RegisterWindow {
@@ -117,8 +64,8 @@ private slots:
         for (QAction* a : file->actions())
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(texts, (QStringList{"新規作成(&N)", "開く(&O)", "最近使ったファイル(&R)", "-", "CSV出力(&E)",
-                                     "CSV取り込み(&I)…", "-", "バックアップ作成(&B)…",
-                                     "バックアップから復元(&S)…", "-", "終了(&X)"}));
+                                     "CSV取り込み(&I)…", "-", "レポート出力(PDF)(&D)…", "印刷(&P)…", "-",
+                                     "バックアップ作成(&B)…", "バックアップから復元(&S)…", "-", "終了(&X)"}));
     }
 
     // The window goes on while the export writes; the dialog counts the rows of all, and a

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "SpendingSummary.h"
+
+#include <QFont>
+#include <QRectF>
+
+#include <vector>
+
+class QPainter;
+
+// The monthly spending chart drawn onto paper within a rectangle: its title, the amount axis in
+// round steps, one bar a month and the names of a few months, as the summary window shows it.
+void paintMonthlyChart(QPainter& painter, const QRectF& rect,
+                       const std::vector<SpendingSummary::Bucket>& months, const QFont& font);

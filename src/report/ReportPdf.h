@@ -1,0 +1,12 @@
+#pragma once
+
+#include "BackgroundWorker.h"
+#include "ReportSource.h"
+
+// Writes the report of the source's rows to a PDF file (A4 portrait, the Japanese fonts
+// embedded). The file appears only once it is complete: a cancel or an error leaves whatever
+// was at the path before. Progress runs from 0 to kProgressEnd.
+namespace ReportPdf {
+constexpr int kProgressEnd = 1000;
+WorkResult write(const QString& path, ReportSource source, WorkerContext* context = nullptr);
+} // namespace ReportPdf

@@ -1,0 +1,427 @@
+#include "RowsReport.h"
+
+#include "AmountColumn.h"
+#include "BackgroundWorker.h"
+#include "DBRecord.h"
+#include "DbMNG.h"
+#include "PaperMonthlyChart.h"
+#include "ReportFonts.h"
+#include "Totals.h"
+
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double mm(double millimetres) {
+    return millimetres * RowsReport::kDotsPerInch / 25.4;
+}
+
+constexpr double kCellPad = mm(0.8);
+constexpr double kRowPad = mm(0.5);
+constexpr double kChartHeight = mm(95);
+// Rows are measured in runs of this many between a look at the cancel button.
+constexpr qsizetype kRowsPerCheck = 256;
+
+const QString kTitle = QStringLiteral("落札記録レポート");
+const QString kSumsCaption = QStringLiteral("合計");
+
+// The report's columns: the record table's name, the caption, whether it holds an amount.
+struct ColumnSpec {
+    const QString& name;
+    const char* caption;
+    bool amount;
+};
+
+// A cell's text in lines that fit the width: broken between words where it can, anywhere in a
+// word too long for a line, so that nothing is cut off.
+QStringList wrapped(const QString& text, const QFont& font, double width) {
+    const QFontMetricsF fm(font);
+    if (fm.horizontalAdvance(text) <= width)
+        return {text};
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines.isEmpty() ? QStringList{QString()} : lines;
+}
+
+// A text on one line: line breaks and tabs in a stored value become blanks.
+QString oneLine(QString text) {
+    for (QChar& c : text)
+        if (c == u'\n' || c == u'\r' || c == u'\t')
+            c = u' ';
+    return text;
+}
+
+} // namespace
+
+void ReportProgress::report(qsizetype done, qsizetype total) const {
+    if (context && total > 0)
+        context->reportProgress(from + int(double(to - from) * double(done) / double(total)));
+}
+
+bool ReportProgress::cancelled() const {
+    return context && context->cancellationPending();
+}
+
+RowsReport::RowsReport(ReportSource source) : source_(std::move(source)) {
+    const qsizetype count = source_.rowCount();
+    if (!source_.rows)
+        return;
+    // The monthly figures of exactly the reported rows.
+    if (source_.order.empty() || source_.order.size() == source_.rows->size()) {
+        summary_ = SpendingSummary::of(source_.columnNames, *source_.rows);
+    } else {
+        std::vector<DBRecord> shown;
+        shown.reserve(size_t(count));
+        for (qsizetype i = 0; i < count; ++i)
+            shown.push_back(source_.row(i));
+        summary_ = SpendingSummary::of(source_.columnNames, shown);
+    }
+
+    // The period runs from the earliest end time to the latest; "yyyy/MM/dd HH:mm" orders as text.
+    const int end = source_.column(DbMNG::SQL_ENDTIME);
+    QByteArrayView first, last;
+    for (qsizetype i = 0; end >= 0 && i < count; ++i) {
+        const QByteArrayView t = source_.row(i).utf8View(end);
+        if (t.isEmpty())
+            continue;
+        if (first.isEmpty() || t < first)
+            first = t;
+        if (last.isEmpty() || t > last)
+            last = t;
+    }
+    firstEnd_ = QString::fromUtf8(first);
+    lastEnd_ = QString::fromUtf8(last);
+}
+
+QPageLayout RowsReport::defaultPageLayout() {
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 12),
+                       QPageLayout::Millimeter);
+}
+
+void RowsReport::placeColumns() {
+    static const ColumnSpec specs[] = {
+        {DbMNG::SQL_ENDTIME, "終了日時", false}, {DbMNG::SQL_AUCTIONID, "オークションID", false},
+        {DbMNG::SQL_TITLE, "タイトル", false},   {DbMNG::SQL_ID, "出品者ID", false},
+        {DbMNG::SQL_PRICE, "落札価格", true},    {DbMNG::SQL_ORG_TAX, "手数料", true},
+        {DbMNG::SQL_ORG_SEND, "送料", true},     {DbMNG::SQL_ORG_TOTALPRICE, "総計", true},
+    };
+    const QFontMetricsF fm(body_);
+    const QFontMetricsF bold(bold_);
+    columns_.clear();
+    sums_.assign(std::size(specs), 0);
+    unreadable_ = 0;
+    const qsizetype count = source_.rowCount();
+    for (size_t k = 0; k < std::size(specs); ++k) {
+        Column c;
+        c.source = source_.column(specs[k].name);
+        c.caption = QString::fromUtf8(specs[k].caption);
+        c.amount = specs[k].amount;
+        columns_.push_back(c);
+        if (!c.amount || c.source < 0)
+            continue;
+        AmountSum sum;
+        for (qsizetype i = 0; i < count; ++i)
+            addAmount(sum, source_.row(i).utf8View(c.source));
+        sums_[k] = sum.total;
+        unreadable_ += sum.unreadable;
+    }
+
+    // Fixed widths for what has a known shape; an amount column as wide as its sum needs; the
+    // title takes the rest.
+    const auto widthFor = [&](const QString& sample, const QString& caption) {
+        return std::max(fm.horizontalAdvance(sample), bold.horizontalAdvance(caption)) + 2 * kCellPad;
+    };
+    double used = 0;
+    for (size_t k = 0; k < columns_.size(); ++k) {
+        Column& c = columns_[k];
+        if (k == 0)
+            c.width = widthFor(QStringLiteral("0000/00/00 00:00"), c.caption);
+        else if (k == 1)
+            c.width = widthFor(QStringLiteral("x0000000000"), c.caption);
+        else if (k == 3)
+            c.width = widthFor(QStringLiteral("abcdefghijklmn"), c.caption);
+        else if (c.amount)
+            c.width = std::max(widthFor(QStringLiteral("9,999,999"), c.caption),
+                               bold.horizontalAdvance(Totals::groupedDigits(sums_[k])) + 2 * kCellPad);
+        used += c.width;
+    }
+    columns_[2].width = std::max(area_.width() - used, area_.width() * 0.2);
+    double left = 0;
+    for (Column& c : columns_) {
+        c.left = left;
+        left += c.width;
+    }
+}
+
+QString RowsReport::cellText(const DBRecord& row, const Column& column) const {
+    if (column.source < 0)
+        return {};
+    if (column.amount) {
+        const QByteArrayView text = row.utf8View(column.source);
+        if (const std::optional<qint64> v = readAmountText(text))
+            return Totals::groupedDigits(*v);
+        return oneLine(QString::fromUtf8(text));
+    }
+    return oneLine(row.getItem(column.source));
+}
+
+double RowsReport::rowHeight(const DBRecord& row) const {
+    qsizetype lines = 1;
+    for (const Column& c : columns_)
+        lines = std::max(lines, wrapped(cellText(row, c), body_, c.width - 2 * kCellPad).size());
+    return double(lines) * QFontMetricsF(body_).lineSpacing() + 2 * kRowPad;
+}
+
+double RowsReport::headerBlockHeight() const {
+    return QFontMetricsF(title_).lineSpacing() * 1.6 + QFontMetricsF(body_).lineSpacing() * 5;
+}
+
+double RowsReport::tableHeaderHeight() const {
+    return QFontMetricsF(bold_).lineSpacing() + 2 * kRowPad;
+}
+
+double RowsReport::sumsHeight() const {
+    return (QFontMetricsF(bold_).lineSpacing() + 2 * kRowPad) * (unreadable_ > 0 ? 2 : 1) + mm(1);
+}
+
+bool RowsReport::layOut(QSizeF area, const ReportProgress& progress) {
+    area_ = area;
+    body_ = ReportFonts::font(7.5);
+    bold_ = ReportFonts::font(7.5, true);
+    title_ = ReportFonts::font(14, true);
+    placeColumns();
+    pages_.clear();
+
+    const double lineHeight = QFontMetricsF(body_).lineSpacing();
+    // The last lines of each page hold its number.
+    const double bottom = area_.height() - lineHeight * 2;
+    const qsizetype count = source_.rowCount();
+    Page page;
+    double y = headerBlockHeight() + tableHeaderHeight();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i % kRowsPerCheck == 0) {
+            if (progress.cancelled())
+                return false;
+            progress.report(i, count);
+        }
+        const double h = rowHeight(source_.row(i));
+        if (y + h > bottom && page.endRow > page.firstRow) {
+            pages_.push_back(page);
+            page = Page{i, i};
+            y = tableHeaderHeight();
+        }
+        y += h;
+        page.endRow = i + 1;
+    }
+    if (y + sumsHeight() > bottom) {
+        pages_.push_back(page);
+        page = Page{count, count};
+    }
+    page.sums = true;
+    pages_.push_back(page);
+
+    // The monthly totals start a page of their own, the chart above the table.
+    const double monthRow = tableHeaderHeight();
+    Page months{count, count};
+    months.chart = true;
+    y = kChartHeight + mm(6) + monthRow;
+    const qsizetype monthCount = qsizetype(summary_.months.size());
+    for (qsizetype m = 0; m < monthCount; ++m) {
+        if (y + monthRow > bottom && months.endMonth > months.firstMonth) {
+            pages_.push_back(months);
+            months = Page{count, count, false, false, m, m};
+            y = monthRow;
+        }
+        y += monthRow;
+        months.endMonth = m + 1;
+    }
+    pages_.push_back(months);
+    progress.report(count, count);
+    return true;
+}
+
+bool RowsReport::paint(QPagedPaintDevice& device, const ReportProgress& progress) {
+    const QSizeF area = device.pageLayout().paintRect(QPageLayout::Inch).size() * kDotsPerInch;
+    const bool sameArea =
+        std::abs(area.width() - area_.width()) < 1 && std::abs(area.height() - area_.height()) < 1;
+    if (pages_.empty() || !sameArea) {
+        if (!layOut(area, {progress.context, progress.from, (progress.from + progress.to) / 2}))
+            return false;
+    }
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    painter.scale(device.logicalDpiX() / double(kDotsPerInch), device.logicalDpiY() / double(kDotsPerInch));
+    for (int i = 0; i < pageCount(); ++i) {
+        if (progress.cancelled()) {
+            painter.end();
+            return false;
+        }
+        if (i > 0 && !device.newPage()) {
+            painter.end();
+            return false;
+        }
+        paintPage(painter, i);
+        progress.report(i + 1, pageCount());
+    }
+    return painter.end();
+}
+
+void RowsReport::paintPage(QPainter& painter, int index) const {
+    const Page& page = pages_[size_t(index)];
+    const QFontMetricsF fm(body_);
+    painter.setPen(Qt::black);
+    painter.setFont(body_);
+    painter.drawText(QRectF(0, area_.height() - fm.lineSpacing() * 1.2, area_.width(), fm.lineSpacing()),
+                     Qt::AlignHCenter | Qt::AlignVCenter,
+                     QStringLiteral("%1 / %2").arg(index + 1).arg(pageCount()));
+
+    double y = 0;
+    if (page.chart || page.endMonth > page.firstMonth) {
+        if (page.chart) {
+            if (summary_.months.empty()) {
+                painter.setFont(bold_);
+                painter.drawText(QPointF(0, fm.ascent()),
+                                 QStringLiteral("終了日時の読める行がないため、月別の集計はありません。"));
+                return;
+            }
+            paintMonthlyChart(painter, QRectF(0, 0, area_.width(), kChartHeight), summary_.months, body_);
+            y = kChartHeight + mm(6);
+        }
+        // The monthly table: month, count, total.
+        const double w = mm(28);
+        const auto cells = [&](const QStringList& texts, double top, const QFont& font) {
+            const QFontMetricsF m(font);
+            painter.setFont(font);
+            for (int k = 0; k < texts.size(); ++k) {
+                const double x = k == 0 ? kCellPad : w * (k + 1) - kCellPad - m.horizontalAdvance(texts[k]);
+                painter.drawText(QPointF(x, top + kRowPad + m.ascent()), texts[k]);
+            }
+        };
+        const double rowH = tableHeaderHeight();
+        cells({QStringLiteral("月"), QStringLiteral("件数"), QStringLiteral("合計")}, y, bold_);
+        y += rowH;
+        painter.drawLine(QPointF(0, y), QPointF(w * 3, y));
+        for (qsizetype m = page.firstMonth; m < page.endMonth; ++m) {
+            const SpendingSummary::Bucket& b = summary_.months[size_t(m)];
+            cells({b.label, Totals::groupedDigits(b.count), Totals::yen(b.total)}, y, body_);
+            y += rowH;
+        }
+        return;
+    }
+
+    if (index == 0)
+        y = paintHeaderBlock(painter);
+    y = paintTableHeader(painter, y);
+    QPen rule(QColor(0xbb, 0xbb, 0xbb));
+    rule.setWidthF(mm(0.1));
+    for (qsizetype i = page.firstRow; i < page.endRow; ++i) {
+        y = paintRow(painter, source_.row(i), y);
+        painter.setPen(rule);
+        painter.drawLine(QPointF(0, y), QPointF(area_.width(), y));
+        painter.setPen(Qt::black);
+    }
+    if (page.sums)
+        paintSums(painter, y);
+}
+
+double RowsReport::paintHeaderBlock(QPainter& painter) const {
+    const QFontMetricsF titleMetrics(title_);
+    const QFontMetricsF fm(body_);
+    painter.setFont(title_);
+    painter.drawText(QPointF(0, titleMetrics.ascent()), kTitle);
+    double y = titleMetrics.lineSpacing() * 1.6;
+    const QString period =
+        firstEnd_.isEmpty() ? QStringLiteral("—") : firstEnd_ + QStringLiteral(" ～ ") + lastEnd_;
+    const QStringList lines = {
+        QStringLiteral("DB: ") + source_.registerName,
+        QStringLiteral("期間（終了日時）: ") + period,
+        QStringLiteral("件数: %1件").arg(Totals::groupedDigits(source_.rowCount())),
+        QStringLiteral("作成日: ") + source_.madeAt.toString(QStringLiteral("yyyy/MM/dd HH:mm")),
+    };
+    painter.setFont(body_);
+    for (const QString& line : lines) {
+        painter.drawText(QPointF(0, y + fm.ascent()), line);
+        y += fm.lineSpacing();
+    }
+    return y + fm.lineSpacing();
+}
+
+qsizetype RowsReport::paintCells(QPainter& painter, const QStringList& texts, double y,
+                                 const QFont& font) const {
+    const QFontMetricsF fm(font);
+    painter.setFont(font);
+    qsizetype lineCount = 1;
+    for (size_t k = 0; k < columns_.size() && qsizetype(k) < texts.size(); ++k) {
+        const Column& c = columns_[k];
+        const QStringList lines = wrapped(texts[qsizetype(k)], font, c.width - 2 * kCellPad);
+        lineCount = std::max(lineCount, lines.size());
+        double baseline = y + kRowPad + fm.ascent();
+        for (const QString& line : lines) {
+            const double x =
+                c.amount ? c.left + c.width - kCellPad - fm.horizontalAdvance(line) : c.left + kCellPad;
+            painter.drawText(QPointF(x, baseline), line);
+            baseline += fm.lineSpacing();
+        }
+    }
+    return lineCount;
+}
+
+double RowsReport::paintTableHeader(QPainter& painter, double y) const {
+    QStringList captions;
+    for (const Column& c : columns_)
+        captions << c.caption;
+    paintCells(painter, captions, y, bold_);
+    y += tableHeaderHeight();
+    QPen line(Qt::black);
+    line.setWidthF(mm(0.2));
+    painter.setPen(line);
+    painter.drawLine(QPointF(0, y), QPointF(area_.width(), y));
+    painter.setPen(Qt::black);
+    return y;
+}
+
+double RowsReport::paintRow(QPainter& painter, const DBRecord& row, double y) const {
+    QStringList texts;
+    for (const Column& c : columns_)
+        texts << cellText(row, c);
+    const qsizetype lines = paintCells(painter, texts, y, body_);
+    return y + double(lines) * QFontMetricsF(body_).lineSpacing() + 2 * kRowPad;
+}
+
+void RowsReport::paintSums(QPainter& painter, double y) const {
+    QPen line(Qt::black);
+    line.setWidthF(mm(0.2));
+    painter.setPen(line);
+    y += mm(1);
+    painter.drawLine(QPointF(0, y), QPointF(area_.width(), y));
+    painter.setPen(Qt::black);
+    QStringList texts;
+    for (size_t k = 0; k < columns_.size(); ++k)
+        texts << (columns_[k].amount && columns_[k].source >= 0 ? Totals::groupedDigits(sums_[k])
+                                                                : QString());
+    texts[0] = kSumsCaption;
+    paintCells(painter, texts, y, bold_);
+    if (unreadable_ > 0) {
+        const QFontMetricsF fm(body_);
+        painter.setFont(body_);
+        painter.drawText(QPointF(kCellPad, y + tableHeaderHeight() + kRowPad + fm.ascent()),
+                         QStringLiteral("金額として読めない値 %1件は合計に含めていません。")
+                             .arg(Totals::groupedDigits(unreadable_)));
+    }
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "ReportSource.h"
+#include "SpendingSummary.h"
+
+#include <QFont>
+#include <QPageLayout>
+#include <QSizeF>
+
+#include <vector>
+
+class QPagedPaintDevice;
+class QPainter;
+class WorkerContext;
+
+// Progress reports of a long step, mapped onto a part [from, to] of the caller's range.
+struct ReportProgress {
+    WorkerContext* context = nullptr;
+    int from = 0;
+    int to = 1000;
+
+    void report(qsizetype done, qsizetype total) const;
+    bool cancelled() const;
+};
+
+// The report of a search's shown rows: a first page naming the register, the period and the
+// date made; one line per row (end time, auction ID, title, seller, the three amounts and their
+// total; long texts wrapped, never cut off); the sums of the amount columns; then the monthly
+// totals with their chart on pages of their own. Every page carries "n / N".
+//
+// layOut measures every row and breaks the pages (off the window's thread: no widget is
+// touched); paint draws them onto a PDF writer or a printer. All lengths are in dots of
+// kDotsPerInch, whatever the device's resolution.
+class RowsReport {
+public:
+    static constexpr int kDotsPerInch = 1200;
+
+    explicit RowsReport(ReportSource source);
+
+    // A4 portrait with the report's margins: what a new PDF or print job is set to.
+    static QPageLayout defaultPageLayout();
+
+    // Lays the rows out for a page area of that size (dots); false when cancelled.
+    bool layOut(QSizeF area, const ReportProgress& progress = {});
+    // Paints every page onto the device, laying the rows out again first when its page area is
+    // not the one laid out for. False when cancelled or when the device cannot be painted on.
+    bool paint(QPagedPaintDevice& device, const ReportProgress& progress = {});
+
+    int pageCount() const { return int(pages_.size()); }
+    const ReportSource& source() const { return source_; }
+    const SpendingSummary& summary() const { return summary_; }
+
+private:
+    struct Column {
+        int source = -1; // the column of the rows, -1 when the result has none
+        QString caption;
+        bool amount = false;
+        double left = 0;
+        double width = 0;
+    };
+    // What one page holds: rows [firstRow, endRow) of the report, the sums after them, and
+    // months [firstMonth, endMonth) of the monthly table (with the chart on the first of those
+    // pages).
+    struct Page {
+        qsizetype firstRow = 0;
+        qsizetype endRow = 0;
+        bool sums = false;
+        bool chart = false;
+        qsizetype firstMonth = 0;
+        qsizetype endMonth = 0;
+    };
+
+    void placeColumns();
+    QString cellText(const DBRecord& row, const Column& column) const;
+    double rowHeight(const DBRecord& row) const;
+    double headerBlockHeight() const;
+    double tableHeaderHeight() const;
+    double sumsHeight() const;
+
+    void paintPage(QPainter& painter, int index) const;
+    double paintHeaderBlock(QPainter& painter) const;
+    double paintTableHeader(QPainter& painter, double y) const;
+    double paintRow(QPainter& painter, const DBRecord& row, double y) const;
+    void paintSums(QPainter& painter, double y) const;
+    // Draws one line of the table from y down; the most lines a cell took.
+    qsizetype paintCells(QPainter& painter, const QStringList& texts, double y, const QFont& font) const;
+
+    ReportSource source_;
+    SpendingSummary summary_;
+    // The sums of the amount columns, in column order; unreadable values counted apart.
+    std::vector<qint64> sums_;
+    qsizetype unreadable_ = 0;
+    QString firstEnd_;
+    QString lastEnd_;
+
+    QSizeF area_;
+    QFont body_;
+    QFont bold_;
+    QFont title_;
+    std::vector<Column> columns_;
+    std::vector<Page> pages_;
+};

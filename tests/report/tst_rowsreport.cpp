@@ -1,0 +1,255 @@
+#include "DbMNG.h"
+#include "PdfText.h"
+#include "ReportPdf.h"
+#include "RowsReport.h"
+#include "TempDatabase.h"
+#include "UnderWine.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <atomic>
+
+namespace {
+
+// A register searched through the store: rows of (auction ID, title, seller, price, fee,
+// shipping, total, end time).
+struct Register {
+    TempDatabase db;
+    DbMNG store;
+    explicit Register(const QList<QStringList>& rows) {
+        db.createTable();
+        for (const QStringList& r : rows)
+            db.insertColumns(
+                {{0, r[0]}, {1, r[1]}, {2, r[2]}, {3, r[3]}, {4, r[4]}, {5, r[5]}, {6, r[6]}, {11, r[7]}});
+        store.setDbFilePath(db.path());
+        store.setCommand({QStringLiteral("SELECT * FROM GAVELO ORDER BY AUCTIONID"), {}});
+        if (!store.searchDB())
+            qFatal("search failed");
+    }
+    ReportSource source(Permutation order = {}) const {
+        return {QStringLiteral("2015年.gvb"), QDateTime(QDate(2026, 12, 20), QTime(9, 30)),
+                store.getColList(), store.sharedList(), std::move(order)};
+    }
+};
+
+QList<QStringList> numberedRows(int n) {
+    QList<QStringList> rows;
+    for (int i = 0; i < n; ++i)
+        rows << QStringList{QStringLiteral("x%1").arg(i, 4, 10, QLatin1Char('0')),
+                            QStringLiteral("商品その%1").arg(i),
+                            QStringLiteral("seller%1").arg(i % 7),
+                            QString::number(1000 + i),
+                            QStringLiteral("100"),
+                            QStringLiteral("500"),
+                            QString::number(1600 + i),
+                            QStringLiteral("2015/%1/10 21:00").arg(i % 12 + 1, 2, 10, QLatin1Char('0'))};
+    return rows;
+}
+
+QString toolOutput(const QString& tool, const QStringList& arguments) {
+    QProcess p;
+    p.start(tool, arguments);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        qFatal("%s failed", qPrintable(tool));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Stops the work once the report has gone past a given progress value.
+class CancelAfter : public WorkerContext {
+public:
+    explicit CancelAfter(int value) : limit_(value) {}
+    void reportProgress(int value) override {
+        if (value >= limit_)
+            cancelled_ = true;
+        last_ = value;
+    }
+    bool cancellationPending() const override { return cancelled_; }
+    int last() const { return last_; }
+
+private:
+    int limit_;
+    std::atomic<bool> cancelled_ = false;
+    int last_ = -1;
+};
+
+} // namespace
+
+class TestRowsReport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        if (!runsUnderWine() && QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QFAIL("pdftotext is missing (poppler-utils, scripts/packages.sh)");
+    }
+
+    // The first page names the register, the period and the date made; every row follows in the
+    // order shown with its amounts grouped, then the sums and the monthly table.
+    void listsTheShownRowsInTheirOrder() {
+        if (runsUnderWine())
+            QSKIP("the PDF is read back with poppler, a Linux program");
+        const Register r({{"b1", "腕時計", "tokyo_shop", "12000", "315", "800", "13115", "2015/03/02 21:00"},
+                          {"a2", "万年筆", "osaka", "1500000", "", "1200", "1501200", "2015/01/15 22:10"},
+                          {"c3", "古書", "nagoya", "(500)", "0", "0", "-500", "2015/05/30 08:05"}});
+        // Shown: c3, a2, b1 (the search read a2, b1, c3).
+        const QString path = r.db.folder() + QStringLiteral("/report.pdf");
+        QVERIFY(ReportPdf::write(path, r.source({2, 0, 1})).isDone());
+        const QString text = pdfText(path, {QStringLiteral("-layout")});
+
+        for (const char* expected : {"落札記録レポート", "2015年.gvb", "2026/12/20 09:30", "3件"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+        // The face draws the wave dash and the full-width tilde alike; either may come back.
+        QVERIFY(
+            text.contains(QRegularExpression(QStringLiteral("2015/01/15 22:10 [～〜~] 2015/05/30 08:05"))));
+        const qsizetype c3 = text.indexOf(QStringLiteral("c3")), a2 = text.indexOf(QStringLiteral("a2")),
+                        b1 = text.indexOf(QStringLiteral("b1"));
+        QVERIFY(c3 >= 0 && c3 < a2 && a2 < b1);
+        // One line per row: the end time, ID, title, seller, amounts grouped, right-aligned.
+        QVERIFY(text.contains(QRegularExpression(
+            QStringLiteral("2015/01/15 22:10\\s+a2\\s+万年筆\\s+osaka\\s+1,500,000\\s+1,200\\s+1,501,200"))));
+        QVERIFY(
+            text.contains(QRegularExpression(QStringLiteral("古書\\s+nagoya\\s+-500\\s+0\\s+0\\s+-500"))));
+        QVERIFY(text.contains(
+            QRegularExpression(QStringLiteral("合計\\s+1,511,500\\s+315\\s+2,000\\s+1,513,815"))));
+        // The monthly table, January to May with the empty months.
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("2015/01\\s+1\\s+1,501,200円"))));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("2015/02\\s+0\\s+0円"))));
+        QVERIFY(text.contains(QString::fromUtf8(MonthlyChartTitle())));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b1 ?/ ?2\\b"))));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b2 ?/ ?2\\b"))));
+    }
+
+    // A report of many rows: each row once, the pages numbered "n / N" to the true page count,
+    // the monthly figures on the last pages only.
+    void numbersEveryPage() {
+        if (runsUnderWine())
+            QSKIP("the PDF is read back with poppler, a Linux program");
+        const Register r(numberedRows(300));
+        const QString path = r.db.folder() + QStringLiteral("/many.pdf");
+        QVERIFY(ReportPdf::write(path, r.source()).isDone());
+        const QString info = toolOutput(QStringLiteral("pdfinfo"), {path});
+        const QRegularExpressionMatch pages =
+            QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+        QVERIFY(pages.hasMatch());
+        const int n = pages.captured(1).toInt();
+        QVERIFY(n >= 4);
+        QVERIFY(info.contains(QStringLiteral("A4")) || info.contains(QStringLiteral("595.276 x 841.89")));
+
+        const QString text = pdfText(path);
+        for (int page = 1; page <= n; ++page)
+            QVERIFY2(
+                text.contains(QRegularExpression(QStringLiteral("(^|\\n)%1 ?/ ?%2\\n").arg(page).arg(n))),
+                qPrintable(QString::number(page)));
+        for (int i = 0; i < 300; ++i)
+            QCOMPARE(text.count(QStringLiteral("x%1").arg(i, 4, 10, QLatin1Char('0'))), 1);
+        // The chart's page is the first after the rows.
+        const QString lastPage = pdfText(
+            path, {QStringLiteral("-f"), QString::number(n), QStringLiteral("-l"), QString::number(n)});
+        QVERIFY(lastPage.contains(QStringLiteral("2015/12")));
+        QVERIFY(!lastPage.contains(QStringLiteral("x0299")));
+    }
+
+    // A long title is wrapped within its column, every character kept; the Japanese face is
+    // embedded; nothing is drawn in the page's right margin.
+    void wrapsLongTextsWithinThePage() {
+        if (runsUnderWine())
+            QSKIP("the PDF is read back with poppler, a Linux program");
+        const QString title =
+            QStringLiteral("限定モデル").repeated(12) + QStringLiteral("ABCDEFGHIJ").repeated(8);
+        const Register r({{"long1", title, "averyveryverylongsellername", "3000", "100", "200", "3300",
+                           "2016/02/01 12:00"}});
+        const QString path = r.db.folder() + QStringLiteral("/long.pdf");
+        QVERIFY(ReportPdf::write(path, r.source()).isDone());
+
+        QString text = pdfText(path, {QStringLiteral("-raw")});
+        text.remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY(text.contains(title));
+        QVERIFY(text.contains(QStringLiteral("averyveryverylongsellername")));
+
+        const QString fonts = toolOutput(QStringLiteral("pdffonts"), {path});
+        const QStringList faces =
+            fonts.split(QLatin1Char('\n')).mid(2).filter(QRegularExpression(QStringLiteral("\\S")));
+        QVERIFY(!faces.isEmpty());
+        for (const QString& face : faces)
+            QVERIFY2(face.contains(QRegularExpression(QStringLiteral("\\byes\\s+(yes|no)\\s+yes\\b"))),
+                     qPrintable(face));
+
+        // The first page as a picture at 50 dpi: A4 portrait, and ink only within the margins.
+        const QString prefix = r.db.folder() + QStringLiteral("/page");
+        toolOutput(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-f"), QStringLiteral("1"),
+                    QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), path, prefix});
+        const QImage page(prefix + QStringLiteral("-1.png"));
+        QVERIFY(!page.isNull());
+        QVERIFY(qAbs(double(page.height()) / page.width() - 297.0 / 210.0) < 0.01);
+        const int margin = int(12 / 25.4 * 50) - 2;
+        int inkInside = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const bool dark = qGray(page.pixel(x, y)) < 160;
+                if (x >= page.width() - margin)
+                    QVERIFY2(!dark, qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
+                else if (dark)
+                    ++inkInside;
+            }
+        QVERIFY(inkInside > 1000);
+    }
+
+    // A cancelled report leaves no file, and leaves a file already at the path as it was.
+    void cancelLeavesThePathAsItWas_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("no file yet") << false;
+        QTest::newRow("an older report") << true;
+    }
+    void cancelLeavesThePathAsItWas() {
+        QFETCH(bool, existing);
+        const Register r(numberedRows(400));
+        const QString path = r.db.folder() + QStringLiteral("/cancelled.pdf");
+        if (existing) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("older report");
+        }
+        CancelAfter context(ReportPdf::kProgressEnd / 2 + 50);
+        QVERIFY(ReportPdf::write(path, r.source(), &context).isCancelled());
+        QVERIFY(context.last() < ReportPdf::kProgressEnd);
+        QCOMPARE(QFileInfo::exists(path), existing);
+        if (existing) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("older report"));
+        }
+        QCOMPARE(QDir(r.db.folder()).entryList({QStringLiteral("*.pdf*")}, QDir::Files).size(),
+                 existing ? 1 : 0);
+    }
+
+    void unwritablePathIsAnError() {
+        const Register r(numberedRows(2));
+        const WorkResult result =
+            ReportPdf::write(r.db.folder() + QStringLiteral("/missing/folder/report.pdf"), r.source());
+        QVERIFY(result.isError());
+        QVERIFY(!result.message.isEmpty());
+    }
+
+    // The report of some of the rows (a narrowed list) sums and counts those rows only.
+    void reportsOnlyTheShownRows() {
+        const Register r(numberedRows(24));
+        RowsReport report(r.source({0, 12}));
+        QCOMPARE(report.summary().rows, 2);
+        QCOMPARE(report.summary().total, 1600 + 1612);
+        QCOMPARE(report.summary().months.size(), size_t(1));
+        QVERIFY(report.layOut(RowsReport::defaultPageLayout().paintRect(QPageLayout::Inch).size() *
+                              RowsReport::kDotsPerInch));
+        // The rows' page, then the monthly page.
+        QCOMPARE(report.pageCount(), 2);
+    }
+
+private:
+    static const char* MonthlyChartTitle() { return "月別の支出"; }
+};
+
+QTEST_MAIN(TestRowsReport)
+#include "tst_rowsreport.moc"

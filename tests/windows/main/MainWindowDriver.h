@@ -1,0 +1,82 @@
+#pragma once
+
+#include "ExchangeTask.h"
+#include "GV000000.h"
+#include "GV000200.h"
+#include "RecordingDialogs.h"
+#include "TempDatabase.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTableView>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+// Driving the main window as a user does: its commands, a search through its form, its
+// background work waited for or held.
+inline QAction* action(const GV000000& w, const char* name) {
+    QAction* a = w.findChild<QAction*>(QLatin1String(name));
+    if (!a)
+        qFatal("no action %s", name);
+    return a;
+}
+
+inline bool waitIdle(const GV000000& w) {
+    return QTest::qWaitFor([&] { return !w.exchangeTask()->isBusy(); }, 60000);
+}
+
+// The auction IDs of the list's rows, as shown.
+inline QStringList shownIds(const GV000000& w) {
+    const QAbstractItemModel* list = w.resultList()->model();
+    QStringList ids;
+    for (int r = 0; r < list->rowCount(); ++r)
+        ids << list->index(r, 0).data().toString();
+    return ids;
+}
+
+// A search over the whole file, run through the window's own command and waited for.
+inline void searchAll(GV000000& w) {
+    QSignalSpy finished(&w, &GV000000::searchFinished);
+    QTimer::singleShot(
+        0, &w, [&w] { w.searchForm()->findChild<QPushButton*>(QStringLiteral("decideButton"))->click(); });
+    action(w, "searchAction")->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return finished.count() > 0; }, 60000));
+}
+
+// The main window over a register of that many synthetic rows.
+struct RegisterWindow {
+    TempDatabase db;
+    RecordingDialogs dialogs;
+    GV000000 w;
+
+    explicit RegisterWindow(int rows) : w(QStringList{fill(db, rows)}) {}
+    static QString fill(const TempDatabase& db, int rows) {
+        db.createTable();
+        db.insertSyntheticRows(rows);
+        return db.path();
+    }
+};
+
+// Holds every piece of work at its start until it is cancelled or let go, so that what the
+// test does meanwhile meets running work however fast the machine writes.
+class HeldWork {
+public:
+    HeldWork() {
+        ExchangeTask::setStartGateForTesting([released = released_](WorkerContext& context) {
+            while (!*released && !context.cancellationPending())
+                QThread::msleep(1);
+        });
+    }
+    ~HeldWork() {
+        letGo();
+        ExchangeTask::setStartGateForTesting({});
+    }
+    void letGo() { *released_ = true; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> released_ = std::make_shared<std::atomic<bool>>(false);
+};

@@ -1,0 +1,160 @@
+#include "ChildLookup.h"
+#include "GV000300.h"
+#include "MainWindowDriver.h"
+#include "Settings.h"
+#include "PdfText.h"
+#include "UnderWine.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTableView>
+
+namespace {
+
+QString status(const GV000000& w) {
+    return child<QLabel>(w, "statusLabel")->text();
+}
+QString total(const GV000000& w) {
+    return child<QLabel>(w, "totalLabel")->text();
+}
+QLineEdit* filterBox(const GV000000& w) {
+    return child<QLineEdit>(w, "quickFilter");
+}
+// Four items: two watches, a camera and a pen, with their totals.
+struct FilterWindow {
+    TempDatabase db;
+    RecordingDialogs dialogs;
+    GV000000 w;
+    FilterWindow() : w(QStringList{fill(db)}) {
+        w.show();
+        searchAll(w);
+        // The hidden search form stays the active window offscreen; the user is back at the list.
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &w; }));
+    }
+    static QString fill(const TempDatabase& db) {
+        db.createTable();
+        // Listed newest first: a1 .. a4.
+        const auto row = [&](const char* id, const char* title, const char* total, const char* note,
+                             const char* end) {
+            db.insertColumns({{0, id}, {1, title}, {6, total}, {16, note}, {11, end}});
+        };
+        row("a1", "腕時計 セイコー", "10000", "", "2015/03/14 10:00");
+        row("a2", "カメラ", "20000", "ﾄｹｲ店で購入", "2015/03/13 10:00");
+        row("a3", "懐中時計", "3000", "", "2015/03/12 10:00");
+        row("a4", "万年筆", "500", "", "2015/03/11 10:00");
+        return db.path();
+    }
+};
+
+} // namespace
+
+class TestQuickFilter : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // Each test starts with the list as a new user sees it: no remembered sort or columns.
+    void init() { QSettings(Settings::filePath(), QSettings::NativeFormat).remove("window"); }
+
+    // Typing narrows the list at once; the status bar counts the shown rows of all and sums
+    // what is shown; Esc in the box shows every row again.
+    void narrowsAsTheUserTypes() {
+        FilterWindow f;
+        auto& w = f.w;
+        QCOMPARE(status(w), QStringLiteral("4件"));
+        QTest::keyClick(w.resultList(), Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(filterBox(w)->hasFocus());
+
+        QTest::keyClicks(filterBox(w), QStringLiteral("A3"));
+        QCOMPARE(shownIds(w), QStringList{"a3"});
+        QCOMPARE(status(w), QStringLiteral("1 / 4 件"));
+        // Japanese text comes through the input method: a whole word at a time.
+        filterBox(w)->setText(QStringLiteral("時計"));
+        QCOMPARE(shownIds(w), (QStringList{"a1", "a3"}));
+        QCOMPARE(status(w), QStringLiteral("2 / 4 件"));
+        QCOMPARE(total(w), QStringLiteral("総計 13,000円"));
+
+        // Several words, full-width blank, katakana typed for hiragana in the notes.
+        filterBox(w)->setText(QStringLiteral("とけい　店"));
+        QCOMPARE(shownIds(w), QStringList{"a2"});
+        QCOMPARE(total(w), QStringLiteral("総計 20,000円"));
+
+        filterBox(w)->setText(QStringLiteral("ないもの"));
+        QCOMPARE(shownIds(w), QStringList{});
+        QCOMPARE(status(w), QStringLiteral("0 / 4 件"));
+
+        QTest::keyClick(filterBox(w), Qt::Key_Escape);
+        QVERIFY(filterBox(w)->text().isEmpty());
+        QCOMPARE(shownIds(w).size(), 4);
+        QCOMPARE(status(w), QStringLiteral("4件"));
+        QCOMPARE(total(w), QStringLiteral("総計 33,500円"));
+    }
+
+    // A header click orders the filtered rows among themselves; a new search is filtered too.
+    void sortAndSearchKeepTheFilter() {
+        FilterWindow f;
+        auto& w = f.w;
+        filterBox(w)->setText(QStringLiteral("時計"));
+        QSignalSpy sorted(w.resultList()->model(), &QAbstractItemModel::modelReset);
+        w.resultList()->horizontalHeader()->sectionClicked(6); // 総計, ascending
+        QVERIFY(QTest::qWaitFor([&] { return sorted.count() > 0; }, 10000));
+        QCOMPARE(shownIds(w), (QStringList{"a3", "a1"}));
+
+        f.db.insertColumns({{0, "a5"}, {1, "目覚まし時計"}, {6, "700"}, {11, "2015/03/10 10:00"}});
+        QSignalSpy searched(&w, &GV000000::searchFinished);
+        action(w, "refreshAction")->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return searched.count() > 0; }, 10000));
+        QCOMPARE(shownIds(w), (QStringList{"a5", "a3", "a1"}));
+        QCOMPARE(status(w), QStringLiteral("3 / 5 件"));
+    }
+
+    // The CSV export, the report and the summary take the rows the filter shows, not every row.
+    void exportAndSummaryFollowTheFilter() {
+        FilterWindow f;
+        auto& [db, dialogs, w] = f;
+        filterBox(w)->setText(QStringLiteral("時計"));
+
+        const QString csv = db.folder() + QStringLiteral("/out.csv");
+        dialogs.answerFileDialogs({csv});
+        action(w, "csvAction")->trigger();
+        QVERIFY(waitIdle(w));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 4); // header, two rows, the empty piece after the last line break
+        const QStringList shown = shownIds(w);
+        QCOMPARE(shown.size(), 2);
+        // In the order shown (a sort the window remembers from an earlier test may have set it).
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(lines[i + 1].startsWith('"' + shown[i].toLatin1() + '"'));
+
+        const QString pdf = db.folder() + QStringLiteral("/report.pdf");
+        dialogs.answerFileDialogs({pdf});
+        action(w, "reportPdfAction")->trigger();
+        QVERIFY(waitIdle(w));
+        QVERIFY(QFileInfo::exists(pdf));
+        if (!runsUnderWine()) { // poppler is a Linux program
+            const QString text = pdfText(pdf);
+            QVERIFY(text.contains(QStringLiteral("a1")) && text.contains(QStringLiteral("a3")));
+            QVERIFY(!text.contains(QStringLiteral("a2")) && !text.contains(QStringLiteral("a4")));
+        }
+
+        bool seen = false;
+        QTimer::singleShot(0, &w, [&] {
+            auto* summary = qobject_cast<GV000300*>(QApplication::activeModalWidget());
+            QVERIFY(summary);
+            QVERIFY(child<QLabel>(*summary, "overviewLabel")
+                        ->text()
+                        .startsWith(QStringLiteral("2件　総計 13,000円")));
+            seen = true;
+            summary->accept();
+        });
+        action(w, "summaryAction")->trigger();
+        QVERIFY(seen);
+    }
+};
+
+QTEST_MAIN(TestQuickFilter)
+#include "tst_quickfilter.moc"

@@ -1,0 +1,142 @@
+#include "MainWindowDriver.h"
+#include "Settings.h"
+#include "PdfText.h"
+#include "ReportCommands.h"
+#include "UnderWine.h"
+#include "WorkProgressDialog.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QSettings>
+#include <QTableView>
+
+#ifdef GAVELO_HAS_PRINT_SUPPORT
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#endif
+
+namespace {
+
+// The IDs "idN" found in a report's text, in reading order.
+QStringList reportedIds(const QString& text) {
+    QStringList ids;
+    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("\\bid\\d+\\b")).globalMatch(text);
+    while (it.hasNext())
+        ids << it.next().captured();
+    return ids;
+}
+
+} // namespace
+
+class TestReportCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // Each test starts with the list as a new user sees it: no remembered sort or columns.
+    void init() { QSettings(Settings::filePath(), QSettings::NativeFormat).remove("window"); }
+
+    // The report lists the rows as the list shows them, after a header click put them in
+    // another order; the file is proposed beside the register.
+    void pdfFollowsTheShownOrder() {
+        RegisterWindow r(60);
+        auto& [db, dialogs, w] = r;
+        searchAll(w);
+        QSignalSpy sorted(w.resultList()->model(), &QAbstractItemModel::layoutChanged);
+        w.resultList()->horizontalHeader()->sectionClicked(3); // 落札価格
+        QVERIFY(QTest::qWaitFor([&] { return sorted.count() > 0; }, 60000));
+        const QStringList shown = shownIds(w);
+        QCOMPARE(shown.size(), 60);
+
+        const QString pdf = db.folder() + QStringLiteral("/register_レポート.pdf");
+        dialogs.answerFileDialogs({db.folder() + QStringLiteral("/register_レポート")});
+        action(w, "reportPdfAction")->trigger();
+        QVERIFY(waitIdle(w));
+        QCOMPARE(dialogs.fileDialogs.size(), 1);
+        QCOMPARE(dialogs.fileDialogs.first().kind, FileDialogRequest::Kind::Save);
+        QCOMPARE(QDir::cleanPath(dialogs.fileDialogs.first().initialPath), pdf);
+        QCOMPARE(dialogs.lastMessage().text,
+                 QStringLiteral("レポートを出力しました。\n") + QDir::toNativeSeparators(pdf));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        if (runsUnderWine())
+            return; // poppler is a Linux program
+        QCOMPARE(reportedIds(pdfText(pdf)), shown);
+    }
+
+    // The work runs behind a progress dialog that leaves the window usable; a cancel writes no
+    // file and says nothing.
+    void cancelWritesNothing() {
+        RegisterWindow r(2000);
+        auto& [db, dialogs, w] = r;
+        searchAll(w);
+        auto held = std::make_unique<HeldWork>();
+        dialogs.answerFileDialogs({db.folder() + QStringLiteral("/r.pdf")});
+        action(w, "reportPdfAction")->trigger();
+        ExchangeTask& task = *w.exchangeTask();
+        QVERIFY(task.isBusy());
+        WorkProgressDialog* progress = task.dialog();
+        QVERIFY(progress && progress->isVisible() && !progress->isModal());
+        QCOMPARE(progress->windowTitle(), QStringLiteral("レポート出力"));
+        progress->cancelButton()->click();
+        QVERIFY(waitIdle(w));
+        QVERIFY(dialogs.messages.isEmpty());
+        QCOMPARE(QDir(db.folder()).entryList(QDir::Files), QStringList{QStringLiteral("register.gvb")});
+    }
+
+    // Before any search there is nothing to report: the user is told so and no file is asked for.
+    void nothingToReportBeforeASearch_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("PDF") << QStringLiteral("reportPdfAction");
+        QTest::newRow("印刷") << QStringLiteral("printAction");
+    }
+    void nothingToReportBeforeASearch() {
+        QFETCH(QString, command);
+        RegisterWindow r(5);
+        action(r.w, qPrintable(command))->trigger();
+        if (command == QLatin1String("printAction") && !ReportCommands::canPrint()) {
+            QVERIFY(r.dialogs.lastMessage().text.contains(QStringLiteral("PDFに出力")));
+            return;
+        }
+        QVERIFY(!r.w.exchangeTask()->isBusy());
+        QVERIFY(r.dialogs.fileDialogs.isEmpty());
+        QCOMPARE(r.dialogs.lastMessage().text,
+                 QStringLiteral("レポートに出力する行がありません。\n検索してから実行してください。"));
+    }
+
+    // Ctrl+P lays the rows out in the background and then previews every page of the report.
+    void printShowsThePreview() {
+#ifndef GAVELO_HAS_PRINT_SUPPORT
+        QSKIP("this build has no print support");
+#else
+        RegisterWindow r(300);
+        auto& [db, dialogs, w] = r;
+        searchAll(w);
+        QCOMPARE(action(w, "printAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        int pages = -1;
+        QString title;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            if (!preview)
+                return;
+            auto* view = preview->findChild<QPrintPreviewWidget*>();
+            if (!view || view->pageCount() == 0)
+                return;
+            pages = view->pageCount();
+            title = preview->windowTitle();
+            preview->reject();
+        });
+        poll.start(20);
+        action(w, "printAction")->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return pages >= 0; }, 60000));
+        QVERIFY(waitIdle(w));
+        QCOMPARE(title, QStringLiteral("印刷プレビュー"));
+        // 300 rows take several pages; the monthly figures one more.
+        QVERIFY2(pages >= 4, qPrintable(QString::number(pages)));
+        QVERIFY(dialogs.messages.isEmpty());
+#endif
+    }
+};
+
+QTEST_MAIN(TestReportCommands)
+#include "tst_reportcommands.moc"

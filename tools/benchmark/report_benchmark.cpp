@@ -1,0 +1,58 @@
+#include "report_benchmark.h"
+
+#include "DbMNG.h"
+#include "ReportPdf.h"
+#include "RowsReport.h"
+#include "synthetic_register.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <numeric>
+
+namespace {
+
+// Writes the report of the first rows and prints its figures with that suffix.
+void timeReport(const DbMNG& store, qsizetype rows, const char* suffix) {
+    QTemporaryDir dir;
+    const QString pdf = QDir(dir.path()).filePath(QStringLiteral("report.pdf"));
+    ReportSource source{QStringLiteral("bench.gvb"),
+                        QDateTime::currentDateTime(),
+                        store.getColList(),
+                        store.sharedList(),
+                        {}};
+    if (rows < qsizetype(store.getList().size())) {
+        source.order.resize(size_t(rows));
+        std::iota(source.order.begin(), source.order.end(), 0u);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const WorkResult result = ReportPdf::write(pdf, source);
+    const double elapsed = double(timer.elapsed());
+    if (!result.isDone()) {
+        qWarning("report failed: %s", qPrintable(result.message));
+        return;
+    }
+    const QByteArray name = QByteArray("report_pdf_time") + suffix;
+    printFigure(name.constData(), elapsed, "ms");
+    printFigure((QByteArray("report_pdf_size") + suffix).constData(),
+                double(QFileInfo(pdf).size()) / 1024.0 / 1024.0, "MiB");
+}
+
+} // namespace
+
+void runReportBenchmark(const QString& path) {
+    DbMNG store;
+    store.setDbFilePath(path);
+    store.setCommand({QStringLiteral("SELECT * FROM GAVELO ORDER BY ENDTIME DESC"), {}});
+    if (!store.searchDB()) {
+        qWarning("search failed");
+        return;
+    }
+    const qsizetype n = qsizetype(store.getList().size());
+    if (n > 10000)
+        timeReport(store, 10000, "_10k");
+    timeReport(store, n, "");
+}
