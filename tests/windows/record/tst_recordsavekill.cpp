@@ -1,4 +1,5 @@
 #include "DbMNG.h"
+#include "KillSelf.h"
 #include "PictureIntent.h"
 #include "RecordSave.h"
 #include "TempDatabase.h"
@@ -8,8 +9,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QtTest>
-
-#include <cstdlib>
 
 // A save killed at any of its steps leaves the register with the old row and its files, or the
 // new row and its files; what the killed save wrote and no row names goes at the next save.
@@ -27,7 +26,7 @@ int runChild(const QString& dbPath, int stopAt) {
     int steps = 0;
     save.setStepHook([&](const QString&) {
         if (++steps == stopAt)
-            std::_Exit(9);
+            killSelf();
     });
     Gavelord record;
     record.setAuctionID(QStringLiteral("r1"));
