@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace {
 
@@ -51,6 +52,21 @@ bool buildTable(const QString& path, QString* error) {
     return true;
 }
 
+// Removes what an earlier creation of the same name left when it was stopped before its rename:
+// files named as create() names its building file (and their journals). They were never a
+// register, and no row names them.
+void removeLeftovers(const QString& path) {
+    const QFileInfo target(path);
+    static const QRegularExpression building(QStringLiteral("\\.new-[0-9a-f]{8}(-journal)?$"));
+    const QString prefix = target.fileName();
+    const QDir folder = target.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.size() > prefix.size() && name.startsWith(prefix) &&
+            building.match(name.mid(prefix.size())).capturedStart() == 0)
+            QFile::remove(folder.filePath(name));
+    }
+}
+
 } // namespace
 
 NewRegister::Outcome NewRegister::create(const QString& path, QString* error) {
@@ -60,6 +76,7 @@ NewRegister::Outcome NewRegister::create(const QString& path, QString* error) {
         if (exists(path + QLatin1String(suffix)))
             return Outcome::StaleJournal;
 
+    removeLeftovers(path);
     // A name of its own beside the target, on the same file system, so that the rename below is
     // one step. SQLite makes the file.
     QString building;

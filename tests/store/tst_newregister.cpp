@@ -145,8 +145,33 @@ private slots:
                 QCOMPARE(schemaOf(path), whole);
                 ++complete;
             }
+            // What the killed creation left goes when that name is made again.
+            for (const QString& name : QDir(folder).entryList({"*.gvb.new-*"}, QDir::Files)) {
+                const QString target = folder + '/' + name.left(name.indexOf(".new-"));
+                if (!QFile::exists(target))
+                    QCOMPARE(NewRegister::create(target), NewRegister::Outcome::Created);
+            }
+            QCOMPARE(QDir(folder).entryList({"*.new-*"}, QDir::Files), QStringList());
         }
         QVERIFY(complete > 0);
+    }
+
+    // Only the names a creation builds under are taken for its leftovers.
+    void leftoversOfAStoppedCreationGo() {
+        TempDatabase db;
+        const QStringList leftovers{"register.gvb.new-0123abcd", "register.gvb.new-0123abcd-journal"};
+        const QStringList kept{"register.gvb.new-notes.txt", "other.gvb.new-0123abcd",
+                               "register.gvb.new-0123abcd.bak"};
+        for (const QString& name : leftovers + kept) {
+            QFile file(db.folder() + '/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        QCOMPARE(NewRegister::create(db.path()), NewRegister::Outcome::Created);
+        QStringList expected = kept;
+        expected << "register.gvb";
+        expected.sort();
+        QCOMPARE(QDir(db.folder()).entryList(QDir::Files, QDir::Name), expected);
     }
 };
 
