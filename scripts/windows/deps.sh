@@ -55,17 +55,15 @@ gavelo_logged() {
 # Makes sure Qt for Windows is built and prints its prefix. The source is the host Qt's own
 # version when the archive serves it (the cross build runs the host's tools), else the newest it
 # serves; the prefix is named by the version actually built.
+gavelo_qt_stamp() { echo "$(gavelo_windows_prefix_for "$1")/.stamp-qtbase"; }
+
 build_windows_qt() {
-    local version prefix src
-    while true; do
-        version=$(gavelo_resolve_source qt6-base "$GAVELO_WINDOWS_SRC" qt6-base-dev) || return 1
-        prefix=$(gavelo_windows_prefix_for "$version")
-        [ -f "$prefix/.stamp-qtbase" ] && { echo "$prefix"; return 0; }
-        local status=0
-        src=$(fetch_source qt6-base "$GAVELO_WINDOWS_SRC" "$version") || status=$?
-        [ $status -eq 0 ] && break
-        [ $status -eq 2 ] || return 1
-    done
+    local version src prefix
+    read -r version src < <(fetch_resolved_source qt6-base "$GAVELO_WINDOWS_SRC" qt6-base-dev gavelo_qt_stamp) ||
+        return 1
+    [ -n "$version" ] || return 1
+    prefix=$(gavelo_windows_prefix_for "$version")
+    [ "$src" = - ] && { echo "$prefix"; return 0; }
     # One build folder per Qt version: a run that stopped half-way, or one with other options,
     # left its objects there, and ninja builds only what is missing or changed.
     local build=${GAVELO_QT_BUILD_DIR:-$GAVELO_WINDOWS_CACHE/build/qtbase-$(echo "$version" | tr ':~' '__')}
@@ -85,22 +83,6 @@ build_windows_qt() {
     echo "Qt for Windows built in $((SECONDS - start)) s" >&2
     date -u +%FT%TZ >"$prefix/.stamp-qtbase"
     echo "$prefix"
-}
-
-# Resolves package $1's source for the installed binary package $2 (without downloading) and,
-# unless $3 says that version is built already, fetches it. Prints "version tree" (tree empty
-# when built), falling back to an older served version when a download fails.
-gavelo_source_for_stamp() {
-    local package=$1 binary=$2 stamp_of=$3
-    local version src
-    while true; do
-        version=$(gavelo_resolve_source "$package" "$GAVELO_WINDOWS_SRC" "$binary") || return 1
-        [ -f "$("$stamp_of" "$version")" ] && { echo "$version -"; return 0; }
-        local status=0
-        src=$(fetch_source "$package" "$GAVELO_WINDOWS_SRC" "$version") || status=$?
-        [ $status -eq 0 ] && { echo "$version $src"; return 0; }
-        [ $status -eq 2 ] || return 1
-    done
 }
 
 # Runs a CMake project's configure, build and install for Windows into $prefix.
@@ -131,7 +113,7 @@ build_windows_sqlite() {
     local prefix=$1
     local version src
     GAVELO_PREFIX=$prefix
-    read -r version src < <(gavelo_source_for_stamp sqlite3 libsqlite3-dev gavelo_sqlite_stamp) || return 1
+    read -r version src < <(fetch_resolved_source sqlite3 "$GAVELO_WINDOWS_SRC" libsqlite3-dev gavelo_sqlite_stamp) || return 1
     [ -n "$version" ] || return 1
     [ "$src" = - ] && return 0
     local build="$GAVELO_WINDOWS_CACHE/build/sqlite3"
@@ -160,10 +142,10 @@ build_windows_libzip() {
     local prefix=$1
     local zlib_version libzip_version zlib_src libzip_src
     GAVELO_PREFIX=$prefix
-    read -r zlib_version zlib_src < <(gavelo_source_for_stamp zlib zlib1g-dev gavelo_zlib_stamp) || return 1
+    read -r zlib_version zlib_src < <(fetch_resolved_source zlib "$GAVELO_WINDOWS_SRC" zlib1g-dev gavelo_zlib_stamp) || return 1
     [ -n "$zlib_version" ] || return 1
     GAVELO_ZLIB_VERSION=$zlib_version
-    read -r libzip_version libzip_src < <(gavelo_source_for_stamp libzip libzip-dev gavelo_libzip_stamp) || return 1
+    read -r libzip_version libzip_src < <(fetch_resolved_source libzip "$GAVELO_WINDOWS_SRC" libzip-dev gavelo_libzip_stamp) || return 1
     [ -n "$libzip_version" ] || return 1
     [ "$libzip_src" = - ] && [ "$zlib_src" = - ] && return 0
     # Either changed: both are built again, zlib being linked into libzip.

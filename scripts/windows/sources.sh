@@ -194,13 +194,18 @@ fetch_source() {
     find "$dir" -mindepth 1 -maxdepth 1 -type d -name "${package}-*" | head -n1
 }
 
-# Resolves and fetches package $1's source under $2 for the installed binary package $3,
-# moving on to an older served version when a download fails. Prints "version tree".
+# Resolves and fetches package $1's source under $2 for the installed binary package $3, moving
+# on to an older served version when the archive does not serve one. Prints "version tree". When
+# a function $4 is given, it names a stamp file for a version: a version whose stamp exists is
+# built already and not fetched ("version -").
 fetch_resolved_source() {
-    local package=$1 into=$2 binary=${3:-}
-    local version tree
-    local status
+    local package=$1 into=$2 binary=${3:-} stamp_of=${4:-}
+    local version tree status
     while version=$(gavelo_resolve_source "$package" "$into" "$binary"); do
+        if [ -n "$stamp_of" ] && [ -f "$("$stamp_of" "$version")" ]; then
+            echo "$version -"
+            return 0
+        fi
         status=0
         tree=$(fetch_source "$package" "$into" "$version") || status=$?
         [ $status -eq 0 ] && { echo "$version $tree"; return 0; }

@@ -66,6 +66,15 @@ read -r version tree < <(fetch_resolved_source libzip "$work/src" libzip-dev 2>/
 check "rebuild fetches that version" "1.7.3-1" "$version"
 check "rebuild's tree holds it" "1.7.3-1" "$(cat "$tree/VERSION")"
 
+# A version built already (its stamp is there) is resolved but not fetched.
+stamp_of() { echo "$work/stamp-$1"; }
+: >"$work/downloads"
+touch "$work/stamp-1.7.3-1"
+read -r version tree < <(fetch_resolved_source libzip "$work/src" libzip-dev stamp_of 2>/dev/null)
+check "a built version is not fetched again" "1.7.3-1 -" "$version $tree"
+check "and nothing is downloaded for it" "" "$(cat "$work/downloads")"
+rm -f "$work/stamp-1.7.3-1"
+
 # An update whose source the index no longer lists: the newest listed is taken, and said.
 reset
 echo "zlib1g-dev 1:1.2.13.dfsg-1+deb12u1 1:1.2.13.dfsg-1+deb12u1" >"$work/installed"
