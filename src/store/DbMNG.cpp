@@ -523,36 +523,11 @@ bool DbMNG::delRecord(const std::optional<QString>& auctionID) {
     deletedCount_ = 0;
     if (!auctionID)
         return false;
-    return deleteWhere(SQL_AUCTIONID + QStringLiteral(" = ?"),
-                       [&](SqliteStatement& stmt) { stmt.bindText(1, *auctionID, false); });
+    return delRecords({*auctionID}, {});
 }
 
 bool DbMNG::delRecordByRowId(std::int64_t rowId) {
-    return deleteWhere(rowWithoutAuctionIdCondition(),
-                       [&](SqliteStatement& stmt) { sqlite3_bind_int64(stmt.get(), 1, rowId); });
-}
-
-bool DbMNG::deleteWhere(const QString& condition, const std::function<void(SqliteStatement&)>& bind) {
-    deletedCount_ = 0;
-    if (!state_->dbFilePath)
-        return false;
-    SqliteConnection db(*state_->dbFilePath);
-    if (!db.opened()) {
-        traceLine(db.errorText());
-        return false;
-    }
-    SqliteStatement stmt(db, deleteStatement(condition));
-    if (!stmt.prepared()) {
-        traceLine(db.errorText());
-        return false;
-    }
-    bind(stmt);
-    if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
-        traceLine(db.errorText());
-        return false;
-    }
-    deletedCount_ = sqlite3_changes(db.get());
-    return true;
+    return delRecords({}, {rowId});
 }
 
 bool DbMNG::delRecords(const QStringList& auctionIDs, const std::vector<std::int64_t>& rowIds) {

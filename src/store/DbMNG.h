@@ -17,7 +17,6 @@
 #include <vector>
 
 class SqliteConnection;
-class SqliteStatement;
 
 // The store object bound to one database file: one save or one query per object; a delete may
 // follow a finished query. Every operation opens its own connection and closes it before it ends.
@@ -149,8 +148,6 @@ public:
     struct State;
 
 private:
-    bool deleteWhere(const QString& condition, const std::function<void(SqliteStatement&)>& bind);
-
     std::shared_ptr<State> state_;
     int deletedCount_ = 0;
     BackgroundWorker backgroundWorker1;
