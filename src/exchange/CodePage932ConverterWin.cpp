@@ -1,4 +1,4 @@
-#include "CodePage932Converter.h"
+#include "exchange/CodePage932Converter.h"
 
 #include <windows.h>
 

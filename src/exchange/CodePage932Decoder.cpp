@@ -1,7 +1,7 @@
-#include "CodePage932Decoder.h"
+#include "exchange/CodePage932Decoder.h"
 
-#include "AsciiRun.h"
-#include "CodePage932Converter.h"
+#include "exchange/AsciiRun.h"
+#include "exchange/CodePage932Converter.h"
 
 #include <array>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "CodePage932Table.h"
+#include "exchange/CodePage932Table.h"
 
-#include "CodePage932Converter.h"
+#include "exchange/CodePage932Converter.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "CsvEncodingScan.h"
+#include "exchange/CsvEncodingScan.h"
 
-#include "CodePage932Decoder.h"
+#include "exchange/CodePage932Decoder.h"
 
 #include <QFile>
 

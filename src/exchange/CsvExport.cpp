@@ -1,8 +1,8 @@
-#include "CsvExport.h"
+#include "exchange/CsvExport.h"
 
-#include "BackgroundWorker.h"
-#include "CsvShiftJisEncoder.h"
-#include "DBRecord.h"
+#include "exchange/CsvShiftJisEncoder.h"
+#include "platform/BackgroundWorker.h"
+#include "store/DBRecord.h"
 
 #include <QSaveFile>
 

@@ -1,12 +1,12 @@
-#include "CsvImport.h"
+#include "exchange/CsvImport.h"
 
-#include "CodePage932Decoder.h"
-#include "CsvEncodingScan.h"
-#include "CsvLines.h"
-#include "CsvReader.h"
-#include "CsvRowBatches.h"
-#include "DbMNG.h"
-#include "SqliteHandle.h"
+#include "exchange/CodePage932Decoder.h"
+#include "exchange/CsvEncodingScan.h"
+#include "exchange/CsvLines.h"
+#include "exchange/CsvReader.h"
+#include "exchange/CsvRowBatches.h"
+#include "store/DbMNG.h"
+#include "store/SqliteHandle.h"
 
 #include <QFile>
 #include <QFileInfo>

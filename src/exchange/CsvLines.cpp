@@ -1,4 +1,4 @@
-#include "CsvLines.h"
+#include "exchange/CsvLines.h"
 
 #include <QFile>
 

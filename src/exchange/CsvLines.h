@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CodePage932Decoder.h"
-#include "CsvImport.h"
-#include "CsvReader.h"
-#include "DbMNG.h"
+#include "exchange/CodePage932Decoder.h"
+#include "exchange/CsvImport.h"
+#include "exchange/CsvReader.h"
+#include "store/DbMNG.h"
 
 #include <array>
 #include <string>

@@ -1,6 +1,6 @@
-#include "CsvRowBatches.h"
+#include "exchange/CsvRowBatches.h"
 
-#include "CsvLines.h"
+#include "exchange/CsvLines.h"
 
 #include <QFile>
 

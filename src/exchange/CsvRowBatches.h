@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CsvImport.h"
-#include "DbMNG.h"
+#include "exchange/CsvImport.h"
+#include "store/DbMNG.h"
 
 #include <QByteArrayView>
 #include <QString>

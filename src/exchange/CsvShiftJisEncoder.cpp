@@ -1,6 +1,6 @@
-#include "CsvShiftJisEncoder.h"
+#include "exchange/CsvShiftJisEncoder.h"
 
-#include "CodePage932Table.h"
+#include "exchange/CodePage932Table.h"
 
 #include <cstring>
 

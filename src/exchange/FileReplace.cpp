@@ -1,4 +1,4 @@
-#include "FileReplace.h"
+#include "exchange/FileReplace.h"
 
 #include <filesystem>
 #include <system_error>

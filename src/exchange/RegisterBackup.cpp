@@ -1,11 +1,11 @@
-#include "RegisterBackup.h"
+#include "exchange/RegisterBackup.h"
 
-#include "FileReplace.h"
-#include "FileSync.h"
-#include "SqliteHandle.h"
-#include "Work.h"
-#include "WriteFailure.h"
-#include "ZipArchive.h"
+#include "exchange/FileReplace.h"
+#include "exchange/WriteFailure.h"
+#include "exchange/ZipArchive.h"
+#include "platform/FileSync.h"
+#include "platform/Work.h"
+#include "store/SqliteHandle.h"
 
 #include <QDir>
 #include <QFile>

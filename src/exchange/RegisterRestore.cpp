@@ -1,10 +1,10 @@
-#include "RegisterRestore.h"
+#include "exchange/RegisterRestore.h"
 
-#include "FileSync.h"
-#include "RegisterFileCheck.h"
-#include "RestoreStaging.h"
-#include "WriteFailure.h"
-#include "ZipArchive.h"
+#include "exchange/RestoreStaging.h"
+#include "exchange/WriteFailure.h"
+#include "exchange/ZipArchive.h"
+#include "platform/FileSync.h"
+#include "store/RegisterFileCheck.h"
 
 #include <QDir>
 #include <QFile>

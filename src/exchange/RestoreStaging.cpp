@@ -1,8 +1,8 @@
-#include "RestoreStaging.h"
+#include "exchange/RestoreStaging.h"
 
-#include "FileReplace.h"
-#include "FileSync.h"
-#include "WriteFailure.h"
+#include "exchange/FileReplace.h"
+#include "exchange/WriteFailure.h"
+#include "platform/FileSync.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "WriteFailure.h"
+#include "exchange/WriteFailure.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "ZipArchive.h"
+#include "exchange/ZipArchive.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "BackgroundWorker.h"
+#include "platform/BackgroundWorker.h"
 
-#include "TaskThread.h"
+#include "platform/TaskThread.h"
 
 #include <QPointer>
 #include <QThread>

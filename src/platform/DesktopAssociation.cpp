@@ -1,6 +1,6 @@
-#include "DesktopAssociation.h"
+#include "platform/DesktopAssociation.h"
 
-#include "XdgAssociation.h"
+#include "platform/XdgAssociation.h"
 
 namespace {
 DesktopAssociation* g_installed = nullptr;

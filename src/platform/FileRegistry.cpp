@@ -1,6 +1,6 @@
-#include "FileRegistry.h"
+#include "platform/FileRegistry.h"
 
-#include "Trace.h"
+#include "platform/Trace.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Foreground.h"
+#include "platform/Foreground.h"
 
 #include <QtGlobal>
 

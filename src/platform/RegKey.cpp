@@ -1,7 +1,7 @@
-#include "RegKey.h"
+#include "platform/RegKey.h"
 
-#include "DesktopAssociation.h"
-#include "Work.h"
+#include "platform/DesktopAssociation.h"
+#include "platform/Work.h"
 
 #include <optional>
 

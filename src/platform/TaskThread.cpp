@@ -1,4 +1,4 @@
-#include "TaskThread.h"
+#include "platform/TaskThread.h"
 
 #include <QMutex>
 #include <QThread>

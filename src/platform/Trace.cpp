@@ -1,4 +1,4 @@
-#include "Trace.h"
+#include "platform/Trace.h"
 
 Q_LOGGING_CATEGORY(lcTrace, "gavelo.trace")
 

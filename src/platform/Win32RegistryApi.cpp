@@ -1,4 +1,4 @@
-#include "Win32RegistryApi.h"
+#include "platform/Win32RegistryApi.h"
 
 #ifndef _WIN32_WINNT
 #define _WIN32_WINNT 0x0601 // RegDeleteTreeW

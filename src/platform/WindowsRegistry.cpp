@@ -1,7 +1,7 @@
-#include "WindowsRegistry.h"
+#include "platform/WindowsRegistry.h"
 
-#include "Trace.h"
-#include "Win32RegistryApi.h"
+#include "platform/Trace.h"
+#include "platform/Win32RegistryApi.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 // The Windows registry itself, through the plain Win32 calls.
 class WindowsRegistry : public Registry {

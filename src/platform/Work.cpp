@@ -1,4 +1,4 @@
-#include "Work.h"
+#include "platform/Work.h"
 
 std::optional<QString> Work::getFileDir(const std::optional<QString>& path) {
     if (!path || path->isEmpty())

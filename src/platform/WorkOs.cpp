@@ -1,5 +1,5 @@
-#include "Registry.h"
-#include "Work.h"
+#include "platform/Registry.h"
+#include "platform/Work.h"
 
 namespace {
 

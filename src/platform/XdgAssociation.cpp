@@ -1,6 +1,6 @@
-#include "XdgAssociation.h"
+#include "platform/XdgAssociation.h"
 
-#include "Trace.h"
+#include "platform/Trace.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DesktopAssociation.h"
+#include "platform/DesktopAssociation.h"
 
 #include <QStringList>
 

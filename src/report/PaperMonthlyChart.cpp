@@ -1,7 +1,7 @@
-#include "PaperMonthlyChart.h"
+#include "report/PaperMonthlyChart.h"
 
-#include "MonthlyChartRules.h"
-#include "Totals.h"
+#include "summary/MonthlyChartRules.h"
+#include "summary/Totals.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

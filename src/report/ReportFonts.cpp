@@ -1,6 +1,6 @@
-#include "ReportFonts.h"
+#include "report/ReportFonts.h"
 
-#include "RowsReport.h"
+#include "report/RowsReport.h"
 
 #include <cmath>
 

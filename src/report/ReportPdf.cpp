@@ -1,6 +1,6 @@
-#include "ReportPdf.h"
+#include "report/ReportPdf.h"
 
-#include "RowsReport.h"
+#include "report/RowsReport.h"
 
 #include <QPdfWriter>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BackgroundWorker.h"
-#include "ReportSource.h"
+#include "platform/BackgroundWorker.h"
+#include "report/ReportSource.h"
 
 // Writes the report of the source's rows to a PDF file (A4 portrait, the Japanese fonts
 // embedded). The file appears only once it is complete: a cancel or an error leaves whatever

@@ -1,6 +1,6 @@
-#include "ReportSource.h"
+#include "report/ReportSource.h"
 
-#include "DBRecord.h"
+#include "store/DBRecord.h"
 
 qsizetype ReportSource::rowCount() const {
     if (!rows)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RowOrder.h"
+#include "store/RowOrder.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,12 +1,12 @@
-#include "RowsReport.h"
+#include "report/RowsReport.h"
 
-#include "AmountColumn.h"
-#include "BackgroundWorker.h"
-#include "DBRecord.h"
-#include "DbMNG.h"
-#include "PaperMonthlyChart.h"
-#include "ReportFonts.h"
-#include "Totals.h"
+#include "platform/BackgroundWorker.h"
+#include "report/PaperMonthlyChart.h"
+#include "report/ReportFonts.h"
+#include "store/AmountColumn.h"
+#include "store/DBRecord.h"
+#include "store/DbMNG.h"
+#include "summary/Totals.h"
 
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ReportSource.h"
-#include "SpendingSummary.h"
+#include "report/ReportSource.h"
+#include "summary/SpendingSummary.h"
 
 #include <QFont>
 #include <QPageLayout>

@@ -1,4 +1,4 @@
-#include "AuctionItemAnswer.h"
+#include "service/AuctionItemAnswer.h"
 
 #include <QDomDocument>
 #include <QDomElement>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Gavelord.h"
+#include "store/Gavelord.h"
 
 #include <QByteArray>
 #include <QString>

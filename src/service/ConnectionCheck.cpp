@@ -1,6 +1,6 @@
-#include "ConnectionCheck.h"
+#include "service/ConnectionCheck.h"
 
-#include "GetAuInfo.h"
+#include "service/GetAuInfo.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "GetAuInfo.h"
+#include "service/GetAuInfo.h"
 
-#include "AuctionItemAnswer.h"
-#include "BoundedReply.h"
-#include "Settings.h"
-#include "Trace.h"
+#include "platform/Trace.h"
+#include "service/AuctionItemAnswer.h"
+#include "settings/Settings.h"
+#include "transfer/BoundedReply.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

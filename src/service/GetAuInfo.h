@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Gavelord.h"
-#include "ServiceError.h"
-#include "TransferLimits.h"
+#include "service/ServiceError.h"
+#include "store/Gavelord.h"
+#include "transfer/TransferLimits.h"
 
 #include <QString>
 

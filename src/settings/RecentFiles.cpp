@@ -1,6 +1,6 @@
-#include "RecentFiles.h"
+#include "settings/RecentFiles.h"
 
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "Settings.h"
+#include "settings/Settings.h"
 
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QStandardPaths>
 #include <QUrl>

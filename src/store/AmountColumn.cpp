@@ -1,8 +1,8 @@
-#include "AmountColumn.h"
+#include "store/AmountColumn.h"
 
-#include "DBRecord.h"
-#include "ParallelRows.h"
-#include "SettlementSum.h"
+#include "store/DBRecord.h"
+#include "store/ParallelRows.h"
+#include "store/SettlementSum.h"
 
 #include <QString>
 

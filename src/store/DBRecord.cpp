@@ -1,6 +1,6 @@
-#include "DBRecord.h"
+#include "store/DBRecord.h"
 
-#include "RowArena.h"
+#include "store/RowArena.h"
 
 #include <cstring>
 #include <utility>

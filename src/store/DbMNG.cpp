@@ -1,10 +1,10 @@
-#include "DbMNG.h"
+#include "store/DbMNG.h"
 
-#include "RowArena.h"
-#include "SqliteHandle.h"
-#include "StoreErrors.h"
-#include "TaskThread.h"
-#include "Trace.h"
+#include "platform/TaskThread.h"
+#include "platform/Trace.h"
+#include "store/RowArena.h"
+#include "store/SqliteHandle.h"
+#include "store/StoreErrors.h"
 
 #include <chrono>
 #include <mutex>

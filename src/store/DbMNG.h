@@ -1,11 +1,11 @@
 #pragma once
 
-#include "AmountColumn.h"
-#include "BackgroundWorker.h"
-#include "Command.h"
-#include "DBRecord.h"
-#include "Gavelord.h"
-#include "RowOrder.h"
+#include "platform/BackgroundWorker.h"
+#include "store/AmountColumn.h"
+#include "store/Command.h"
+#include "store/DBRecord.h"
+#include "store/Gavelord.h"
+#include "store/RowOrder.h"
 
 #include <QString>
 #include <QStringList>

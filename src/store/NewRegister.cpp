@@ -1,7 +1,7 @@
-#include "NewRegister.h"
+#include "store/NewRegister.h"
 
-#include "DbMNG.h"
-#include "SqliteHandle.h"
+#include "store/DbMNG.h"
+#include "store/SqliteHandle.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "RegisterAccess.h"
+#include "store/RegisterAccess.h"
 
 #include <QDir>
 #include <QFile>

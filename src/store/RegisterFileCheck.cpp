@@ -1,7 +1,7 @@
-#include "RegisterFileCheck.h"
+#include "store/RegisterFileCheck.h"
 
-#include "DbMNG.h"
-#include "SqliteHandle.h"
+#include "store/DbMNG.h"
+#include "store/SqliteHandle.h"
 
 #include <QStringList>
 

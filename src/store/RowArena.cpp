@@ -1,4 +1,4 @@
-#include "RowArena.h"
+#include "store/RowArena.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "RowFilter.h"
+#include "store/RowFilter.h"
 
-#include "DBRecord.h"
-#include "DbMNG.h"
-#include "ParallelRows.h"
+#include "store/DBRecord.h"
+#include "store/DbMNG.h"
+#include "store/ParallelRows.h"
 
 #include <QRegularExpression>
 

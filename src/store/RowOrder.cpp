@@ -1,9 +1,9 @@
-#include "RowOrder.h"
+#include "store/RowOrder.h"
 
-#include "AmountColumn.h"
-#include "DBRecord.h"
-#include "DbMNG.h"
-#include "ParallelRows.h"
+#include "store/AmountColumn.h"
+#include "store/DBRecord.h"
+#include "store/DbMNG.h"
+#include "store/ParallelRows.h"
 
 #include <QCollator>
 #include <QLocale>

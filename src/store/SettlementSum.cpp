@@ -1,4 +1,4 @@
-#include "SettlementSum.h"
+#include "store/SettlementSum.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "SqliteHandle.h"
+#include "store/SqliteHandle.h"
 
 #include <QDir>
 #include <QFileInfo>

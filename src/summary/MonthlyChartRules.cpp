@@ -1,4 +1,4 @@
-#include "MonthlyChartRules.h"
+#include "summary/MonthlyChartRules.h"
 
 #include <algorithm>
 #include <cmath>

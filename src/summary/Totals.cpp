@@ -1,4 +1,4 @@
-#include "Totals.h"
+#include "summary/Totals.h"
 
 namespace Totals {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AmountColumn.h"
+#include "store/AmountColumn.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "BoundedReply.h"
+#include "transfer/BoundedReply.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

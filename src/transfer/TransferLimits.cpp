@@ -1,4 +1,4 @@
-#include "TransferLimits.h"
+#include "transfer/TransferLimits.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RegisterRestore.h"
+#include "exchange/RegisterRestore.h"
 
 #include <QByteArray>
 #include <QFile>

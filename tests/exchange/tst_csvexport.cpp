@@ -1,8 +1,8 @@
-#include "CsvExport.h"
-#include "CsvShiftJisEncoder.h"
-#include "DBRecord.h"
-#include "FileSizeLimit.h"
-#include "TestFiles.h"
+#include "exchange/CsvExport.h"
+#include "exchange/CsvShiftJisEncoder.h"
+#include "store/DBRecord.h"
+#include "support/FileSizeLimit.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,7 +140,8 @@ void TestCsvExport::writesTheGivenRowOrder() {
     QVERIFY2(csv.write(kept, {"ID"}, rows, 1), qPrintable(csv.errorString()));
     QCOMPARE(readAll(kept), QByteArray("\"ID\"\r\n\"c\"\r\n\"a\"\r\n"));
 
-    for (const std::vector<quint32>& wrong : {std::vector<quint32>{0, 1, 2, 0}, std::vector<quint32>{0, 1, 3}}) {
+    for (const std::vector<quint32>& wrong :
+         {std::vector<quint32>{0, 1, 2, 0}, std::vector<quint32>{0, 1, 3}}) {
         csv.setRowOrder(wrong);
         QVERIFY(!csv.write(path, {"ID"}, rows, 1));
         QCOMPARE(csv.errorString(), QStringLiteral("出力する行の並び順が行の数と合いません。"));

@@ -1,10 +1,10 @@
-#include "CsvExport.h"
-#include "CsvImport.h"
-#include "CsvReader.h"
-#include "DbMNG.h"
-#include "TempDatabase.h"
-#include "TestFiles.h"
-#include "TestWorkerContext.h"
+#include "exchange/CsvExport.h"
+#include "exchange/CsvImport.h"
+#include "exchange/CsvReader.h"
+#include "store/DbMNG.h"
+#include "support/TempDatabase.h"
+#include "support/TestFiles.h"
+#include "support/TestWorkerContext.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "ArchiveBuilder.h"
-#include "FileSizeLimit.h"
-#include "FileTree.h"
-#include "RegisterBackup.h"
-#include "RegisterRestore.h"
-#include "SmallDisk.h"
-#include "TempDatabase.h"
-#include "TestFiles.h"
-#include "TestWorkerContext.h"
+#include "exchange/RegisterBackup.h"
+#include "exchange/RegisterRestore.h"
+#include "support/FileSizeLimit.h"
+#include "support/FileTree.h"
+#include "support/SmallDisk.h"
+#include "support/TempDatabase.h"
+#include "support/TestFiles.h"
+#include "support/TestWorkerContext.h"
 
 #include <QDir>
 #include <QDirIterator>

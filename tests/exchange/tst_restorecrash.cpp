@@ -1,9 +1,9 @@
 #include "ArchiveBuilder.h"
-#include "FileTree.h"
-#include "RegisterRestore.h"
-#include "RestoreStaging.h"
-#include "TempDatabase.h"
-#include "TestFiles.h"
+#include "exchange/RegisterRestore.h"
+#include "exchange/RestoreStaging.h"
+#include "support/FileTree.h"
+#include "support/TempDatabase.h"
+#include "support/TestFiles.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileRegistry.h"
-#include "Registry.h"
+#include "platform/FileRegistry.h"
+#include "platform/Registry.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

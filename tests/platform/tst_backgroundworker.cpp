@@ -1,5 +1,5 @@
-#include "BackgroundWorker.h"
-#include "TaskThread.h"
+#include "platform/BackgroundWorker.h"
+#include "platform/TaskThread.h"
 
 #include <QMutex>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "FileRegistry.h"
+#include "platform/FileRegistry.h"
 
 #include <QFile>
 #include <QTemporaryDir>

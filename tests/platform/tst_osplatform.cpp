@@ -1,5 +1,5 @@
 #include "ScriptedRegistry.h"
-#include "Work.h"
+#include "platform/Work.h"
 
 #include <QStandardPaths>
 #include <QTest>

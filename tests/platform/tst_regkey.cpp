@@ -1,7 +1,7 @@
-#include "RegKey.h"
 #include "ScriptedRegistry.h"
-#include "Work.h"
-#include "XdgAssociation.h"
+#include "platform/RegKey.h"
+#include "platform/Work.h"
+#include "platform/XdgAssociation.h"
 
 #include <QFile>
 #include <QStandardPaths>

@@ -1,4 +1,4 @@
-#include "XdgAssociation.h"
+#include "platform/XdgAssociation.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "DbMNG.h"
-#include "PdfText.h"
-#include "ReportPdf.h"
-#include "RowsReport.h"
-#include "TempDatabase.h"
-#include "UnderWine.h"
+#include "report/ReportPdf.h"
+#include "report/RowsReport.h"
+#include "store/DbMNG.h"
+#include "support/PdfText.h"
+#include "support/TempDatabase.h"
+#include "support/UnderWine.h"
 
 #include <QImage>
 #include <QProcess>

@@ -1,8 +1,8 @@
-#include "AuctionItemAnswer.h"
-#include "BackgroundWorker.h"
-#include "GetAuInfo.h"
-#include "LoopbackHttpServer.h"
-#include "UnderWine.h"
+#include "platform/BackgroundWorker.h"
+#include "service/AuctionItemAnswer.h"
+#include "service/GetAuInfo.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/UnderWine.h"
 
 #include <QMutex>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "GetAuInfo.h"
+#include "service/GetAuInfo.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

@@ -1,5 +1,5 @@
-#include "RecentFiles.h"
-#include "Settings.h"
+#include "settings/RecentFiles.h"
+#include "settings/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "DbMNG.h"
-#include "StoreErrors.h"
-#include "TempDatabase.h"
+#include "store/DbMNG.h"
+#include "store/StoreErrors.h"
+#include "support/TempDatabase.h"
 
 #include <QFile>
 #include <QtTest>
@@ -593,14 +593,17 @@ void TestDbMNG::saveGivingARowANewId_data() {
     QTest::addColumn<QString>("error");
     QTest::addColumn<QStringList>("stored");
     const QString title = QStringLiteral("二番目");
-    QTest::newRow("new ID") << "n1" << "n9" << QString()
+    QTest::newRow("new ID") << "n1"
+                            << "n9" << QString()
                             << QStringList{"1:NULL:無番1", "2:NULL:無番2", "3:n9:編集後", "4:n2:" + title};
     // Another row's ID is never taken over: both rows stay as they were.
     QTest::newRow("ID of another row")
-        << "n1" << "n2" << StoreErrors::auctionIdTaken("n2")
+        << "n1"
+        << "n2" << StoreErrors::auctionIdTaken("n2")
         << QStringList{"1:NULL:無番1", "2:NULL:無番2", "3:n1:番号付き", "4:n2:" + title};
     QTest::newRow("row gone meanwhile")
-        << "n7" << "n9" << QStringLiteral("オークションID「n7」のレコードが見つからないため保存できませんでした。")
+        << "n7"
+        << "n9" << QStringLiteral("オークションID「n7」のレコードが見つからないため保存できませんでした。")
         << QStringList{"1:NULL:無番1", "2:NULL:無番2", "3:n1:番号付き", "4:n2:" + title};
 }
 

@@ -1,5 +1,5 @@
-#include "NewRegister.h"
-#include "TempDatabase.h"
+#include "store/NewRegister.h"
+#include "support/TempDatabase.h"
 
 #include <QDir>
 #include <QFile>

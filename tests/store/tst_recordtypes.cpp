@@ -1,7 +1,7 @@
-#include "DBRecord.h"
-#include "Gavelord.h"
-#include "RowArena.h"
-#include "Work.h"
+#include "platform/Work.h"
+#include "store/DBRecord.h"
+#include "store/Gavelord.h"
+#include "store/RowArena.h"
 
 #include <QtTest>
 

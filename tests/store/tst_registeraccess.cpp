@@ -1,8 +1,8 @@
-#include "DbMNG.h"
-#include "ReadOnlyPath.h"
-#include "RegisterAccess.h"
-#include "SqliteHandle.h"
-#include "TempDatabase.h"
+#include "store/DbMNG.h"
+#include "store/RegisterAccess.h"
+#include "store/SqliteHandle.h"
+#include "support/ReadOnlyPath.h"
+#include "support/TempDatabase.h"
 
 #include <QDir>
 #include <QFile>

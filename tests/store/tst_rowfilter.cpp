@@ -1,6 +1,6 @@
-#include "DbMNG.h"
-#include "RowFilter.h"
-#include "TempDatabase.h"
+#include "store/DbMNG.h"
+#include "store/RowFilter.h"
+#include "support/TempDatabase.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
-#include "AmountColumn.h"
-#include "DbMNG.h"
-#include "RowOrder.h"
-#include "SettlementSum.h"
-#include "TempDatabase.h"
-#include "UnderWine.h"
+#include "store/AmountColumn.h"
+#include "store/DbMNG.h"
+#include "store/RowOrder.h"
+#include "store/SettlementSum.h"
+#include "support/TempDatabase.h"
+#include "support/UnderWine.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
-#include "DbMNG.h"
-#include "SpendingSummary.h"
-#include "TempDatabase.h"
-#include "Totals.h"
+#include "store/DbMNG.h"
+#include "summary/SpendingSummary.h"
+#include "summary/Totals.h"
+#include "support/TempDatabase.h"
 
 #include <QtTest>
 

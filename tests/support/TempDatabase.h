@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BackgroundWorker.h"
-#include "DbMNG.h"
-#include "Gavelord.h"
+#include "platform/BackgroundWorker.h"
+#include "store/DbMNG.h"
+#include "store/Gavelord.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

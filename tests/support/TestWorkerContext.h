@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BackgroundWorker.h"
+#include "platform/BackgroundWorker.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
-#include "BoundedReply.h"
-#include "LoopbackHttpServer.h"
-#include "UnderWine.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/UnderWine.h"
+#include "transfer/BoundedReply.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>

@@ -2,12 +2,12 @@
 
 #include "import_benchmark.h"
 
-#include "DbMNG.h"
+#include "store/DbMNG.h"
 #include "synthetic_register.h"
 
 #if __has_include("GV000000.h")
-#include "GV000000.h"
-#include "GV000200.h"
+#include "windows/main/GV000000.h"
+#include "windows/search/GV000200.h"
 #define GAVELO_HAS_MAIN_WINDOW 1
 #include <QAction>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "csv_benchmark.h"
 
-#include "CsvExport.h"
-#include "CsvShiftJisEncoder.h"
-#include "DbMNG.h"
+#include "exchange/CsvExport.h"
+#include "exchange/CsvShiftJisEncoder.h"
 #include "paired_rounds.h"
+#include "store/DbMNG.h"
 #include "synthetic_register.h"
 
 #include <QElapsedTimer>

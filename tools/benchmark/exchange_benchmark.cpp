@@ -1,7 +1,7 @@
 #include "exchange_benchmark.h"
 
-#include "RegisterBackup.h"
-#include "RegisterRestore.h"
+#include "exchange/RegisterBackup.h"
+#include "exchange/RegisterRestore.h"
 #include "import_benchmark.h"
 #include "paired_rounds.h"
 #include "synthetic_register.h"

@@ -1,10 +1,10 @@
 #include "export_benchmark.h"
 
-#include "ExchangeTask.h"
-#include "GV000000.h"
-#include "GV000200.h"
-#include "UserDialogs.h"
 #include "synthetic_register.h"
+#include "windows/common/UserDialogs.h"
+#include "windows/main/ExchangeTask.h"
+#include "windows/main/GV000000.h"
+#include "windows/search/GV000200.h"
 
 #include <QAction>
 #include <QDir>

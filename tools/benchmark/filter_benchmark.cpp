@@ -1,7 +1,7 @@
 #include "filter_benchmark.h"
 
-#include "DbMNG.h"
-#include "RowFilter.h"
+#include "store/DbMNG.h"
+#include "store/RowFilter.h"
 #include "synthetic_register.h"
 
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 #include "import_benchmark.h"
 
-#include "CsvExport.h"
-#include "CsvImport.h"
-#include "DbMNG.h"
-#include "SqliteHandle.h"
+#include "exchange/CsvExport.h"
+#include "exchange/CsvImport.h"
 #include "paired_rounds.h"
+#include "store/DbMNG.h"
+#include "store/SqliteHandle.h"
 #include "synthetic_register.h"
 
 #include <QCoreApplication>

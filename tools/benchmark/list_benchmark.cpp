@@ -1,8 +1,8 @@
 #include "list_benchmark.h"
 
-#include "GV000000.h"
-#include "GV000200.h"
 #include "synthetic_register.h"
+#include "windows/main/GV000000.h"
+#include "windows/search/GV000200.h"
 
 #include <QAction>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "report_benchmark.h"
 
-#include "DbMNG.h"
-#include "ReportPdf.h"
-#include "RowsReport.h"
+#include "report/ReportPdf.h"
+#include "report/RowsReport.h"
+#include "store/DbMNG.h"
 #include "synthetic_register.h"
 
 #include <QDir>

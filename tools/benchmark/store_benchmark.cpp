@@ -1,10 +1,10 @@
 #include "store_benchmark.h"
 
-#include "DbMNG.h"
-#include "SpendingSummary.h"
-#include "TaskThread.h"
 #include "child_runs.h"
 #include "paired_rounds.h"
+#include "platform/TaskThread.h"
+#include "store/DbMNG.h"
+#include "summary/SpendingSummary.h"
 #include "synthetic_register.h"
 
 #include <QCoreApplication>
@@ -255,17 +255,17 @@ void runStoreBenchmark(const QString& path, int rowCount) {
     int reports = 0;
     const std::vector<std::vector<double>> progress =
         PairedRounds::alternate(kProgressRounds, {[&] {
-                                                  double elapsed = 0;
-                                                  reports = 0;
-                                                  search(path, elapsed, &reports).reset();
-                                                  waitForStoreThread();
-                                                  return elapsed;
-                                              },
-                                              [&] {
-                                                  const double elapsed = quietSearchMilliseconds(path);
-                                                  waitForStoreThread();
-                                                  return elapsed;
-                                              }});
+                                                      double elapsed = 0;
+                                                      reports = 0;
+                                                      search(path, elapsed, &reports).reset();
+                                                      waitForStoreThread();
+                                                      return elapsed;
+                                                  },
+                                                  [&] {
+                                                      const double elapsed = quietSearchMilliseconds(path);
+                                                      waitForStoreThread();
+                                                      return elapsed;
+                                                  }});
     std::vector<double> shares;
     for (double ratio : PairedRounds::ratios(progress[1], progress[0]))
         shares.push_back(100.0 * (1.0 - ratio));

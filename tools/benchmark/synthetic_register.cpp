@@ -1,6 +1,6 @@
 #include "synthetic_register.h"
 
-#include "DbMNG.h"
+#include "store/DbMNG.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,9 +1,9 @@
-#include "AuctionItemAnswer.h"
-#include "DbMNG.h"
-#include "ImageDownload.h"
-#include "ImageFiles.h"
-#include "ServiceTime.h"
-#include "Work.h"
+#include "platform/Work.h"
+#include "service/AuctionItemAnswer.h"
+#include "store/DbMNG.h"
+#include "windows/record/ImageDownload.h"
+#include "windows/record/ImageFiles.h"
+#include "windows/record/ServiceTime.h"
 
 #include <QDir>
 #include <QEventLoop>

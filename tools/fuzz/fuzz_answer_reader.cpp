@@ -2,7 +2,7 @@
 // broken server could send them. Besides crashes and sanitizer findings, it stops on a result
 // that breaks what the callers rely on.
 
-#include "AuctionItemAnswer.h"
+#include "service/AuctionItemAnswer.h"
 
 #include <QByteArray>
 #include <QString>

@@ -8,9 +8,9 @@
 //   conversion differs from the decoder's own text;
 // - the UTF-8 check disagrees with Qt's.
 
-#include "CodePage932Decoder.h"
-#include "CsvEncodingScan.h"
-#include "CsvReader.h"
+#include "exchange/CodePage932Decoder.h"
+#include "exchange/CsvEncodingScan.h"
+#include "exchange/CsvReader.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -3,8 +3,8 @@
 // anything outside its target folder, or leaves the target neither exactly as it was nor
 // holding a sound register without a trace of the restore.
 
-#include "RegisterFileCheck.h"
-#include "RegisterRestore.h"
+#include "exchange/RegisterRestore.h"
+#include "store/RegisterFileCheck.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -71,8 +71,9 @@ struct Sandbox {
     QMap<QString, QByteArray> besideTheTarget() const {
         QMap<QString, QByteArray> all = tree(root.path());
         for (auto it = all.begin(); it != all.end();)
-            it = it.key() == QLatin1String("target") || it.key().startsWith(QLatin1String("target/")) ? all.erase(it)
-                                                                                                    : std::next(it);
+            it = it.key() == QLatin1String("target") || it.key().startsWith(QLatin1String("target/"))
+                     ? all.erase(it)
+                     : std::next(it);
         return all;
     }
 };

@@ -2,7 +2,7 @@
 // split at line breaks into the price, the fee and the shipping. Besides crashes and sanitizer
 // findings, it stops when the total disagrees with the amounts read one by one.
 
-#include "SettlementSum.h"
+#include "store/SettlementSum.h"
 
 #include <QByteArray>
 #include <QString>

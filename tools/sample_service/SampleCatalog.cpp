@@ -1,6 +1,6 @@
 #include "SampleCatalog.h"
 
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "BadgeLabel.h"
+#include "windows/about/BadgeLabel.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "ElidedWrapLabel.h"
+#include "windows/about/ElidedWrapLabel.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "FileTypeCommands.h"
+#include "windows/about/FileTypeCommands.h"
 
-#include "RegKey.h"
-#include "UserDialogs.h"
-#include "Work.h"
+#include "platform/RegKey.h"
+#include "platform/Work.h"
+#include "windows/common/UserDialogs.h"
 
 void registerFileTypeCommand(QWidget* parent) {
     if (RegKey::createRegKeyGvb(Work::jugeOSPlatform()))

@@ -1,11 +1,11 @@
-#include "GV000100.h"
+#include "windows/about/GV000100.h"
 
-#include "BadgeLabel.h"
-#include "Browser.h"
-#include "DesignScale.h"
-#include "ElidedWrapLabel.h"
-#include "Settings.h"
-#include "Trace.h"
+#include "platform/Trace.h"
+#include "settings/Settings.h"
+#include "windows/about/BadgeLabel.h"
+#include "windows/about/ElidedWrapLabel.h"
+#include "windows/common/Browser.h"
+#include "windows/common/DesignScale.h"
 
 #include <QKeyEvent>
 #include <QLabel>

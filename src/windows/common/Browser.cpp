@@ -1,7 +1,7 @@
-#include "Browser.h"
+#include "windows/common/Browser.h"
 
-#include "UrlOpener.h"
-#include "UserDialogs.h"
+#include "windows/common/UrlOpener.h"
+#include "windows/common/UserDialogs.h"
 
 #include <QUrl>
 
@@ -18,9 +18,7 @@ bool open(QWidget* parent, const QUrl& address) {
 }
 
 void tellNotStarted(QWidget* parent, const QUrl& address) {
-    showMessage(parent,
-                QStringLiteral("ブラウザを起動できませんでした。\n") +
-                    address.toString(),
+    showMessage(parent, QStringLiteral("ブラウザを起動できませんでした。\n") + address.toString(),
                 QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning);
 }
 

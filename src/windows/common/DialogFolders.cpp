@@ -1,6 +1,6 @@
-#include "DialogFolders.h"
+#include "windows/common/DialogFolders.h"
 
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>

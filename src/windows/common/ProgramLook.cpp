@@ -1,4 +1,4 @@
-#include "ProgramLook.h"
+#include "windows/common/ProgramLook.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

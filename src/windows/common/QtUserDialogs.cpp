@@ -1,4 +1,4 @@
-#include "QtUserDialogs.h"
+#include "windows/common/QtUserDialogs.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UserDialogs.h"
+#include "windows/common/UserDialogs.h"
 
 // The program's dialogs: QMessageBox and QFileDialog.
 class QtUserDialogs : public UserDialogs {

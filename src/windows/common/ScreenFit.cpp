@@ -1,4 +1,4 @@
-#include "ScreenFit.h"
+#include "windows/common/ScreenFit.h"
 
 #include <QGuiApplication>
 #include <QScreen>

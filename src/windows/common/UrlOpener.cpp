@@ -1,4 +1,4 @@
-#include "UrlOpener.h"
+#include "windows/common/UrlOpener.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,9 +1,9 @@
-#include "UserDialogs.h"
+#include "windows/common/UserDialogs.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "QtUserDialogs.h"
+#include "windows/common/QtUserDialogs.h"
 
 namespace {
 UserDialogs* g_installed = nullptr;

@@ -1,6 +1,6 @@
-#include "WindowPlacement.h"
+#include "windows/common/WindowPlacement.h"
 
-#include "RecentFiles.h"
+#include "settings/RecentFiles.h"
 
 #include <QGuiApplication>
 #include <QScreen>

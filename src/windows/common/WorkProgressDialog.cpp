@@ -1,6 +1,6 @@
-#include "WorkProgressDialog.h"
+#include "windows/common/WorkProgressDialog.h"
 
-#include "DesignScale.h"
+#include "windows/common/DesignScale.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

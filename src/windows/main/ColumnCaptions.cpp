@@ -1,6 +1,6 @@
-#include "ColumnCaptions.h"
+#include "windows/main/ColumnCaptions.h"
 
-#include "DbMNG.h"
+#include "store/DbMNG.h"
 
 #include <QHash>
 

@@ -1,11 +1,11 @@
-#include "ExchangeCommands.h"
+#include "windows/main/ExchangeCommands.h"
 
-#include "CsvImport.h"
-#include "DialogFolders.h"
-#include "ExchangeTask.h"
-#include "RegisterBackup.h"
-#include "RegisterRestore.h"
-#include "UserDialogs.h"
+#include "exchange/CsvImport.h"
+#include "exchange/RegisterBackup.h"
+#include "exchange/RegisterRestore.h"
+#include "windows/common/DialogFolders.h"
+#include "windows/common/UserDialogs.h"
+#include "windows/main/ExchangeTask.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "ExchangeTask.h"
+#include "windows/main/ExchangeTask.h"
 
-#include "UserDialogs.h"
-#include "WorkProgressDialog.h"
+#include "windows/common/UserDialogs.h"
+#include "windows/common/WorkProgressDialog.h"
 
 #include <QEventLoop>
 #include <QProgressBar>

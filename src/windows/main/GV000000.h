@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Command.h"
-#include "ReportSource.h"
-#include "RegisterAccessMode.h"
-#include "RowOrder.h"
+#include "report/ReportSource.h"
+#include "store/Command.h"
+#include "store/RowOrder.h"
+#include "windows/main/RegisterAccessMode.h"
 
 #include <QMainWindow>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "InstanceHandover.h"
+#include "windows/main/InstanceHandover.h"
 
-#include "Foreground.h"
+#include "platform/Foreground.h"
 
 #include <QCryptographicHash>
 #include <QLocalServer>

@@ -1,8 +1,8 @@
-#include "ListColumns.h"
+#include "windows/main/ListColumns.h"
 
-#include "DbMNG.h"
-#include "DesignScale.h"
-#include "RecentFiles.h"
+#include "settings/RecentFiles.h"
+#include "store/DbMNG.h"
+#include "windows/common/DesignScale.h"
 
 #include <QEvent>
 #include <QHeaderView>

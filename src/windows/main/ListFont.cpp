@@ -1,4 +1,4 @@
-#include "ListFont.h"
+#include "windows/main/ListFont.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "ProgramIcon.h"
+#include "windows/main/ProgramIcon.h"
 
 // The pictures live in this static library; their registration must be pulled in by name.
 static void initIconResources() {

@@ -1,6 +1,6 @@
-#include "QuickFilter.h"
+#include "windows/main/QuickFilter.h"
 
-#include "DBRecord.h"
+#include "store/DBRecord.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

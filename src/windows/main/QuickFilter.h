@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RowFilter.h"
+#include "store/RowFilter.h"
 
 #include <QWidget>
 

@@ -1,13 +1,13 @@
-#include "RecordCommands.h"
+#include "windows/main/RecordCommands.h"
 
-#include "CsvExport.h"
-#include "DbMNG.h"
-#include "DialogFolders.h"
-#include "ExchangeTask.h"
-#include "GV010000.h"
-#include "ItemPage.h"
-#include "UserDialogs.h"
-#include "Work.h"
+#include "exchange/CsvExport.h"
+#include "platform/Work.h"
+#include "store/DbMNG.h"
+#include "windows/common/DialogFolders.h"
+#include "windows/common/UserDialogs.h"
+#include "windows/main/ExchangeTask.h"
+#include "windows/record/GV010000.h"
+#include "windows/record/ItemPage.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "RegisterAccessMode.h"
+#include "windows/main/RegisterAccessMode.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RegisterAccess.h"
+#include "store/RegisterAccess.h"
 
 #include <QList>
 #include <QString>

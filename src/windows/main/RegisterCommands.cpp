@@ -1,8 +1,8 @@
-#include "RegisterCommands.h"
+#include "windows/main/RegisterCommands.h"
 
-#include "NewRegister.h"
-#include "RecentFiles.h"
-#include "UserDialogs.h"
+#include "settings/RecentFiles.h"
+#include "store/NewRegister.h"
+#include "windows/common/UserDialogs.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "ReportCommands.h"
+#include "windows/main/ReportCommands.h"
 
-#include "ExchangeTask.h"
-#include "ReportPdf.h"
-#include "RowsReport.h"
-#include "UserDialogs.h"
+#include "report/ReportPdf.h"
+#include "report/RowsReport.h"
+#include "windows/common/UserDialogs.h"
+#include "windows/main/ExchangeTask.h"
 
 #include <QDir>
 #include <QFileInfo>

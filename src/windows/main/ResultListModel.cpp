@@ -1,8 +1,8 @@
-#include "ResultListModel.h"
+#include "windows/main/ResultListModel.h"
 
-#include "ColumnCaptions.h"
-#include "DbMNG.h"
-#include "Totals.h"
+#include "store/DbMNG.h"
+#include "summary/Totals.h"
+#include "windows/main/ColumnCaptions.h"
 
 void ResultListModel::showResult(const DbMNG* store) {
     beginResetModel();

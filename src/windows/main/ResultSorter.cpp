@@ -1,7 +1,7 @@
-#include "ResultSorter.h"
+#include "windows/main/ResultSorter.h"
 
-#include "BackgroundWorker.h"
-#include "TaskThread.h"
+#include "platform/BackgroundWorker.h"
+#include "platform/TaskThread.h"
 
 // What one background sort reads and writes; shared between the sorter and the sort thread.
 struct ResultSorter::Job {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DBRecord.h"
-#include "RowOrder.h"
+#include "store/DBRecord.h"
+#include "store/RowOrder.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
-#include "UserGuide.h"
+#include "windows/main/UserGuide.h"
 
-#include "DesignScale.h"
+#include "windows/common/DesignScale.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -1,8 +1,8 @@
-#include "BackgroundWorker.h"
-#include "GV000000.h"
-#include "InstanceHandover.h"
-#include "ProgramIcon.h"
-#include "ProgramLook.h"
+#include "platform/BackgroundWorker.h"
+#include "windows/common/ProgramLook.h"
+#include "windows/main/GV000000.h"
+#include "windows/main/InstanceHandover.h"
+#include "windows/main/ProgramIcon.h"
 
 #include <QApplication>
 #include <QFileInfo>

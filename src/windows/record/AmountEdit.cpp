@@ -1,4 +1,4 @@
-#include "AmountEdit.h"
+#include "windows/record/AmountEdit.h"
 
 #include <QClipboard>
 #include <QFocusEvent>

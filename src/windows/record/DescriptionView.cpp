@@ -1,6 +1,6 @@
-#include "DescriptionView.h"
+#include "windows/record/DescriptionView.h"
 
-#include "Browser.h"
+#include "windows/common/Browser.h"
 
 #include <QUrl>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BackgroundWorker.h"
-#include "Gavelord.h"
-#include "LocalImages.h"
-#include "RecordForm.h"
-#include "RecordSave.h"
+#include "platform/BackgroundWorker.h"
+#include "store/Gavelord.h"
+#include "windows/record/LocalImages.h"
+#include "windows/record/RecordForm.h"
+#include "windows/record/RecordSave.h"
 
 #include <QDialog>
 #include <QPointer>

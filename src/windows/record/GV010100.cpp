@@ -1,9 +1,9 @@
-#include "GV010100.h"
+#include "windows/record/GV010100.h"
 
-#include "DesignScale.h"
-#include "ImageFiles.h"
-#include "PictureBox.h"
-#include "ScreenFit.h"
+#include "windows/common/DesignScale.h"
+#include "windows/common/ScreenFit.h"
+#include "windows/record/ImageFiles.h"
+#include "windows/record/PictureBox.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "ImageDownload.h"
+#include "windows/record/ImageDownload.h"
 
-#include "BoundedReply.h"
+#include "transfer/BoundedReply.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "ImageFiles.h"
+#include "windows/record/ImageFiles.h"
 
-#include "Work.h"
+#include "platform/Work.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "ItemPage.h"
+#include "windows/record/ItemPage.h"
 
-#include "Browser.h"
-#include "Settings.h"
-#include "UserDialogs.h"
+#include "settings/Settings.h"
+#include "windows/common/Browser.h"
+#include "windows/common/UserDialogs.h"
 
 namespace ItemPage {
 

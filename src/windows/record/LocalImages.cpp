@@ -1,11 +1,11 @@
-#include "LocalImages.h"
+#include "windows/record/LocalImages.h"
 
-#include "DbMNG.h"
-#include "DialogFolders.h"
-#include "ImageDownload.h"
-#include "ImageFiles.h"
-#include "PictureBox.h"
-#include "UserDialogs.h"
+#include "store/DbMNG.h"
+#include "windows/common/DialogFolders.h"
+#include "windows/common/UserDialogs.h"
+#include "windows/record/ImageDownload.h"
+#include "windows/record/ImageFiles.h"
+#include "windows/record/PictureBox.h"
 
 #include <QAction>
 #include <QApplication>

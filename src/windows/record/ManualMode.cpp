@@ -1,12 +1,12 @@
-#include "ManualMode.h"
+#include "windows/record/ManualMode.h"
 
-#include "AmountEdit.h"
-#include "DescriptionView.h"
-#include "GV010000.h"
-#include "LocalImages.h"
-#include "RecordSave.h"
-#include "ServiceTime.h"
-#include "UserDialogs.h"
+#include "windows/common/UserDialogs.h"
+#include "windows/record/AmountEdit.h"
+#include "windows/record/DescriptionView.h"
+#include "windows/record/GV010000.h"
+#include "windows/record/LocalImages.h"
+#include "windows/record/RecordSave.h"
+#include "windows/record/ServiceTime.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Gavelord.h"
-#include "RecordForm.h"
-#include "RecordMode.h"
+#include "store/Gavelord.h"
+#include "windows/record/RecordForm.h"
+#include "windows/record/RecordMode.h"
 
 class GV010000;
 

@@ -1,11 +1,11 @@
-#include "PictureBox.h"
+#include "windows/record/PictureBox.h"
 
 #include <QVBoxLayout>
 
 #include <QTabWidget>
 
-#include "BackgroundWorker.h"
-#include "BoundedReply.h"
+#include "platform/BackgroundWorker.h"
+#include "transfer/BoundedReply.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
-#include "PictureIntent.h"
+#include "windows/record/PictureIntent.h"
 
-#include "LocalImages.h"
+#include "windows/record/LocalImages.h"
 
 #include <QDir>
 #include <QFile>

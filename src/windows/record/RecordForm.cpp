@@ -1,9 +1,9 @@
-#include "RecordForm.h"
+#include "windows/record/RecordForm.h"
 
-#include "AmountEdit.h"
-#include "DescriptionView.h"
-#include "ImageFiles.h"
-#include "PictureBox.h"
+#include "windows/record/AmountEdit.h"
+#include "windows/record/DescriptionView.h"
+#include "windows/record/ImageFiles.h"
+#include "windows/record/PictureBox.h"
 
 #include <QFileInfo>
 #include <QLabel>

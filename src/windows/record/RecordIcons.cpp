@@ -1,4 +1,4 @@
-#include "RecordIcons.h"
+#include "windows/record/RecordIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>

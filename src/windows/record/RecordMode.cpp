@@ -1,8 +1,8 @@
-#include "RecordMode.h"
+#include "windows/record/RecordMode.h"
 
-#include "GV010000.h"
-#include "ManualMode.h"
-#include "UserDialogs.h"
+#include "windows/common/UserDialogs.h"
+#include "windows/record/GV010000.h"
+#include "windows/record/ManualMode.h"
 
 namespace {
 

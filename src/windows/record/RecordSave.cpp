@@ -1,10 +1,10 @@
-#include "RecordSave.h"
+#include "windows/record/RecordSave.h"
 
-#include "DbMNG.h"
-#include "ImageDownload.h"
-#include "ImageFiles.h"
-#include "LocalImages.h"
-#include "PictureIntent.h"
+#include "store/DbMNG.h"
+#include "windows/record/ImageDownload.h"
+#include "windows/record/ImageFiles.h"
+#include "windows/record/LocalImages.h"
+#include "windows/record/PictureIntent.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BackgroundWorker.h"
-#include "Gavelord.h"
+#include "platform/BackgroundWorker.h"
+#include "store/Gavelord.h"
 
 #include <QImage>
 #include <QObject>

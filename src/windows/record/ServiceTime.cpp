@@ -1,4 +1,4 @@
-#include "ServiceTime.h"
+#include "windows/record/ServiceTime.h"
 
 #include <QDateTime>
 #include <QLocale>

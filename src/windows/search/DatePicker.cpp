@@ -1,4 +1,4 @@
-#include "DatePicker.h"
+#include "windows/search/DatePicker.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>

@@ -1,10 +1,10 @@
-#include "GV000200.h"
+#include "windows/search/GV000200.h"
 
-#include "DatePicker.h"
-#include "DbMNG.h"
-#include "DesignScale.h"
-#include "SearchQuery.h"
-#include "UserDialogs.h"
+#include "store/DbMNG.h"
+#include "windows/common/DesignScale.h"
+#include "windows/common/UserDialogs.h"
+#include "windows/search/DatePicker.h"
+#include "windows/search/SearchQuery.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
-#include "SearchQuery.h"
+#include "windows/search/SearchQuery.h"
 
-#include "DbMNG.h"
+#include "store/DbMNG.h"
 
 void SearchQuery::addEquals(const QString& column, const QString& value) {
     conditions_ << column + QStringLiteral(" = ?");

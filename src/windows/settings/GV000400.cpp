@@ -1,8 +1,8 @@
-#include "GV000400.h"
+#include "windows/settings/GV000400.h"
 
-#include "BackgroundWorker.h"
-#include "ConnectionCheck.h"
-#include "Settings.h"
+#include "platform/BackgroundWorker.h"
+#include "service/ConnectionCheck.h"
+#include "settings/Settings.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,11 +1,11 @@
-#include "GV000300.h"
+#include "windows/summary/GV000300.h"
 
-#include "DesignScale.h"
-#include "DialogFolders.h"
-#include "MonthlyChart.h"
-#include "ScreenFit.h"
-#include "Totals.h"
-#include "UserDialogs.h"
+#include "summary/Totals.h"
+#include "windows/common/DesignScale.h"
+#include "windows/common/DialogFolders.h"
+#include "windows/common/ScreenFit.h"
+#include "windows/common/UserDialogs.h"
+#include "windows/summary/MonthlyChart.h"
 
 #include <QDir>
 #include <QFileInfo>

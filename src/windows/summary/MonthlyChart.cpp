@@ -1,8 +1,8 @@
-#include "MonthlyChart.h"
+#include "windows/summary/MonthlyChart.h"
 
-#include "DesignScale.h"
-#include "PaintedMonthlyChart.h"
-#include "Totals.h"
+#include "summary/Totals.h"
+#include "windows/common/DesignScale.h"
+#include "windows/summary/PaintedMonthlyChart.h"
 
 #if GAVELO_HAS_QT_CHARTS
 #include <QBarCategoryAxis>

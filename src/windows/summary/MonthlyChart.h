@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MonthlyChartRules.h"
-#include "SpendingSummary.h"
+#include "summary/MonthlyChartRules.h"
+#include "summary/SpendingSummary.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
-#include "PaintedMonthlyChart.h"
+#include "windows/summary/PaintedMonthlyChart.h"
 
-#include "DesignScale.h"
-#include "MonthlyChart.h"
-#include "MonthlyChartRules.h"
-#include "Totals.h"
+#include "summary/MonthlyChartRules.h"
+#include "summary/Totals.h"
+#include "windows/common/DesignScale.h"
+#include "windows/summary/MonthlyChart.h"
 
 #include <QHelpEvent>
 #include <QPainter>

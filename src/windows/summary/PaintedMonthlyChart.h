@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SpendingSummary.h"
+#include "summary/SpendingSummary.h"
 
 #include <QWidget>
 

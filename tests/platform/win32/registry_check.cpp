@@ -1,6 +1,6 @@
 // Runs the Win32 registry calls of the platform layer against a real registry (Windows, or wine
 // with a prefix of its own) and reads back what they did with the registry's own query calls.
-#include "Win32RegistryApi.h"
+#include "platform/Win32RegistryApi.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
-#include "FileRegistry.h"
-#include "FileTypeCommands.h"
-#include "RecordingDialogs.h"
-#include "RegKey.h"
-#include "Work.h"
-#include "XdgAssociation.h"
+#include "platform/FileRegistry.h"
+#include "platform/RegKey.h"
+#include "platform/Work.h"
+#include "platform/XdgAssociation.h"
+#include "support/RecordingDialogs.h"
+#include "windows/about/FileTypeCommands.h"
 
 #include <QFile>
 #include <QStandardPaths>

@@ -1,9 +1,9 @@
-#include "BadgeLabel.h"
-#include "ElidedWrapLabel.h"
-#include "GV000100.h"
-#include "RecordingDialogs.h"
-#include "RecordingOpener.h"
-#include "Settings.h"
+#include "settings/Settings.h"
+#include "support/RecordingDialogs.h"
+#include "support/RecordingOpener.h"
+#include "windows/about/BadgeLabel.h"
+#include "windows/about/ElidedWrapLabel.h"
+#include "windows/about/GV000100.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,5 +1,5 @@
-#include "DialogFolders.h"
-#include "RecordingDialogs.h"
+#include "support/RecordingDialogs.h"
+#include "windows/common/DialogFolders.h"
 
 #include <QDir>
 #include <QStandardPaths>

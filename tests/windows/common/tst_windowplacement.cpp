@@ -1,5 +1,5 @@
-#include "Settings.h"
-#include "WindowPlacement.h"
+#include "settings/Settings.h"
+#include "windows/common/WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "ExchangeTask.h"
-#include "GV000000.h"
-#include "GV000200.h"
-#include "RecordingDialogs.h"
-#include "TempDatabase.h"
+#include "support/RecordingDialogs.h"
+#include "support/TempDatabase.h"
+#include "windows/main/ExchangeTask.h"
+#include "windows/main/GV000000.h"
+#include "windows/search/GV000200.h"
 
 #include <QAction>
 #include <QPushButton>
-#include <QTableView>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QThread>
 #include <QtTest>
 

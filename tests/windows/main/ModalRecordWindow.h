@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GV010000.h"
+#include "windows/record/GV010000.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,13 +1,13 @@
-#include "BackgroundWorker.h"
-#include "ChildLookup.h"
-#include "DbMNG.h"
-#include "GV000000.h"
-#include "GV000200.h"
 #include "ModalRecordWindow.h"
-#include "RecordingDialogs.h"
-#include "Settings.h"
-#include "StoreErrors.h"
-#include "TempDatabase.h"
+#include "platform/BackgroundWorker.h"
+#include "settings/Settings.h"
+#include "store/DbMNG.h"
+#include "store/StoreErrors.h"
+#include "support/ChildLookup.h"
+#include "support/RecordingDialogs.h"
+#include "support/TempDatabase.h"
+#include "windows/main/GV000000.h"
+#include "windows/search/GV000200.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>

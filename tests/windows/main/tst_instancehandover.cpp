@@ -1,10 +1,10 @@
-#include "ChildLookup.h"
-#include "ExchangeTask.h"
-#include "GV000000.h"
-#include "GV010000.h"
-#include "InstanceHandover.h"
-#include "RecordingDialogs.h"
-#include "TempDatabase.h"
+#include "support/ChildLookup.h"
+#include "support/RecordingDialogs.h"
+#include "support/TempDatabase.h"
+#include "windows/main/ExchangeTask.h"
+#include "windows/main/GV000000.h"
+#include "windows/main/InstanceHandover.h"
+#include "windows/record/GV010000.h"
 
 #include <QDialog>
 #include <QDir>

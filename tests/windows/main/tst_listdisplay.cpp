@@ -1,12 +1,12 @@
-#include "ChildLookup.h"
-#include "DbMNG.h"
-#include "GV000000.h"
-#include "GV000200.h"
-#include "GV010000.h"
-#include "ListColumns.h"
-#include "RecordingDialogs.h"
-#include "Settings.h"
-#include "TempDatabase.h"
+#include "settings/Settings.h"
+#include "store/DbMNG.h"
+#include "support/ChildLookup.h"
+#include "support/RecordingDialogs.h"
+#include "support/TempDatabase.h"
+#include "windows/main/GV000000.h"
+#include "windows/main/ListColumns.h"
+#include "windows/record/GV010000.h"
+#include "windows/search/GV000200.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "ChildLookup.h"
-#include "GV000300.h"
 #include "MainWindowDriver.h"
-#include "Settings.h"
-#include "PdfText.h"
-#include "UnderWine.h"
+#include "settings/Settings.h"
+#include "support/ChildLookup.h"
+#include "support/PdfText.h"
+#include "support/UnderWine.h"
+#include "windows/summary/GV000300.h"
 
 #include <QHeaderView>
 #include <QLabel>

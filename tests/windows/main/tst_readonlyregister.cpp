@@ -1,9 +1,9 @@
-#include "ChildLookup.h"
-#include "GV000000.h"
-#include "GV000200.h"
-#include "ReadOnlyPath.h"
-#include "RecordingDialogs.h"
-#include "TempDatabase.h"
+#include "support/ChildLookup.h"
+#include "support/ReadOnlyPath.h"
+#include "support/RecordingDialogs.h"
+#include "support/TempDatabase.h"
+#include "windows/main/GV000000.h"
+#include "windows/search/GV000200.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,16 +1,16 @@
 #include "ModalRecordWindow.h"
-#include "RecordCommands.h"
-#include "StoreErrors.h"
+#include "store/StoreErrors.h"
+#include "windows/main/RecordCommands.h"
 
-#include "DbMNG.h"
-#include "ExchangeTask.h"
-#include "GV000000.h"
-#include "GV010000.h"
-#include "RecordingDialogs.h"
-#include "RecordingOpener.h"
-#include "SearchQuery.h"
-#include "Settings.h"
-#include "TempDatabase.h"
+#include "settings/Settings.h"
+#include "store/DbMNG.h"
+#include "support/RecordingDialogs.h"
+#include "support/RecordingOpener.h"
+#include "support/TempDatabase.h"
+#include "windows/main/ExchangeTask.h"
+#include "windows/main/GV000000.h"
+#include "windows/record/GV010000.h"
+#include "windows/search/SearchQuery.h"
 
 #include <QAction>
 #include <QApplication>

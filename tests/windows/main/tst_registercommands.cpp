@@ -1,12 +1,12 @@
-#include "ChildLookup.h"
-#include "ExchangeTask.h"
-#include "GV000000.h"
-#include "GV010000.h"
 #include "ModalRecordWindow.h"
-#include "RecentFiles.h"
-#include "RecordingDialogs.h"
-#include "Settings.h"
-#include "TempDatabase.h"
+#include "settings/RecentFiles.h"
+#include "settings/Settings.h"
+#include "support/ChildLookup.h"
+#include "support/RecordingDialogs.h"
+#include "support/TempDatabase.h"
+#include "windows/main/ExchangeTask.h"
+#include "windows/main/GV000000.h"
+#include "windows/record/GV010000.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,9 +1,9 @@
 #include "MainWindowDriver.h"
-#include "Settings.h"
-#include "PdfText.h"
-#include "ReportCommands.h"
-#include "UnderWine.h"
-#include "WorkProgressDialog.h"
+#include "settings/Settings.h"
+#include "support/PdfText.h"
+#include "support/UnderWine.h"
+#include "windows/common/WorkProgressDialog.h"
+#include "windows/main/ReportCommands.h"
 
 #include <QDir>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
-#include "DbMNG.h"
-#include "ResultListModel.h"
-#include "TempDatabase.h"
+#include "store/DbMNG.h"
+#include "support/TempDatabase.h"
+#include "windows/main/ResultListModel.h"
 
 #include <QtTest>
 

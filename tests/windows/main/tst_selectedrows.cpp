@@ -1,5 +1,5 @@
 #include "MainWindowDriver.h"
-#include "Settings.h"
+#include "settings/Settings.h"
 
 #include <QFile>
 #include <QSettings>

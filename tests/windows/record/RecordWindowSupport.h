@@ -1,16 +1,16 @@
 #pragma once
 
-#include "PictureBox.h"
+#include "windows/record/PictureBox.h"
 
 // Shared by the record window's tests: the sample service on loopback, images made with QImage,
 // and short ways to drive the window as a user would.
 
-#include "ChildLookup.h"
-#include "GV010000.h"
-#include "GetAuInfo.h"
-#include "LoopbackHttpServer.h"
-#include "RecordingDialogs.h"
-#include "Settings.h"
+#include "service/GetAuInfo.h"
+#include "settings/Settings.h"
+#include "support/ChildLookup.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/RecordingDialogs.h"
+#include "windows/record/GV010000.h"
 
 #include <QAction>
 #include <QBuffer>

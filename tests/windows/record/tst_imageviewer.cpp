@@ -1,7 +1,7 @@
-#include "GV010100.h"
-#include "PictureBox.h"
 #include "RecordWindowSupport.h"
-#include "TempDatabase.h"
+#include "support/TempDatabase.h"
+#include "windows/record/GV010100.h"
+#include "windows/record/PictureBox.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
-#include "PictureBox.h"
 #include "RecordWindowSupport.h"
-#include "StoreErrors.h"
-#include "TempDatabase.h"
+#include "store/StoreErrors.h"
+#include "support/TempDatabase.h"
+#include "windows/record/PictureBox.h"
 
 #include <QPlainTextEdit>
 #include <QTextBrowser>
@@ -195,13 +195,13 @@ void TestRecordEdit::changedAuctionIdAsksWhatIsMeant_data() {
     const QString done = QStringLiteral("データベース作成完了！");
     // The row gets the new ID in one statement; its picture goes with it under a name of the ID.
     QTest::newRow("IDを変更") << "new" << Msg::Answer::Yes << QStringList{"new:new_1.jpg", "other:o.jpg"}
-                             << QStringList{"new_1.jpg", "o.jpg"} << done;
+                              << QStringList{"new_1.jpg", "o.jpg"} << done;
     // A copy with a picture of its own; the row it was made from keeps its own.
     QTest::newRow("別のレコードとして保存")
         << "new" << Msg::Answer::No << QStringList{"new:new_1.jpg", "old:a.jpg", "other:o.jpg"}
         << QStringList{"a.jpg", "new_1.jpg", "o.jpg"} << done;
     QTest::newRow("キャンセル") << "new" << Msg::Answer::Cancel << QStringList{"old:a.jpg", "other:o.jpg"}
-                               << QStringList{"a.jpg", "o.jpg"} << QString();
+                                << QStringList{"a.jpg", "o.jpg"} << QString();
     // Another row's ID is refused, naming it, whichever is meant; no file stays of the try.
     for (const Msg::Answer answer : {Msg::Answer::Yes, Msg::Answer::No})
         QTest::addRow("ID of another row, %s", answer == Msg::Answer::Yes ? "rename" : "copy")
@@ -240,7 +240,7 @@ void TestRecordEdit::changedAuctionIdAsksWhatIsMeant() {
     else
         QVERIFY2(dialogs.lastMessage().text.startsWith(message), qPrintable(dialogs.lastMessage().text));
     QStringList stored;
-    for (const QString& id : {"new", "old", "other"})
+    for (const QString id : {"new", "old", "other"})
         if (const auto row = db.row(id))
             stored << id + ":" + row->at(19).value_or(QString());
     QCOMPARE(stored, rows);

@@ -1,6 +1,6 @@
-#include "ChildLookup.h"
-#include "GV010000.h"
-#include "RecordingDialogs.h"
+#include "support/ChildLookup.h"
+#include "support/RecordingDialogs.h"
+#include "windows/record/GV010000.h"
 
 #include <QPlainTextEdit>
 #include <QScreen>

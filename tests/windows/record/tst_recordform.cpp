@@ -1,8 +1,8 @@
-#include "AmountEdit.h"
-#include "DbMNG.h"
-#include "DescriptionView.h"
-#include "RecordForm.h"
 #include "RecordWindowSupport.h"
+#include "store/DbMNG.h"
+#include "windows/record/AmountEdit.h"
+#include "windows/record/DescriptionView.h"
+#include "windows/record/RecordForm.h"
 
 #include <QPlainTextEdit>
 

@@ -1,8 +1,8 @@
-#include "ImageFiles.h"
 #include "RecordWindowSupport.h"
-#include "StoreErrors.h"
-#include "RecordingOpener.h"
-#include "TempDatabase.h"
+#include "store/StoreErrors.h"
+#include "support/RecordingOpener.h"
+#include "support/TempDatabase.h"
+#include "windows/record/ImageFiles.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -244,8 +244,7 @@ void TestRecordManual::unsaveableFieldsAreRefused_data() {
     QTest::newRow("end hour 24") << "endTimeEdit"
                                  << "2015/03/01 24:00" << QStringLiteral("終了日時") + time;
     // A text put into the price box past its typing rules is refused by the save.
-    QTest::newRow("pasted price") << "priceEdit"
-                                  << QStringLiteral("1,200円")
+    QTest::newRow("pasted price") << "priceEdit" << QStringLiteral("1,200円")
                                   << QStringLiteral("現在（落札）価格には数字だけを入力してください。");
 }
 
@@ -427,7 +426,8 @@ void TestRecordManual::duplicateIdLeavesNoFileBehind() {
     saveInto(dialogs, window, db.path());
 
     const MessageRequest& failed = dialogs.lastMessage();
-    QVERIFY2(failed.text.startsWith(StoreErrors::auctionIdTaken(QStringLiteral("dup1"))), qPrintable(failed.text));
+    QVERIFY2(failed.text.startsWith(StoreErrors::auctionIdTaken(QStringLiteral("dup1"))),
+             qPrintable(failed.text));
     QCOMPARE(failed.caption, QStringLiteral("エラー"));
     QCOMPARE(failed.icon, Msg::Icon::Error);
     QCOMPARE(filesIn(folder), QStringList());

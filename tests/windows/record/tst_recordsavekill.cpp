@@ -1,8 +1,8 @@
-#include "DbMNG.h"
-#include "KillSelf.h"
-#include "PictureIntent.h"
-#include "RecordSave.h"
-#include "TempDatabase.h"
+#include "store/DbMNG.h"
+#include "support/KillSelf.h"
+#include "support/TempDatabase.h"
+#include "windows/record/PictureIntent.h"
+#include "windows/record/RecordSave.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 #include "RecordWindowSupport.h"
-#include "SettlementSum.h"
+#include "store/SettlementSum.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -175,11 +175,14 @@ void TestSettlementSum::digitFilter_data() {
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("shown");
     for (const char* field : {"priceEdit", "feeEdit", "shippingEdit"}) {
-        QTest::addRow("%s digits", field) << field << "99" << "12399";
+        QTest::addRow("%s digits", field) << field << "99"
+                                          << "12399";
         // Full-width digits and group separators, as an input method or a spreadsheet gives them.
         QTest::addRow("%s full-width", field) << field << QStringLiteral("１，０００") << "1231000";
-        QTest::addRow("%s separators", field) << field << "4,500" << "1234500";
-        QTest::addRow("%s letters", field) << field << "12a" << "123";
+        QTest::addRow("%s separators", field) << field << "4,500"
+                                              << "1234500";
+        QTest::addRow("%s letters", field) << field << "12a"
+                                           << "123";
     }
 }
 

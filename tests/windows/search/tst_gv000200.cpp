@@ -1,9 +1,9 @@
-#include "ChildLookup.h"
-#include "DbMNG.h"
-#include "GV000200.h"
-#include "ProgramLook.h"
-#include "RecordingDialogs.h"
-#include "TempDatabase.h"
+#include "store/DbMNG.h"
+#include "support/ChildLookup.h"
+#include "support/RecordingDialogs.h"
+#include "support/TempDatabase.h"
+#include "windows/common/ProgramLook.h"
+#include "windows/search/GV000200.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -119,9 +119,12 @@ private slots:
     void typingTicksItsBox_data() {
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("box");
-        QTest::newRow("auction ID") << "auctionIdEdit" << "auctionIdBox";
-        QTest::newRow("title") << "titleEdit" << "titleBox";
-        QTest::newRow("seller") << "sellerEdit" << "sellerBox";
+        QTest::newRow("auction ID") << "auctionIdEdit"
+                                    << "auctionIdBox";
+        QTest::newRow("title") << "titleEdit"
+                               << "titleBox";
+        QTest::newRow("seller") << "sellerEdit"
+                                << "sellerBox";
     }
     void typingTicksItsBox() {
         QFETCH(QString, edit);

@@ -1,12 +1,12 @@
-#include "ChildLookup.h"
-#include "ConnectionCheck.h"
-#include "GV000400.h"
-#include "GetAuInfo.h"
-#include "LoopbackHttpServer.h"
-#include "RecordingDialogs.h"
-#include "Settings.h"
-#include "TransferLimits.h"
-#include "UnderWine.h"
+#include "service/ConnectionCheck.h"
+#include "service/GetAuInfo.h"
+#include "settings/Settings.h"
+#include "support/ChildLookup.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/RecordingDialogs.h"
+#include "support/UnderWine.h"
+#include "transfer/TransferLimits.h"
+#include "windows/settings/GV000400.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

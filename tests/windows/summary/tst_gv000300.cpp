@@ -1,8 +1,8 @@
-#include "ChildLookup.h"
-#include "DbMNG.h"
-#include "GV000300.h"
-#include "RecordingDialogs.h"
-#include "TempDatabase.h"
+#include "store/DbMNG.h"
+#include "support/ChildLookup.h"
+#include "support/RecordingDialogs.h"
+#include "support/TempDatabase.h"
+#include "windows/summary/GV000300.h"
 
 #include <QDir>
 #include <QGraphicsSimpleTextItem>

@@ -1,5 +1,5 @@
-#include "MonthlyChart.h"
-#include "PaintedMonthlyChart.h"
+#include "windows/summary/MonthlyChart.h"
+#include "windows/summary/PaintedMonthlyChart.h"
 
 #include <QImage>
 #include <QtTest>
