@@ -3,9 +3,12 @@
 #include "platform/Foreground.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,9 +43,18 @@ bool InstanceHandover::handToRunning(const QString& path) {
     if (!socket.waitForBytesWritten(kTimeoutMs))
         return false;
     // Its answer says it has the path; without it the path may be lost, and this start runs on.
-    if (!socket.waitForReadyRead(kTimeoutMs))
-        return false;
-    return socket.readAll().startsWith("ok");
+    // A wait may end with the answer not yet whole (or, on a Windows pipe, with nothing read at
+    // all), so wait in short steps until a whole line is here or the time is up.
+    const QDeadlineTimer deadline(kTimeoutMs);
+    while (!socket.canReadLine()) {
+        if (deadline.hasExpired())
+            return false;
+        const bool gone = socket.state() != QLocalSocket::ConnectedState;
+        socket.waitForReadyRead(int(std::min<qint64>(100, std::max<qint64>(1, deadline.remainingTime()))));
+        if (gone && !socket.canReadLine() && socket.bytesAvailable() == 0)
+            return false;
+    }
+    return socket.readLine().startsWith("ok");
 }
 
 bool InstanceHandover::listen() {
