@@ -62,6 +62,27 @@ bool BackgroundWorker::cancellationPending() const {
     return shared_ && shared_->cancellationPending();
 }
 
+BackgroundWorker* BackgroundWorker::start(QObject* owner, Work work, Completed completed,
+                                          TaskThread* thread) {
+    auto* worker = new BackgroundWorker(std::move(work), owner);
+    worker->oneShot_ = true;
+    worker->setThread(thread);
+    // The owner as context: the handler never runs once the owner is gone.
+    connect(worker, &BackgroundWorker::runWorkerCompleted, owner ? owner : worker, std::move(completed));
+    worker->runWorkerAsync();
+    return worker;
+}
+
+void BackgroundWorker::abandon() {
+    if (busy_ && shared_) {
+        shared_->cancel = true;
+        // Detached now, not when the deferred delete runs: a report already queued finds no one.
+        shared_->relay->owner = nullptr;
+        busy_ = false;
+    }
+    deleteLater();
+}
+
 void BackgroundWorker::cancelAsync() {
     if (busy_ && shared_)
         shared_->cancel = true;
@@ -97,6 +118,9 @@ bool BackgroundWorker::runWorkerAsync() {
                 if (BackgroundWorker* owner = r->owner) {
                     owner->busy_ = false;
                     emit owner->runWorkerCompleted(result);
+                    // The handler may have deleted or abandoned the worker already.
+                    if (r->owner && r->owner->oneShot_)
+                        r->owner->deleteLater();
                 }
                 r->deleteLater();
             },

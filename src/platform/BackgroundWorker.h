@@ -41,13 +41,30 @@ public:
 // The work must not reach into objects that may die before it ends: it owns (or shares) what
 // it writes. Destroying the worker while its work runs asks the work to stop and detaches it:
 // the work finishes on its own and its completion is dropped.
+//
+// Work done once (a fetch, a sort, an export) is started with start(), which makes a worker
+// that goes by itself; a worker made directly can run its work again and again.
 class BackgroundWorker : public QObject {
     Q_OBJECT
 public:
     using Work = std::function<WorkResult(WorkerContext&)>;
+    using Completed = std::function<void(const WorkResult&)>;
 
     explicit BackgroundWorker(Work work, QObject* parent = nullptr);
     ~BackgroundWorker() override;
+
+    // Starts work once on a worker of its own, a child of owner, on thread (nullptr: a new
+    // thread). Once the work has ended, completed is called on this thread and the worker
+    // deletes itself; neither happens once owner has gone or the worker was abandoned. The
+    // worker gives progress reports and cancellation meanwhile: hold it in a QPointer, which
+    // is cleared when it goes.
+    static BackgroundWorker* start(QObject* owner, Work work, Completed completed,
+                                   TaskThread* thread = nullptr);
+
+    // Asks the work to stop and drops whatever it still reports: no progress or completion
+    // arrives from now on. The worker is deleted when control returns to the event loop (so a
+    // handler of its own signal may call this); the work ends on its own.
+    void abandon();
 
     // Runs every later start on that long-lived thread (not owned) instead of a thread of its
     // own; nullptr: a new thread for each run.
@@ -75,4 +92,5 @@ private:
     std::shared_ptr<Shared> shared_;
     TaskThread* thread_ = nullptr;
     bool busy_ = false;
+    bool oneShot_ = false; // made by start(): deletes itself after its completion
 };

@@ -19,6 +19,8 @@ private slots:
     void destroyedWhileRunningDropsCompletion();
     void workersOnOneLongLivedThreadRunInTurn();
     void programEndWaitsForDetachedWork();
+    void oneShotWorkerGoesByItself_data();
+    void oneShotWorkerGoesByItself();
 };
 
 // Work started on a long-lived thread runs there, one run after the other in the order they
@@ -178,6 +180,80 @@ void TestBackgroundWorker::programEndWaitsForDetachedWork() {
     release = true;
     QVERIFY(BackgroundWorker::waitForRunningWork(std::chrono::seconds(30)));
     QVERIFY(*ended);
+}
+
+namespace {
+enum class End { Completes, Abandoned, AbandonedInItsHandler, OwnerGone };
+}
+
+void TestBackgroundWorker::oneShotWorkerGoesByItself_data() {
+    QTest::addColumn<int>("end");
+    QTest::newRow("completes") << int(End::Completes);
+    QTest::newRow("abandoned") << int(End::Abandoned);
+    QTest::newRow("abandoned in its progress handler") << int(End::AbandonedInItsHandler);
+    QTest::newRow("owner destroyed") << int(End::OwnerGone);
+}
+
+// Work started once: its worker is a child of the owner until the work has ended and its
+// completion was delivered, then it is gone. Abandoned, or with its owner gone, the work is
+// asked to stop and nothing more of it is delivered.
+void TestBackgroundWorker::oneShotWorkerGoesByItself() {
+    QFETCH(int, end);
+    auto owner = std::make_unique<QObject>();
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto sawCancel = std::make_shared<std::atomic<bool>>(false);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    QList<int> progress;
+    int completions = 0;
+    WorkResult result = WorkResult::error("none");
+    QPointer<BackgroundWorker> worker = BackgroundWorker::start(
+        owner.get(),
+        [release, sawCancel, finished](WorkerContext& ctx) {
+            ctx.reportProgress(1);
+            while (!*release && !ctx.cancellationPending())
+                QThread::msleep(1);
+            *sawCancel = ctx.cancellationPending();
+            ctx.reportProgress(2);
+            *finished = true;
+            return WorkResult::done();
+        },
+        [&](const WorkResult& r) {
+            ++completions;
+            result = r;
+        });
+    QVERIFY(worker);
+    QCOMPARE(worker->parent(), owner.get());
+    connect(worker, &BackgroundWorker::progressChanged, this, [&](int value) {
+        progress << value;
+        if (value != 1)
+            return;
+        if (End(end) == End::Completes)
+            *release = true;
+        else if (End(end) == End::AbandonedInItsHandler)
+            worker->abandon();
+    });
+    QTRY_COMPARE(progress.value(0), 1);
+    if (End(end) == End::Abandoned)
+        worker->abandon();
+    else if (End(end) == End::OwnerGone)
+        owner.reset();
+
+    QTRY_VERIFY(finished->load());
+    QTRY_VERIFY(worker.isNull());
+    QTest::qWait(30); // room for a report that should not come
+    if (End(end) == End::Completes) {
+        QCOMPARE(completions, 1);
+        QVERIFY(result.isDone());
+        QCOMPARE(progress, QList<int>({1, 2}));
+        QVERIFY(!sawCancel->load());
+    } else {
+        QCOMPARE(completions, 0);
+        QCOMPARE(progress, QList<int>({1}));
+        QVERIFY(sawCancel->load());
+    }
+    if (owner)
+        QVERIFY(owner->findChildren<BackgroundWorker*>().isEmpty());
+    QVERIFY(BackgroundWorker::waitForRunningWork(std::chrono::seconds(30)));
 }
 
 QTEST_GUILESS_MAIN(TestBackgroundWorker)

@@ -10,8 +10,7 @@
 ExchangeTask::ExchangeTask(QWidget* window) : QObject(window), window_(window) {}
 
 ExchangeTask::~ExchangeTask() {
-    // A worker destroyed while it runs asks its work to stop and lets it end on its own.
-    delete worker_;
+    // The worker, a child, goes with this task: its work is asked to stop and ends on its own.
     delete dialog_;
 }
 
@@ -44,30 +43,28 @@ void ExchangeTask::start(const QString& caption, int maximum, ProgressText text,
             return work(context);
         };
     }
-    worker_ = new BackgroundWorker(std::move(work), this);
     dialog_ = new WorkProgressDialog(window_, caption);
     dialog_->setMaximum(maximum);
     dialog_->setValue(0);
     dialog_->setText(text(0));
+    auto completed = [this, finished = std::move(finished)](const WorkResult& result) {
+        worker_ = nullptr;
+        delete dialog_;
+        dialog_ = nullptr;
+        if (!dropCompletion_)
+            finished(result);
+        // A handler may have started the next step of its command.
+        if (!isBusy())
+            emit idle();
+    };
+    // Reports are queued: those of the work started here arrive after the connections below.
+    worker_ = BackgroundWorker::start(this, std::move(work), std::move(completed));
     connect(dialog_, &WorkProgressDialog::cancelRequested, worker_, &BackgroundWorker::cancelAsync);
     connect(worker_, &BackgroundWorker::progressChanged, dialog_, [this, text](int value) {
         dialog_->setValue(value);
         if (!worker_->cancellationPending())
             dialog_->setText(text(value));
     });
-    connect(worker_, &BackgroundWorker::runWorkerCompleted, this,
-            [this, finished = std::move(finished)](const WorkResult& result) {
-                worker_->deleteLater();
-                worker_ = nullptr;
-                delete dialog_;
-                dialog_ = nullptr;
-                if (!dropCompletion_)
-                    finished(result);
-                // A handler may have started the next step of its command.
-                if (!isBusy())
-                    emit idle();
-            });
-    worker_->runWorkerAsync();
     dialog_->show();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/BackgroundWorker.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -23,7 +24,7 @@ public:
     explicit ExchangeTask(QWidget* window);
     ~ExchangeTask() override;
 
-    bool isBusy() const { return worker_ != nullptr; }
+    bool isBusy() const { return !worker_.isNull(); }
     // True (after telling the user) while a piece of work runs.
     bool refuseWhileBusy() const;
 
@@ -47,7 +48,7 @@ signals:
 
 private:
     QWidget* window_;
-    BackgroundWorker* worker_ = nullptr;
+    QPointer<BackgroundWorker> worker_;
     WorkProgressDialog* dialog_ = nullptr;
     bool dropCompletion_ = false;
 };

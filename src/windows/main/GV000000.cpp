@@ -144,8 +144,6 @@ void GV000000::fillRecentMenu() {
 GV000000::~GV000000() {
     rememberLayout();
     qApp->removeEventFilter(this);
-    // The list must let go of the store before the store goes.
-    model_->clear();
 }
 
 void GV000000::buildActions() {

@@ -6,34 +6,38 @@
 
 void ResultListModel::showResult(const DbMNG* store) {
     beginResetModel();
-    store_ = store;
+    rows_.reset();
+    columnsRead_ = 0;
     columnHeaders_.clear();
     displays_.clear();
     order_.clear();
-    if (store_) {
-        const QStringList& names = store_->getColList();
-        for (int i = 0; i < store_->getColNum(); ++i) {
+    if (store) {
+        rows_ = store->sharedList();
+        columnsRead_ = store->getColNum();
+        const QStringList& names = store->getColList();
+        for (int i = 0; i < columnsRead_; ++i) {
             const QString name = i < names.size() ? names.at(i) : QString();
             columnHeaders_ << columnCaption(name);
             displays_.push_back(displayOf(name));
         }
-        order_ = store_->getOrder();
-        if (order_.size() != store_->getList().size())
-            order_ = identityOrder(qsizetype(store_->getList().size()));
+        order_ = store->getOrder();
+        if (order_.size() != rows_->size())
+            order_ = identityOrder(qsizetype(rows_->size()));
     }
     endResetModel();
 }
 
 void ResultListModel::clearRows() {
     beginResetModel();
-    store_ = nullptr;
+    rows_.reset();
     order_ = {};
     endResetModel();
 }
 
 void ResultListModel::clear() {
     beginResetModel();
-    store_ = nullptr;
+    rows_.reset();
+    columnsRead_ = 0;
     order_ = {};
     columnHeaders_.clear();
     displays_.clear();
@@ -41,7 +45,7 @@ void ResultListModel::clear() {
 }
 
 void ResultListModel::showRows(Permutation rows) {
-    if (!store_)
+    if (!rows_)
         return;
     beginResetModel();
     order_ = std::move(rows);
@@ -99,15 +103,15 @@ ResultListModel::Display ResultListModel::displayOf(const QString& columnName) {
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {
-    if ((role != Qt::DisplayRole && role != Qt::TextAlignmentRole) || !store_ || !index.isValid())
+    if ((role != Qt::DisplayRole && role != Qt::TextAlignmentRole) || !rows_ || !index.isValid())
         return {};
     const int column = index.column();
     const Display display = size_t(column) < displays_.size() ? displays_[size_t(column)] : Display::Text;
     if (role == Qt::TextAlignmentRole)
         return display == Display::Text ? QVariant() : QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
-    const auto& rows = store_->getList();
+    const std::vector<DBRecord>& rows = *rows_;
     const int row = storeRow(index.row());
-    if (row < 0 || size_t(row) >= rows.size() || column >= store_->getColNum())
+    if (row < 0 || size_t(row) >= rows.size() || column >= columnsRead_)
         return {};
     const QString stored = rows[size_t(row)].getItem(column);
     if (display != Display::Amount)

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "store/DBRecord.h"
 #include "store/RowOrder.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class DbMNG;
 
-// The result list's rows, read on demand from the store of an ended search: the model holds
-// the column captions, and the order in which the rows are shown (positions among the rows as
-// read), never a copy of a row.
+// The result list's rows, read on demand from the rows of an ended search, which the model
+// shares with their store (never a copy of a row): it holds them for as long as it shows them,
+// whatever becomes of the store. Beside them it holds the column captions, and the order in
+// which the rows are shown (positions among the rows as read).
 //
 // The amounts are shown right-aligned in groups of three digits ("12,800"), the bid count
 // right-aligned; what is stored stays as it is (the CSV export and the sorts read the rows,
@@ -21,12 +24,11 @@ class ResultListModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    // Columns and rows of the store's ended search, in the store's order. The store must
-    // outlive this use, or be detached with clearRows()/clear() before it is destroyed.
+    // Columns and rows of the store's ended search, in the store's order; nullptr: none.
     void showResult(const DbMNG* store);
-    // No rows and no store; the columns stay (while a search runs).
+    // No rows; the columns stay (while a search runs).
     void clearRows();
-    // No columns, no rows, no store.
+    // No columns, no rows.
     void clear();
     // Shows the same rows in another order (a permutation of them); a selected row stays
     // selected where it moves to.
@@ -53,7 +55,9 @@ public:
     static Display displayOf(const QString& columnName);
 
 private:
-    const DbMNG* store_ = nullptr;
+    // Null while no result is shown.
+    std::shared_ptr<const std::vector<DBRecord>> rows_;
+    int columnsRead_ = 0; // the cells of each row
     std::vector<Display> displays_;
     QStringList columnHeaders_;
     Permutation order_;

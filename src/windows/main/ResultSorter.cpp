@@ -27,32 +27,33 @@ void ResultSorter::sort(std::shared_ptr<const std::vector<DBRecord>> rows, int c
         return;
     }
     job_ = std::make_shared<Job>(Job{std::move(rows), column, compare, descending, {}});
-    worker_ = std::make_unique<BackgroundWorker>([job = job_](WorkerContext& ctx) {
-        // The sort thread takes the rows over and lets go of them as soon as the order is made;
-        // a result that was replaced meanwhile is then freed on the query thread.
-        const std::shared_ptr<const std::vector<DBRecord>> rows = std::move(job->rows);
-        std::optional<Permutation> order = orderRows(*rows, job->column, job->compare, job->descending,
-                                                     [&ctx] { return ctx.cancellationPending(); });
-        if (!order)
-            return WorkResult::cancelled();
-        job->order = std::move(*order);
-        return WorkResult::done();
-    });
-    worker_->setThread(&TaskThread::sortThread());
-    connect(worker_.get(), &BackgroundWorker::runWorkerCompleted, this, &ResultSorter::finished);
-    worker_->runWorkerAsync();
+    worker_ = BackgroundWorker::start(
+        this,
+        [job = job_](WorkerContext& ctx) {
+            // The sort thread takes the rows over and lets go of them as soon as the order is made;
+            // a result that was replaced meanwhile is then freed on the query thread.
+            const std::shared_ptr<const std::vector<DBRecord>> rows = std::move(job->rows);
+            std::optional<Permutation> order = orderRows(*rows, job->column, job->compare, job->descending,
+                                                         [&ctx] { return ctx.cancellationPending(); });
+            if (!order)
+                return WorkResult::cancelled();
+            job->order = std::move(*order);
+            return WorkResult::done();
+        },
+        [this](const WorkResult& result) { finished(result); }, &TaskThread::sortThread());
 }
 
 void ResultSorter::cancel() {
-    // A worker destroyed while its work runs asks it to stop and drops its completion.
-    worker_.reset();
+    // The sort is asked to stop and its order never arrives.
+    if (worker_)
+        worker_->abandon();
+    worker_ = nullptr;
     job_.reset();
 }
 
 void ResultSorter::finished(const WorkResult& result) {
     const std::shared_ptr<Job> job = std::move(job_);
-    // The worker sent this very signal; it goes once the signal has returned.
-    worker_.release()->deleteLater();
+    worker_ = nullptr;
     if (result.isDone() && job)
         emit sorted(job->order);
 }

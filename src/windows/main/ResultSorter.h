@@ -4,6 +4,7 @@
 #include "store/RowOrder.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 #include <vector>
@@ -26,7 +27,7 @@ public:
     void sort(std::shared_ptr<const std::vector<DBRecord>> rows, int column, RowCompare compare,
               bool descending);
     void cancel();
-    bool isSorting() const { return worker_ != nullptr; }
+    bool isSorting() const { return !worker_.isNull(); }
 
 signals:
     void sorted(const Permutation& order);
@@ -35,7 +36,7 @@ private:
     void finished(const WorkResult& result);
 
     struct Job;
-    std::unique_ptr<BackgroundWorker> worker_;
+    QPointer<BackgroundWorker> worker_;
     std::shared_ptr<Job> job_;
     qsizetype backgroundFrom_ = 20000;
 };

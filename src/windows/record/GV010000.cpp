@@ -616,7 +616,10 @@ void GV010000::getAuction() {
     // record comes back through the job, read here only after the completion.
     auto job = std::make_shared<FetchJob>();
     job->auctionID = id;
-    auto* worker = new BackgroundWorker(
+    progressBar_->show();
+    fetchingLabel_->show();
+    fetchWorker_ = BackgroundWorker::start(
+        this,
         [job](WorkerContext& context) {
             GetAuInfo client;
             // Closing the window cancels the worker; the transfer stops with it.
@@ -630,18 +633,11 @@ void GV010000::getAuction() {
             job->record = client.getGavelord();
             return WorkResult::done();
         },
-        this);
-    fetchWorker_ = worker;
-    connect(worker, &BackgroundWorker::runWorkerCompleted, this,
-            [this, worker, job](const WorkResult& result) {
-                worker->deleteLater();
-                fetchWorker_ = nullptr;
-                if (!closed_)
-                    auctionFetched(result, *job);
-            });
-    progressBar_->show();
-    fetchingLabel_->show();
-    worker->runWorkerAsync();
+        [this, job](const WorkResult& result) {
+            fetchWorker_ = nullptr;
+            if (!closed_)
+                auctionFetched(result, *job);
+        });
 }
 
 void GV010000::auctionFetched(const WorkResult& result, const FetchJob& job) {

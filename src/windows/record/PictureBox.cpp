@@ -25,8 +25,9 @@ PictureBox::~PictureBox() {
 void PictureBox::dropRunningLoad() {
     // Deleting the download stops its transfer.
     delete reply_;
-    // Deleting the worker drops its completion; the read itself ends on its own.
-    delete fileWorker_;
+    // The read itself ends on its own; its picture is dropped.
+    if (fileWorker_)
+        fileWorker_->abandon();
 }
 
 void PictureBox::clear() {
@@ -94,7 +95,8 @@ void PictureBox::loadFile(const QString& path) {
     state_ = State::Loading;
     update();
     auto loaded = std::make_shared<QImage>();
-    auto* worker = new BackgroundWorker(
+    fileWorker_ = BackgroundWorker::start(
+        this,
         [path, loaded](WorkerContext&) {
             QByteArray bytes;
             {
@@ -106,14 +108,10 @@ void PictureBox::loadFile(const QString& path) {
             *loaded = QImage::fromData(bytes);
             return WorkResult::done();
         },
-        this);
-    fileWorker_ = worker;
-    connect(worker, &BackgroundWorker::runWorkerCompleted, this, [this, worker, loaded](const WorkResult&) {
-        worker->deleteLater();
-        fileWorker_ = nullptr;
-        finishLoad(*loaded);
-    });
-    worker->runWorkerAsync();
+        [this, loaded](const WorkResult&) {
+            fileWorker_ = nullptr;
+            finishLoad(*loaded);
+        });
 }
 
 void PictureBox::finishLoad(const QImage& image, const QString& failureText) {

@@ -229,33 +229,29 @@ void GV000400::checkConnection() {
     job->appId = appIdEdit_->text().trimmed();
     job->auctionID = testIdEdit_->text().trimmed();
     // The client is made and used on the worker's thread, where its network objects live.
-    auto* worker = new BackgroundWorker(
+    setNote(testResult_, QStringLiteral("問い合わせ中です…"), false);
+    checkWorker_ = BackgroundWorker::start(
+        this,
         [job](WorkerContext& context) {
             job->result = ConnectionCheck::run(job->baseUrl, job->appId, job->auctionID,
                                                [&context] { return context.cancellationPending(); });
             return WorkResult::done();
         },
-        this);
-    checkWorker_ = worker;
-    connect(worker, &BackgroundWorker::runWorkerCompleted, this, [this, worker, job](const WorkResult&) {
-        worker->deleteLater();
-        checkWorker_ = nullptr;
-        const bool good = job->result.kind == ConnectionCheck::Kind::Answer;
-        setNote(testResult_, job->result.text, !good);
-        testResult_->setProperty("kind", int(job->result.kind));
-        validate();
-        emit connectionChecked();
-    });
-    setNote(testResult_, QStringLiteral("問い合わせ中です…"), false);
-    worker->runWorkerAsync();
+        [this, job](const WorkResult&) {
+            checkWorker_ = nullptr;
+            const bool good = job->result.kind == ConnectionCheck::Kind::Answer;
+            setNote(testResult_, job->result.text, !good);
+            testResult_->setProperty("kind", int(job->result.kind));
+            validate();
+            emit connectionChecked();
+        });
     validate();
 }
 
 void GV000400::done(int result) {
     // A test still running is stopped; its transfer ends with it.
     if (checkWorker_) {
-        checkWorker_->cancelAsync();
-        checkWorker_->disconnect(this);
+        checkWorker_->abandon();
         checkWorker_ = nullptr;
     }
     QDialog::done(result);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class BackgroundWorker;
 class QCheckBox;
@@ -20,7 +21,7 @@ public:
     ~GV000400() override;
 
     // True while a connection test runs.
-    bool isTesting() const { return checkWorker_ != nullptr; }
+    bool isTesting() const { return !checkWorker_.isNull(); }
 
 signals:
     // A connection test has ended and its result is shown.
@@ -48,5 +49,5 @@ private:
     QPushButton* testButton_ = nullptr;
     QLabel* testResult_ = nullptr;
     QDialogButtonBox* buttons_ = nullptr;
-    BackgroundWorker* checkWorker_ = nullptr;
+    QPointer<BackgroundWorker> checkWorker_;
 };

@@ -1,8 +1,11 @@
+#include "platform/TaskThread.h"
 #include "store/DbMNG.h"
 #include "support/TempDatabase.h"
 #include "windows/main/ResultListModel.h"
 
 #include <QtTest>
+
+#include <atomic>
 
 class TestResultListModel : public QObject {
     Q_OBJECT
@@ -46,6 +49,38 @@ private slots:
         QCOMPARE(model.columnCount(), expected.size());
         model.clear();
         QCOMPARE(model.columnCount(), 0);
+    }
+
+    // The list keeps the rows it shows when their store goes (a new search replaces the store
+    // before the list is told), also once the freed space of the store went to other rows.
+    void rowsOutliveTheirStore() {
+        TempDatabase db;
+        db.createTable();
+        QStringList values(DbMNG::CULUM_MAX_NUM);
+        values[0] = "a1", values[1] = "時計", values[3] = "12800";
+        db.insertRow(values);
+        ResultListModel model;
+        {
+            DbMNG store;
+            store.setDbFilePath(db.path());
+            store.setCommand({"SELECT * FROM GAVELO", {}});
+            QVERIFY(store.searchDB());
+            model.showResult(&store);
+        }
+        std::atomic<bool> released{false};
+        TaskThread::storeThread().post([&released] { released = true; });
+        QTRY_VERIFY(released.load());
+        values[0] = "b2", values[1] = "万年筆", values[3] = "3";
+        db.insertRow(values);
+        DbMNG next;
+        next.setDbFilePath(db.path());
+        next.setCommand({"SELECT * FROM GAVELO", {}});
+        QVERIFY(next.searchDB());
+
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("a1"));
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("時計"));
+        QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("12,800"));
     }
 
     // A failed search leaves neither columns nor rows.
