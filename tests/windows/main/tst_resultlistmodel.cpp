@@ -7,6 +7,15 @@
 
 #include <atomic>
 
+namespace {
+// Runs the statement over the file on this thread; false when it failed.
+bool search(DbMNG& store, const TempDatabase& db, const QString& statement) {
+    store.setDbFilePath(db.path());
+    store.setCommand({statement, {}});
+    return store.searchDB();
+}
+} // namespace
+
 class TestResultListModel : public QObject {
     Q_OBJECT
 private slots:
@@ -20,9 +29,7 @@ private slots:
         values[0] = "a1", values[1] = "時計", values[21] = "c.jpg";
         db.insertRow(values);
         DbMNG store;
-        store.setDbFilePath(db.path());
-        store.setCommand({"SELECT *, TITLE AS title, 1 AS EXTRA FROM GAVELO", {}});
-        QVERIFY(store.searchDB());
+        QVERIFY(search(store, db, "SELECT *, TITLE AS title, 1 AS EXTRA FROM GAVELO"));
 
         ResultListModel model;
         model.showResult(&store);
@@ -62,9 +69,7 @@ private slots:
         ResultListModel model;
         {
             DbMNG store;
-            store.setDbFilePath(db.path());
-            store.setCommand({"SELECT * FROM GAVELO", {}});
-            QVERIFY(store.searchDB());
+            QVERIFY(search(store, db, "SELECT * FROM GAVELO"));
             model.showResult(&store);
         }
         std::atomic<bool> released{false};
@@ -73,9 +78,7 @@ private slots:
         values[0] = "b2", values[1] = "万年筆", values[3] = "3";
         db.insertRow(values);
         DbMNG next;
-        next.setDbFilePath(db.path());
-        next.setCommand({"SELECT * FROM GAVELO", {}});
-        QVERIFY(next.searchDB());
+        QVERIFY(search(next, db, "SELECT * FROM GAVELO"));
 
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("a1"));
@@ -88,9 +91,7 @@ private slots:
         TempDatabase db;
         db.createTable();
         DbMNG store;
-        store.setDbFilePath(db.path());
-        store.setCommand({"SELECT * FROM MISSING", {}});
-        QVERIFY(!store.searchDB());
+        QVERIFY(!search(store, db, "SELECT * FROM MISSING"));
         ResultListModel model;
         model.showResult(&store);
         QCOMPARE(model.columnCount(), 0);
