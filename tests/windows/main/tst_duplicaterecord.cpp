@@ -3,6 +3,7 @@
 #include "settings/Settings.h"
 #include "support/ChildLookup.h"
 #include "windows/record/PictureBox.h"
+#include "windows/record/RecordWindowSupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -51,28 +52,9 @@ struct ListedRow {
         picture.fill(Qt::darkGreen);
         picture.save(QDir(folder).filePath(QStringLiteral("p_1.jpg")), "JPG");
         picture.save(QDir(folder).filePath(QStringLiteral("p_2.jpg")), "JPG");
-        db.insertRow({auctionId,
-                      QStringLiteral("古いカメラ"),
-                      "seller-9",
-                      "1200",
-                      "216",
-                      "500",
-                      "1916",
-                      "100",
-                      "5000",
-                      "7",
-                      "2015/03/01 21:00",
-                      "2015/03/08 22:30",
-                      "100-0001",
-                      QStringLiteral("東京都千代田区1-1"),
-                      QStringLiteral("山田太郎"),
-                      "03-1234-5678",
-                      QStringLiteral("同梱希望"),
-                      QStringLiteral("大阪府"),
-                      description,
-                      "p_1.jpg",
-                      "p_2.jpg",
-                      ""});
+        QStringList row = recordtest::storedRow(auctionId, {"p_1.jpg", "p_2.jpg", ""});
+        row[18] = description;
+        db.insertRow(row);
         w = std::make_unique<GV000000>(QStringList{db.path()});
         w->show();
         searchAll(*w);
@@ -171,7 +153,7 @@ void TestDuplicateRecord::copyIsSavedBesideTheRow() {
     QCOMPARE(title, QStringLiteral("オークション情報手入力（複製）"));
     QCOMPARE(shown, (QStringList{"", QStringLiteral("古いカメラ"), "seller-9", "1200", "216", "500",
                                  "2015/03/08 22:30", QStringLiteral("東京都千代田区1-1"),
-                                 QStringLiteral("同梱希望")}));
+                                 QStringLiteral("good deal")}));
     for (const PictureBox::State state : pictures)
         QCOMPARE(state, PictureBox::State::Empty);
     QCOMPARE(descriptionTyped, !typedDescription.isNull());
