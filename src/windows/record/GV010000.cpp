@@ -9,6 +9,7 @@
 #include "settings/Settings.h"
 #include "store/Command.h"
 #include "store/DbMNG.h"
+#include "store/RecordTable.h"
 #include "store/SettlementSum.h"
 #include "windows/common/DesignScale.h"
 #include "windows/common/DialogFolders.h"
@@ -140,14 +141,14 @@ GV010000::GV010000(const QString& dbFilePath, const QString& auctionID, QWidget*
     : GV010000(RecordMode::editMode(), parent) {
     this->dbFilePath = dbFilePath;
     this->auctionID = auctionID;
-    loadRecord(DbMNG::SQL_AUCTIONID + QStringLiteral(" = ?"), auctionID);
+    loadRecord(RecordTable::recordByAuctionId(auctionID));
 }
 
 GV010000::GV010000(const QString& dbFilePath, std::int64_t rowId, QWidget* parent)
     : GV010000(RecordMode::editMode(), parent) {
     this->dbFilePath = dbFilePath;
     rowId_ = rowId;
-    loadRecord(DbMNG::rowWithoutAuctionIdCondition(), QString::number(rowId));
+    loadRecord(RecordTable::recordWithoutAuctionId(rowId));
 }
 
 GV010000::GV010000(std::unique_ptr<RecordMode> mode, QWidget* parent)
@@ -534,13 +535,10 @@ void GV010000::useDescriptionEdit() {
 
 // ---- Edit-mode loading ----
 
-void GV010000::loadRecord(const QString& condition, const QString& value) {
+void GV010000::loadRecord(const Command& command) {
     DbMNG store;
     store.setDbFilePath(dbFilePath);
-    store.setCommand({QStringLiteral("SELECT ") + DbMNG::columnNames().join(QLatin1Char(',')) +
-                          QStringLiteral(" FROM ") + DbMNG::SQL_GAVELO + QStringLiteral(" WHERE ") +
-                          condition,
-                      {value}});
+    store.setCommand(command);
     if (!store.searchDB() || store.getList().empty() || store.getList().front().size() < DbMNG::CULUM_MAX_NUM)
         return;
     Gavelord record = DbMNG::recordOf(store.getList().front());
