@@ -154,9 +154,9 @@ GV010000::GV010000(const QString& dbFilePath, std::int64_t rowId, QWidget* paren
 GV010000::GV010000(const StoredRow& copied, QWidget* parent) : GV010000(RecordMode::copyMode(), parent) {
     dbFilePath = copied.dbFilePath;
     if (copied.rowId)
-        loadRecord(DbMNG::rowWithoutAuctionIdCondition(), QString::number(*copied.rowId));
+        loadRecord(RecordTable::recordWithoutAuctionId(*copied.rowId));
     else
-        loadRecord(DbMNG::SQL_AUCTIONID + QStringLiteral(" = ?"), copied.auctionID);
+        loadRecord(RecordTable::recordByAuctionId(copied.auctionID));
     // A new record: no auction ID, no pictures, and no file until its save chooses one. The
     // copy is what changes are told against, so closing it untouched asks nothing.
     Gavelord copy = form_->shown();
