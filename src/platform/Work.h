@@ -1,3 +1,4 @@
+// Work: small stateless helpers. The name stays: the store, the windows and the desktop code use it.
 #pragma once
 
 #include <QString>

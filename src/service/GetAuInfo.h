@@ -1,3 +1,4 @@
+// GetAuInfo: the auction item service's client. The name stays: the windows and their tests use it.
 #pragma once
 
 #include "service/ServiceError.h"

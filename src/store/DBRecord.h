@@ -1,3 +1,4 @@
+// DBRecord: one row of a search result. The name stays: every library that reads results uses it.
 #pragma once
 
 #include <QByteArray>

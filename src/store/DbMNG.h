@@ -1,3 +1,4 @@
+// DbMNG: the store over one register file. The name stays: every library above the store uses it.
 #pragma once
 
 #include "platform/BackgroundWorker.h"

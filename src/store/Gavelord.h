@@ -1,3 +1,4 @@
+// Gavelord: one auction record. The name stays: the store, the service client and the windows use it.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// GV000100: the about window. The number stays: code, tests and issues know the window by it.
 #pragma once
 
 #include <QDialog>

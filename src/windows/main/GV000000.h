@@ -1,3 +1,4 @@
+// GV000000: the main window. The number stays: code, tests and issues know the window by it.
 #pragma once
 
 #include "report/ReportSource.h"

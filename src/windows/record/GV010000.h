@@ -1,3 +1,4 @@
+// GV010000: the auction record window. The number stays: code, tests and issues know the window by it.
 #pragma once
 
 #include "platform/BackgroundWorker.h"

@@ -1,3 +1,4 @@
+// GV010100: the image viewer. The number stays: code, tests and issues know the window by it.
 #pragma once
 
 #include "store/Gavelord.h"

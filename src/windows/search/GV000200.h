@@ -1,3 +1,4 @@
+// GV000200: the search form. The number stays: code, tests and issues know the window by it.
 #pragma once
 
 #include "store/Command.h"

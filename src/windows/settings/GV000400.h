@@ -1,3 +1,4 @@
+// GV000400: the settings window. The number stays: code, tests and issues know the window by it.
 #pragma once
 
 #include <QDialog>

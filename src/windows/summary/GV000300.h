@@ -1,3 +1,4 @@
+// GV000300: the 集計 window. The number stays: code, tests and issues know the window by it.
 #pragma once
 
 #include "summary/SpendingSummary.h"
