@@ -289,4 +289,4 @@ private slots:
 };
 
 QTEST_MAIN(TestSettingsWindow)
-#include "tst_gv000400.moc"
+#include "tst_settingswindow.moc"

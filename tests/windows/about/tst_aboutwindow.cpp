@@ -22,7 +22,7 @@ const QString kDisclaimer =
 
 } // namespace
 
-class TestGV000100 : public QObject {
+class TestAboutWindow : public QObject {
     Q_OBJECT
 
     QTemporaryDir settingsDir_;
@@ -164,5 +164,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestGV000100)
-#include "tst_gv000100.moc"
+QTEST_MAIN(TestAboutWindow)
+#include "tst_aboutwindow.moc"

@@ -642,4 +642,4 @@ private slots:
 };
 
 QTEST_MAIN(TestMainWindow)
-#include "tst_gv000000.moc"
+#include "tst_mainwindow.moc"

@@ -150,4 +150,4 @@ private slots:
 };
 
 QTEST_MAIN(TestSummaryWindow)
-#include "tst_gv000300.moc"
+#include "tst_summarywindow.moc"

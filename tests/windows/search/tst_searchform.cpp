@@ -365,4 +365,4 @@ void TestSearchForm::dropDownButtonOpensTheCalendar() {
 }
 
 QTEST_MAIN(TestSearchForm)
-#include "tst_gv000200.moc"
+#include "tst_searchform.moc"
