@@ -10,7 +10,7 @@ class CodePage932Decoder;
 // How a scan splits a large file among threads.
 struct CsvScanParts {
     int threads = 0;                      // 0: as many as the machine has to spare, at most three
-    qint64 leastBytes = qint64(16) << 20; // no part is smaller
+    qint64 leastBytes = qint64(4) << 20; // no part is smaller
 };
 
 // Whether all of a file is valid UTF-8 and valid code page 932, and the first line where each
