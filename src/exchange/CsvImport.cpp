@@ -6,6 +6,7 @@
 #include "exchange/CsvReader.h"
 #include "exchange/CsvRowBatches.h"
 #include "store/DbMNG.h"
+#include "store/IndexesSetAside.h"
 #include "store/SqliteHandle.h"
 
 #include <QFile>
@@ -284,6 +285,10 @@ WorkResult write(const QString& dbPath, const CsvImportPlan& plan, Duplicates du
     CsvImportCounts done;
     const WorkResult result = [&]() -> WorkResult {
         DbMNG::createRecordTable(db);
+        IndexesSetAside indexes;
+        const bool setAside = IndexesSetAside::worthFor(db, plan.rows);
+        if (setAside && !indexes.drop(db))
+            return WorkResult::error(db.errorText());
         SqliteStatement lookup(db, QStringLiteral("SELECT 1 FROM ") + DbMNG::SQL_GAVELO +
                                        QStringLiteral(" WHERE ") + DbMNG::SQL_AUCTIONID +
                                        QStringLiteral(" = ?"));
@@ -347,6 +352,8 @@ WorkResult write(const QString& dbPath, const CsvImportPlan& plan, Duplicates du
         }
         if (const QString error = batches.error(); !error.isEmpty())
             return WorkResult::error(error);
+        if (setAside && !indexes.restore(db))
+            return WorkResult::error(db.errorText());
         if (ctx && ctx->cancellationPending())
             return WorkResult::cancelled();
         if (db.exec("COMMIT;") != SQLITE_OK)
