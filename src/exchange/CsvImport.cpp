@@ -6,8 +6,7 @@
 #include "exchange/CsvReader.h"
 #include "exchange/CsvRowBatches.h"
 #include "store/DbMNG.h"
-#include "store/IndexesSetAside.h"
-#include "store/SqliteHandle.h"
+#include "store/RowWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,13 +20,8 @@
 
 namespace {
 constexpr int kColumns = DbMNG::CULUM_MAX_NUM;
-// How long a write waits for a save of another connection to end.
-constexpr int kBusyTimeoutMs = 5000;
 constexpr int kRowsPerReport = 500;
 constexpr int kRecordsPerCancelCheck = 256;
-// The page cache of the import's connection, in KiB (the pragma's negative form): the table's
-// indexes stay in memory while many rows go in.
-constexpr int kImportCacheKiB = 64 * 1024;
 
 // The columns the program writes as plain digits (amounts and the bid count), and as times.
 constexpr int kFirstDigitsColumn = 3; // PRICE .. BIDS
@@ -115,32 +109,10 @@ WorkResult countDuplicates(const QString& dbPath, std::vector<std::string>& ids,
     plan.duplicates = qint64(ids.end() - uniqueEnd);
     ids.erase(uniqueEnd, ids.end());
 
-    SqliteConnection db(dbPath);
-    if (!db.opened())
-        return WorkResult::error(db.errorText());
-    SqliteStatement lookup(db, QStringLiteral("SELECT 1 FROM ") + DbMNG::SQL_GAVELO +
-                                   QStringLiteral(" WHERE ") + DbMNG::SQL_AUCTIONID + QStringLiteral(" = ?"));
-    // A register that has no table yet, or no row, holds no ID.
-    if (!lookup.prepared())
-        return WorkResult::done();
-    if (SqliteStatement any(db, QStringLiteral("SELECT 1 FROM ") + DbMNG::SQL_GAVELO +
-                                    QStringLiteral(" LIMIT 1"));
-        !any.prepared() || sqlite3_step(any.get()) != SQLITE_ROW)
-        return WorkResult::done();
-    // One read transaction for all the lookups rather than a lock taken and given back for each.
-    if (db.exec("BEGIN;") != SQLITE_OK)
-        return WorkResult::error(db.errorText());
-    for (const std::string& id : ids) {
-        sqlite3_bind_text(lookup.get(), 1, id.data(), int(id.size()), SQLITE_STATIC);
-        const int rc = sqlite3_step(lookup.get());
-        sqlite3_reset(lookup.get());
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            return WorkResult::error(db.errorText());
-        if (rc == SQLITE_ROW)
-            ++plan.duplicates;
-    }
-    db.exec("COMMIT;");
-    return WorkResult::done();
+    qint64 stored = 0;
+    const WorkResult result = countStoredAuctionIds(dbPath, ids, stored);
+    plan.duplicates += stored;
+    return result;
 }
 
 } // namespace
@@ -274,96 +246,67 @@ WorkResult write(const QString& dbPath, const CsvImportPlan& plan, Duplicates du
     if (!sameFile(plan.csvPath, plan))
         return WorkResult::error(csvChangedMessage());
 
-    SqliteConnection db(dbPath);
-    if (!db.opened())
-        return WorkResult::error(db.errorText());
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-    db.exec(QByteArray("PRAGMA cache_size = -" + QByteArray::number(kImportCacheKiB)).constData());
-    if (db.exec("BEGIN IMMEDIATE;") != SQLITE_OK)
-        return WorkResult::error(db.errorText());
+    RowWriter writer(dbPath, plan.rows);
+    if (!writer.openError().isEmpty())
+        return WorkResult::error(writer.openError());
 
     CsvImportCounts done;
     const WorkResult result = [&]() -> WorkResult {
-        DbMNG::createRecordTable(db);
-        IndexesSetAside indexes;
-        const bool setAside = IndexesSetAside::worthFor(db, plan.rows);
-        if (setAside && !indexes.drop(db))
-            return WorkResult::error(db.errorText());
-        SqliteStatement lookup(db, QStringLiteral("SELECT 1 FROM ") + DbMNG::SQL_GAVELO +
-                                       QStringLiteral(" WHERE ") + DbMNG::SQL_AUCTIONID +
-                                       QStringLiteral(" = ?"));
-        SqliteStatement insert(db, DbMNG::saveStatement(false));
-        SqliteStatement replace(db, DbMNG::saveStatement(true));
-        if (!lookup.prepared() || !insert.prepared() || !replace.prepared())
-            return WorkResult::error(db.errorText());
         // Without an ID that is stored already or comes twice, each row is tried as new; one
         // that the key refuses all the same (saved meanwhile) is then handled as stored.
         const bool lookUpEach = plan.duplicates > 0;
 
         CsvRowBatches batches(plan);
         qint64 rowIndex = 0;
+        std::array<QByteArrayView, kColumns> values;
         while (const std::unique_ptr<CsvRowBatch> batch = batches.next()) {
             done.refused += batch->refused;
             const size_t rows = batch->rows();
-            auto step = [&](sqlite3_stmt* stmt, size_t row) {
-                for (int i = 0; i < kColumns; ++i) {
-                    const QByteArrayView value = batch->value(row, i);
-                    // The store never keeps an empty text: empty is none.
-                    if (value.isEmpty())
-                        sqlite3_bind_null(stmt, i + 1);
-                    else
-                        sqlite3_bind_text(stmt, i + 1, value.data(), int(value.size()), SQLITE_STATIC);
-                }
-                sqlite3_step(stmt);
-                return sqlite3_reset(stmt);
-            };
             for (size_t row = 0; row < rows; ++row) {
                 if (ctx && ++rowIndex % kRowsPerReport == 0) {
                     if (ctx->cancellationPending())
                         return WorkResult::cancelled();
                     ctx->reportProgress(int(std::min<qint64>(rowIndex, INT_MAX)));
                 }
+                for (int i = 0; i < kColumns; ++i)
+                    values[size_t(i)] = batch->value(row, i);
                 bool stored = false;
                 if (lookUpEach) {
-                    const QByteArrayView id = batch->value(row, 0);
-                    sqlite3_bind_text(lookup.get(), 1, id.data(), int(id.size()), SQLITE_STATIC);
-                    const int found = sqlite3_step(lookup.get());
-                    sqlite3_reset(lookup.get());
-                    if (found != SQLITE_ROW && found != SQLITE_DONE)
-                        return WorkResult::error(db.errorText());
-                    stored = found == SQLITE_ROW;
+                    const std::optional<bool> found = writer.isStored(values[0]);
+                    if (!found)
+                        return WorkResult::error(writer.errorText());
+                    stored = *found;
                 } else {
-                    if (step(insert.get(), row) == SQLITE_OK) {
+                    const RowWriter::Outcome outcome = writer.insert(values);
+                    if (outcome == RowWriter::Outcome::Written) {
                         ++done.added;
                         continue;
                     }
-                    if (sqlite3_extended_errcode(db.get()) != SQLITE_CONSTRAINT_PRIMARYKEY)
-                        return WorkResult::error(db.errorText());
+                    if (outcome == RowWriter::Outcome::Failed)
+                        return WorkResult::error(writer.errorText());
                     stored = true;
                 }
                 if (stored && duplicates == Duplicates::Skip) {
                     ++done.skipped;
                     continue;
                 }
-                if (step(stored ? replace.get() : insert.get(), row) != SQLITE_OK)
-                    return WorkResult::error(db.errorText());
+                const bool written =
+                    stored ? writer.replace(values) : writer.insert(values) == RowWriter::Outcome::Written;
+                if (!written)
+                    return WorkResult::error(writer.errorText());
                 ++(stored ? done.replaced : done.added);
             }
         }
         if (const QString error = batches.error(); !error.isEmpty())
             return WorkResult::error(error);
-        if (setAside && !indexes.restore(db))
-            return WorkResult::error(db.errorText());
         if (ctx && ctx->cancellationPending())
             return WorkResult::cancelled();
-        if (db.exec("COMMIT;") != SQLITE_OK)
-            return WorkResult::error(db.errorText());
+        if (!writer.commit())
+            return WorkResult::error(writer.errorText());
         return WorkResult::done();
     }();
-    if (!result.isDone()) {
-        db.exec("ROLLBACK;");
+    if (!result.isDone())
         return result;
-    }
     counts = done;
     return result;
 }

@@ -25,10 +25,11 @@ QString read(const QString& key, const QString& fallback = {}) {
     return value.isValid() ? value.toString().trimmed() : fallback;
 }
 
-void write(const QString& key, const QString& value) {
+bool write(const QString& key, const QVariant& value) {
     QSettings settings = settingsStore();
     settings.setValue(key, value);
     settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 } // namespace
@@ -46,33 +47,31 @@ QString Settings::itemPageUrl() {
     return read(KEY_ITEM_PAGE_URL, DEFAULT_ITEM_PAGE_URL);
 }
 
-void Settings::setAppId(const QString& value) {
-    write(KEY_APP_ID, value);
+bool Settings::setAppId(const QString& value) {
+    return write(KEY_APP_ID, value);
 }
-void Settings::setServiceBaseUrl(const QString& value) {
-    write(KEY_BASE_URL, value);
+bool Settings::setServiceBaseUrl(const QString& value) {
+    return write(KEY_BASE_URL, value);
 }
-void Settings::setDeveloperPageUrl(const QString& value) {
-    write(KEY_DEVELOPER_PAGE_URL, value);
+bool Settings::setDeveloperPageUrl(const QString& value) {
+    return write(KEY_DEVELOPER_PAGE_URL, value);
 }
-void Settings::setItemPageUrl(const QString& value) {
-    write(KEY_ITEM_PAGE_URL, value);
+bool Settings::setItemPageUrl(const QString& value) {
+    return write(KEY_ITEM_PAGE_URL, value);
 }
 
 bool Settings::reopenLastRegister() {
     return settingsStore().value(KEY_REOPEN_LAST, false).toBool();
 }
-void Settings::setReopenLastRegister(bool on) {
-    QSettings settings = settingsStore();
-    settings.setValue(KEY_REOPEN_LAST, on);
-    settings.sync();
+bool Settings::setReopenLastRegister(bool on) {
+    return write(KEY_REOPEN_LAST, on);
 }
 
 QString Settings::lastFolder(const QString& dialog) {
     return read(QStringLiteral("folders/") + dialog);
 }
-void Settings::setLastFolder(const QString& dialog, const QString& folder) {
-    write(QStringLiteral("folders/") + dialog, folder);
+bool Settings::setLastFolder(const QString& dialog, const QString& folder) {
+    return write(QStringLiteral("folders/") + dialog, folder);
 }
 
 QString Settings::filePath() {

@@ -34,17 +34,19 @@ public:
     static QString developerPageUrl();
     static QString itemPageUrl();
 
-    static void setAppId(const QString& value);
-    static void setServiceBaseUrl(const QString& value);
-    static void setDeveloperPageUrl(const QString& value);
-    static void setItemPageUrl(const QString& value);
+    // Each setter is true once the value is in the settings store; false when it could not be
+    // written there (a read-only settings file, a full disk, a registry key the user may not write).
+    static bool setAppId(const QString& value);
+    static bool setServiceBaseUrl(const QString& value);
+    static bool setDeveloperPageUrl(const QString& value);
+    static bool setItemPageUrl(const QString& value);
 
     // Off unless the user turned it on.
     static bool reopenLastRegister();
-    static void setReopenLastRegister(bool on);
+    static bool setReopenLastRegister(bool on);
     // The folder the named file dialog was last confirmed in; empty when there is none yet.
     static QString lastFolder(const QString& dialog);
-    static void setLastFolder(const QString& dialog, const QString& folder);
+    static bool setLastFolder(const QString& dialog, const QString& folder);
 
     // Where the settings are kept: the file's path (on Windows, the registry key).
     static QString filePath();

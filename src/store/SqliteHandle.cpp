@@ -72,3 +72,18 @@ void SqliteStatement::bindText(int index, const QString& text, bool emptyAsNull)
     const QByteArray bytes = text.toUtf8();
     sqlite3_bind_text(stmt_, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
 }
+
+SqliteTransaction::SqliteTransaction(const SqliteConnection& connection, Kind kind)
+    : connection_(connection) {
+    begun_ = connection_.exec(kind == Kind::Immediate ? "BEGIN IMMEDIATE;" : "BEGIN;") == SQLITE_OK;
+}
+
+SqliteTransaction::~SqliteTransaction() {
+    if (begun_ && !committed_)
+        connection_.exec("ROLLBACK;");
+}
+
+bool SqliteTransaction::commit() {
+    committed_ = begun_ && connection_.exec("COMMIT;") == SQLITE_OK;
+    return committed_;
+}

@@ -61,3 +61,30 @@ public:
 private:
     sqlite3_stmt* stmt_ = nullptr;
 };
+
+// One transaction on a connection: begun on construction, rolled back on destruction unless
+// commit() succeeded, so that no return on a failure or a cancel can leave it open.
+class SqliteTransaction {
+public:
+    enum class Kind {
+        // Takes the file's locks as its statements need them.
+        Deferred,
+        // Takes the write lock at once: no other writer can come in between.
+        Immediate,
+    };
+
+    explicit SqliteTransaction(const SqliteConnection& connection, Kind kind = Kind::Deferred);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+
+    // False when the library refused to begin it; the connection's errorText() then tells why.
+    bool begun() const { return begun_; }
+    // Commits; false (and the transaction rolled back when it is gone) when the library refused.
+    bool commit();
+
+private:
+    const SqliteConnection& connection_;
+    bool begun_ = false;
+    bool committed_ = false;
+};

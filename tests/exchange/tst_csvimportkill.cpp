@@ -19,11 +19,11 @@ const char* const kChild = "--import-child";
 constexpr int kRows = 22000;
 constexpr int kRowBytes = 3200;
 // Where the child is killed: at the first report, in the middle, at the last report and after
-// the indexes are made again; then once more without a kill.
+// the last row; then once more without a kill.
 const int kStops[] = {1, kRows / 1000, kRows / 500, kRows / 500 + 1, 1000000};
 
 // Ends the process at the stopAt-th time the import asks whether to stop: every 500 rows, and
-// once after the last row, when its indexes are made again and before it commits.
+// once after the last row, before it makes its indexes again and commits.
 class KillingContext : public WorkerContext {
 public:
     explicit KillingContext(int stopAt) : stopAt_(stopAt) {}

@@ -3,9 +3,11 @@
 #include "platform/BackgroundWorker.h"
 #include "service/ConnectionCheck.h"
 #include "settings/Settings.h"
+#include "windows/common/UserDialogs.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -144,8 +146,9 @@ GV000400::GV000400(QWidget* parent) : QDialog(parent) {
     buttons_->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     buttons_->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
     connect(buttons_, &QDialogButtonBox::accepted, this, [this] {
-        save();
-        accept();
+        // The window stays open with what was typed when the settings could not be written.
+        if (save())
+            accept();
     });
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -206,19 +209,27 @@ void GV000400::validate() {
                             !testIdEdit_->text().trimmed().isEmpty());
 }
 
-void GV000400::save() {
+bool GV000400::save() {
     // Only what changed is written: a value left at its default stays unwritten, so a later
     // default still reaches it.
-    const auto keep = [](const QString& now, const QString& typed, void (*set)(const QString&)) {
-        if (typed != now)
-            set(typed);
+    bool stored = true;
+    const auto keep = [&stored](const QString& now, const QString& typed, bool (*set)(const QString&)) {
+        if (stored && typed != now)
+            stored = set(typed);
     };
     keep(Settings::appId(), appIdEdit_->text().trimmed(), &Settings::setAppId);
     keep(Settings::serviceBaseUrl(), baseUrlEdit_->text().trimmed(), &Settings::setServiceBaseUrl);
     keep(Settings::itemPageUrl(), itemPageEdit_->text().trimmed(), &Settings::setItemPageUrl);
     keep(Settings::developerPageUrl(), developerPageEdit_->text().trimmed(), &Settings::setDeveloperPageUrl);
-    if (reopenBox_->isChecked() != Settings::reopenLastRegister())
-        Settings::setReopenLastRegister(reopenBox_->isChecked());
+    if (stored && reopenBox_->isChecked() != Settings::reopenLastRegister())
+        stored = Settings::setReopenLastRegister(reopenBox_->isChecked());
+    if (!stored)
+        showMessage(this,
+                    QStringLiteral("設定を保存できませんでした。設定ファイルに書き込めるか確かめてから、"
+                                   "もう一度OKを押してください。\n設定ファイル: %1")
+                        .arg(QDir::toNativeSeparators(Settings::filePath())),
+                    QStringLiteral("設定"), Msg::Buttons::Ok, Msg::Icon::Error);
+    return stored;
 }
 
 void GV000400::checkConnection() {

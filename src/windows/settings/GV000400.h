@@ -31,7 +31,8 @@ public slots:
 
 private:
     void validate();
-    void save();
+    // False (after telling the user) when the settings could not be written.
+    bool save();
     void checkConnection();
 
     QLineEdit* appIdEdit_ = nullptr;

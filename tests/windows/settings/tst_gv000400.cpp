@@ -3,6 +3,7 @@
 #include "settings/Settings.h"
 #include "support/ChildLookup.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ReadOnlyPath.h"
 #include "support/RecordingDialogs.h"
 #include "support/UnderWine.h"
 #include "transfer/TransferLimits.h"
@@ -102,6 +103,37 @@ private slots:
         QVERIFY(stored.value("general/reopenLastRegister").toBool());
         // A value left at its default is not written, so it follows the program's default.
         QVERIFY(!stored.contains("about/developerPageUrl"));
+    }
+
+    // Settings that cannot be written are not taken for saved: OK says so and the window stays
+    // open with what was typed; once the file can be written again, OK stores it.
+    void unwritableSettingsKeepWhatWasTyped() {
+        Settings::setServiceBaseUrl("http://127.0.0.1:8080"); // the file exists
+        const QFileInfo file(Settings::filePath());
+        if (!file.isFile())
+            QSKIP("the settings are not kept in a file here");
+        RecordingDialogs dialogs;
+        GV000400 w;
+        {
+            ReadOnlyPath folder(file.absolutePath());
+            ReadOnlyPath stored(file.absoluteFilePath());
+            if (!folder.made() || !stored.made())
+                QSKIP("the settings file cannot be made read-only here");
+            field(w, "appIdEdit")->setText(kAppId);
+            child<QCheckBox>(w, "reopenBox")->setChecked(true);
+            okButton(w)->click();
+            QVERIFY(w.result() != int(QDialog::Accepted));
+            QCOMPARE(dialogs.messages.size(), 1);
+            QVERIFY2(dialogs.lastMessage().text.startsWith(QStringLiteral("設定を保存できませんでした。")),
+                     qPrintable(dialogs.lastMessage().text));
+            QCOMPARE(field(w, "appIdEdit")->text(), kAppId);
+        }
+        okButton(w)->click();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(dialogs.messages.size(), 1);
+        QSettings written(file.absoluteFilePath(), QSettings::IniFormat);
+        QCOMPARE(written.value("service/appId").toString(), kAppId);
+        QVERIFY(written.value("general/reopenLastRegister").toBool());
     }
 
     // Each value is checked as it is typed; OK waits for valid values. An empty ID is allowed
