@@ -2,6 +2,14 @@
 
 #include "store/DbMNG.h"
 
+#include <algorithm>
+#include <optional>
+
+namespace {
+// The page cache, in KiB, while the indexes are made.
+constexpr qint64 kSortCacheKiB = 16 * 1024;
+} // namespace
+
 bool IndexesSetAside::worthFor(const SqliteConnection& db, qint64 rowsToCome) {
     // The largest rowid stands in for the number of rows: found at once, where a count reads
     // the whole table.
@@ -38,9 +46,19 @@ bool IndexesSetAside::drop(const SqliteConnection& db) {
 }
 
 bool IndexesSetAside::restore(const SqliteConnection& db) {
-    for (const QByteArray& statement : statements_)
-        if (db.exec(statement.constData()) != SQLITE_OK)
-            return false;
-    statements_.clear();
-    return true;
+    // The sort that makes an index keeps up to the page cache's size in memory beside the
+    // cache itself: with a small cache meanwhile, a large import stays within its memory.
+    std::optional<qint64> cacheSize;
+    if (SqliteStatement current(db, QStringLiteral("PRAGMA cache_size"));
+        current.prepared() && sqlite3_step(current.get()) == SQLITE_ROW)
+        cacheSize = sqlite3_column_int64(current.get(), 0);
+    db.exec(QByteArray("PRAGMA cache_size = -" + QByteArray::number(kSortCacheKiB)).constData());
+    const bool made = std::all_of(statements_.begin(), statements_.end(), [&](const QByteArray& statement) {
+        return db.exec(statement.constData()) == SQLITE_OK;
+    });
+    if (cacheSize)
+        db.exec(QByteArray("PRAGMA cache_size = " + QByteArray::number(*cacheSize)).constData());
+    if (made)
+        statements_.clear();
+    return made;
 }
