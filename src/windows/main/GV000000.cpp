@@ -213,6 +213,9 @@ void GV000000::buildActions() {
         makeAction(this, QStringLiteral("カラム幅調整(&W)"), QStringLiteral("カラム幅を自動調整します"));
     editAction_ =
         makeAction(this, QStringLiteral("編集(&E)"), QStringLiteral("選択された行のデータを編集します"));
+    duplicateAction_ = makeAction(
+        this, QStringLiteral("複製(&R)"),
+        QStringLiteral("選択された行を元に、オークションIDと画像のない新しいレコードを手入力で登録します"));
     deleteAction_ = makeAction(this, QStringLiteral("削除(&D)"), QStringLiteral("選択された行を削除します"));
     csvSelectionAction_ = makeAction(this, QStringLiteral("選択した行をCSV出力(&C)…"),
                                      QStringLiteral("選択された行だけをCSVに出力します"));
@@ -250,6 +253,7 @@ void GV000000::buildActions() {
         {manualEntryButton_, "manualEntryButton"},
         {fitColumnsAction_, "fitColumnsAction"},
         {editAction_, "editAction"},
+        {duplicateAction_, "duplicateAction"},
         {deleteAction_, "deleteAction"},
         {csvSelectionAction_, "csvSelectionAction"},
         {itemPageAction_, "itemPageAction"},
@@ -295,6 +299,7 @@ void GV000000::buildActions() {
     connect(aboutAction_, &QAction::triggered, this, &GV000000::aboutCommand);
     connect(fitColumnsAction_, &QAction::triggered, this, &GV000000::fitColumns);
     connect(editAction_, &QAction::triggered, this, &GV000000::editCommand);
+    connect(duplicateAction_, &QAction::triggered, this, &GV000000::duplicateCommand);
     connect(deleteAction_, &QAction::triggered, this, &GV000000::deleteCommand);
     connect(csvSelectionAction_, &QAction::triggered, this, &GV000000::csvExportSelectionCommand);
     connect(itemPageAction_, &QAction::triggered, this, &GV000000::itemPageCommand);
@@ -332,6 +337,7 @@ void GV000000::buildMenus() {
     tools->setObjectName(QStringLiteral("toolsMenu"));
     tools->addAction(newAuctionAction_);
     tools->addAction(manualEntryAction_);
+    tools->addAction(duplicateAction_);
     tools->addSeparator();
     tools->addAction(summaryAction_);
     tools->addSeparator();
@@ -403,11 +409,11 @@ void GV000000::buildStatusBar() {
     statusBar()->addWidget(progressBar_);
     statusBar()->addWidget(escLabel_);
     statusBar()->setMinimumHeight(s.y(22));
-    access_ = std::make_unique<RegisterAccessMode>(statusBar(),
-                                                   QList<QAction*>{csvImportAction_, newAuctionAction_,
-                                                                   newAuctionButton_, manualEntryAction_,
-                                                                   manualEntryButton_},
-                                                   QList<QAction*>{editAction_, deleteAction_});
+    access_ = std::make_unique<RegisterAccessMode>(
+        statusBar(),
+        QList<QAction*>{csvImportAction_, newAuctionAction_, newAuctionButton_, manualEntryAction_,
+                        manualEntryButton_},
+        QList<QAction*>{editAction_, duplicateAction_, deleteAction_});
 }
 
 void GV000000::buildResultList() {
@@ -850,6 +856,17 @@ void GV000000::editCommand() {
         refreshAfterChange();
 }
 
+void GV000000::duplicateCommand() {
+    if (access_->readOnly())
+        return;
+    const int row = selectedRow();
+    if (row < 0 || !dbMNG || !dbFilePath || !storeReadable())
+        return;
+    if (RecordCommands::duplicate(this, *dbFilePath, *dbMNG, row,
+                                  [this](GV010000& w) { showNewRecordWindow(w); }))
+        refreshAfterChange();
+}
+
 void GV000000::deleteCommand() {
     if (access_->readOnly())
         return;
@@ -982,6 +999,7 @@ void GV000000::showListContextMenu(const QPoint& pos) {
     menu.addAction(fitColumnsAction_);
     menu.addSeparator();
     menu.addAction(editAction_);
+    menu.addAction(duplicateAction_);
     menu.addAction(itemPageAction_);
     menu.addAction(csvSelectionAction_);
     menu.addSeparator();

@@ -99,6 +99,7 @@ private:
     void summaryCommand();
     void fitColumns();
     void editCommand();
+    void duplicateCommand();
     void deleteCommand();
     void csvExportCommand();
     void csvExportSelectionCommand();
@@ -205,6 +206,7 @@ private:
     QAction* manualEntryButton_ = nullptr;
     QAction* fitColumnsAction_ = nullptr;
     QAction* editAction_ = nullptr;
+    QAction* duplicateAction_ = nullptr;
     QAction* deleteAction_ = nullptr;
     QAction* csvSelectionAction_ = nullptr;
     QAction* itemPageAction_ = nullptr;

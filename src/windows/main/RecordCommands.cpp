@@ -31,6 +31,15 @@ const DBRecord* listedRow(const DbMNG& store, int row) {
 std::optional<std::int64_t> rowIdWithoutAuctionId(const DBRecord& row) {
     return row.getItem(0).isEmpty() ? row.rowId() : std::nullopt;
 }
+// Tells that a listed row was not found in the file.
+void tellRowGone(QWidget* parent, const QString& id) {
+    // Deleted since the search, by an earlier delete or another program.
+    showMessage(parent,
+                QStringLiteral("このレコードは見つかりませんでした。削除された可能性があります。"
+                               "一覧を更新します。") +
+                    kAuctionIdLine + id,
+                QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning);
+}
 } // namespace
 
 namespace RecordCommands {
@@ -44,18 +53,28 @@ bool edit(QWidget* parent, const QString& dbFilePath, const DbMNG& store, int ro
     std::unique_ptr<GV010000> window = rowId ? std::make_unique<GV010000>(dbFilePath, *rowId, parent)
                                              : std::make_unique<GV010000>(dbFilePath, id, parent);
     if (!window->hasRecord()) {
-        // Deleted since the search, by an earlier delete or another program.
-        showMessage(parent,
-                    QStringLiteral("このレコードは見つかりませんでした。削除された可能性があります。"
-                                   "一覧を更新します。") +
-                        kAuctionIdLine + id,
-                    QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning);
+        tellRowGone(parent, id);
         return true;
     }
     bool saved = false;
     QObject::connect(window.get(), &GV010000::recordSaved, [&saved] { saved = true; });
     window->exec();
     return saved;
+}
+
+bool duplicate(QWidget* parent, const QString& dbFilePath, const DbMNG& store, int row,
+               const std::function<void(GV010000&)>& show) {
+    const DBRecord* listed = listedRow(store, row);
+    if (!listed)
+        return false;
+    const QString id = listed->getItem(0);
+    GV010000 window(GV010000::StoredRow{dbFilePath, id, rowIdWithoutAuctionId(*listed)}, parent);
+    if (!window.hasRecord()) {
+        tellRowGone(parent, id);
+        return true;
+    }
+    show(window);
+    return false;
 }
 
 void openItemPage(QWidget* parent, const DbMNG& store, int row) {

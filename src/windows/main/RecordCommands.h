@@ -4,10 +4,12 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class DbMNG;
 class ExchangeTask;
+class GV010000;
 class QWidget;
 
 // The commands on the rows of the last search: edit, delete, the item page and CSV export. They read the
@@ -18,6 +20,11 @@ namespace RecordCommands {
 // True when the file changed meanwhile (a save stored a row, or the row was gone), so that the
 // list is read again.
 bool edit(QWidget* parent, const QString& dbFilePath, const DbMNG& store, int row);
+// Opens a new record in manual mode filled from that row's stored record, all but its auction ID
+// and pictures, through show (which runs the window); row < 0: nothing happens. True when the row
+// was gone (told), so that the list is read again.
+bool duplicate(QWidget* parent, const QString& dbFilePath, const DbMNG& store, int row,
+               const std::function<void(GV010000&)>& show);
 // Asks, deletes the row's record and tells the result, a warning when it was no longer stored;
 // row < 0: nothing happens. True when the row is no longer stored.
 bool remove(QWidget* parent, DbMNG& store, int row);

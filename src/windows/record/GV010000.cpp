@@ -150,6 +150,24 @@ GV010000::GV010000(const QString& dbFilePath, std::int64_t rowId, QWidget* paren
     loadRecord(DbMNG::rowWithoutAuctionIdCondition(), QString::number(rowId));
 }
 
+GV010000::GV010000(const StoredRow& copied, QWidget* parent) : GV010000(RecordMode::copyMode(), parent) {
+    dbFilePath = copied.dbFilePath;
+    if (copied.rowId)
+        loadRecord(DbMNG::rowWithoutAuctionIdCondition(), QString::number(*copied.rowId));
+    else
+        loadRecord(DbMNG::SQL_AUCTIONID + QStringLiteral(" = ?"), copied.auctionID);
+    // A new record: no auction ID, no pictures, and no file until its save chooses one. The
+    // copy is what changes are told against, so closing it untouched asks nothing.
+    Gavelord copy = form_->shown();
+    copy.setAuctionID(std::nullopt);
+    copy.setImageList(std::nullopt);
+    form_->setImageFolder(QString());
+    form_->show(copy);
+    auctionID.clear();
+    openDatabase_ = copied.dbFilePath;
+    dbFilePath.clear();
+}
+
 GV010000::GV010000(std::unique_ptr<RecordMode> mode, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),

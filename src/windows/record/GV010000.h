@@ -55,13 +55,25 @@ public:
     // Edit mode for a row stored without an auction ID, found by its rowid. Its save needs an
     // auction ID and replaces exactly that row.
     GV010000(const QString& dbFilePath, std::int64_t rowId, QWidget* parent = nullptr);
+    // A stored row, found as the edit-mode constructors find it: by its auction ID, or by its
+    // rowid while it has none.
+    struct StoredRow {
+        QString dbFilePath;
+        QString auctionID;
+        std::optional<std::int64_t> rowId;
+    };
+    // Manual mode holding a copy of that row, for a new record like it: every field but the
+    // auction ID and the pictures. Its save asks for the file as a new record's does, proposing
+    // the row's register; the row and its picture files are left alone. hasRecord(): the row was
+    // found.
+    GV010000(const StoredRow& copied, QWidget* parent = nullptr);
     ~GV010000() override;
 
     // What the window holds: the fetched or last saved record, and the database file.
     const std::optional<Gavelord>& getGavelord() const { return gavelord; }
     const QString& getDbFilePath() const { return dbFilePath; }
     bool isFetchMode() const;
-    // Edit mode: the row was found and is shown.
+    // Edit and copy mode: the row was found and is shown.
     bool hasRecord() const { return hasRecord_; }
     // True while a fetch or a save (its downloads included) runs.
     bool isBusy() const { return busy_; }

@@ -121,6 +121,14 @@ public:
     }
 };
 
+class CopyMode : public ManualMode {
+public:
+    QString title() const override { return QStringLiteral("オークション情報手入力（複製）"); }
+    // The description's edit comes with the record, as in edit mode: a typed one is corrected as
+    // text, one the service gave stays as it came.
+    void prepare(GV010000& w) override { ManualMode::allowTyping(w); }
+};
+
 std::unique_ptr<RecordMode> RecordMode::fetchMode() {
     return std::make_unique<FetchMode>();
 }
@@ -131,4 +139,8 @@ std::unique_ptr<RecordMode> RecordMode::editMode() {
 
 std::unique_ptr<RecordMode> RecordMode::manualMode() {
     return std::make_unique<ManualMode>();
+}
+
+std::unique_ptr<RecordMode> RecordMode::copyMode() {
+    return std::make_unique<CopyMode>();
 }

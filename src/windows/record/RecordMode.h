@@ -10,7 +10,9 @@ class GV010000;
 // - fetch mode: a new record from the web service, saved into a file chosen at save time;
 // - edit mode: a stored record, saved back by replacing its row;
 // - manual mode: a new record typed in full, with pictures from local files, saved like a
-//   fetched one.
+//   fetched one;
+// - copy mode: manual mode that starts from a stored record (all but its auction ID and
+//   pictures), its description kept as it came when the service gave it.
 class RecordMode {
 public:
     virtual ~RecordMode() = default;
@@ -29,4 +31,5 @@ public:
     static std::unique_ptr<RecordMode> fetchMode();
     static std::unique_ptr<RecordMode> editMode();
     static std::unique_ptr<RecordMode> manualMode();
+    static std::unique_ptr<RecordMode> copyMode();
 };

@@ -16,7 +16,7 @@
 
 namespace {
 const QStringList kWriteCommands = {"csvImportAction", "newAuctionAction", "manualEntryAction"};
-const QStringList kRowWriteCommands = {"editAction", "deleteAction"};
+const QStringList kRowWriteCommands = {"editAction", "duplicateAction", "deleteAction"};
 
 bool enabled(const GV000000& w, const QString& name) {
     return child<QAction>(w, qPrintable(name))->isEnabled();
