@@ -1,6 +1,6 @@
 #include "store/IndexesSetAside.h"
 
-#include "store/DbMNG.h"
+#include "store/RecordTable.h"
 
 #include <algorithm>
 #include <optional>
@@ -13,7 +13,7 @@ constexpr qint64 kSortCacheKiB = 16 * 1024;
 bool IndexesSetAside::worthFor(const SqliteConnection& db, qint64 rowsToCome) {
     // The largest rowid stands in for the number of rows: found at once, where a count reads
     // the whole table.
-    SqliteStatement last(db, QStringLiteral("SELECT max(rowid) FROM ") + DbMNG::SQL_GAVELO);
+    SqliteStatement last(db, RecordTable::largestRowIdStatement());
     if (!last.prepared() || sqlite3_step(last.get()) != SQLITE_ROW)
         return false;
     return rowsToCome > 0 && rowsToCome >= sqlite3_column_int64(last.get(), 0);
@@ -23,10 +23,7 @@ bool IndexesSetAside::drop(const SqliteConnection& db) {
     std::vector<QByteArray> names;
     {
         // The primary key's own index has no statement and cannot be dropped.
-        SqliteStatement list(db,
-                             QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
-                                            "tbl_name = '%1' AND sql IS NOT NULL ORDER BY rowid")
-                                 .arg(DbMNG::SQL_GAVELO));
+        SqliteStatement list(db, RecordTable::ownIndexesStatement());
         if (!list.prepared())
             return false;
         int rc;
