@@ -9,7 +9,7 @@ class CodePage932Decoder;
 
 // How a scan splits a large file among threads.
 struct CsvScanParts {
-    int threads = 0;                      // 0: as many as the machine has to spare, at most three
+    int threads = 0;                     // 0: as many as the machine has to spare, at most three
     qint64 leastBytes = qint64(4) << 20; // no part is smaller
 };
 
