@@ -239,8 +239,8 @@ void GV000400::checkConnection() {
     job->baseUrl = baseUrlEdit_->text().trimmed();
     job->appId = appIdEdit_->text().trimmed();
     job->auctionID = testIdEdit_->text().trimmed();
-    // The client is made and used on the worker's thread, where its network objects live.
     setNote(testResult_, QStringLiteral("問い合わせ中です…"), false);
+    // The client is made and used on the worker's thread, where its network objects live.
     checkWorker_ = BackgroundWorker::start(
         this,
         [job](WorkerContext& context) {
