@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 
 // One cell of the grid: the picture, then the title on up to two lines and the price.
 class PictureGridCell : public QStyledItemDelegate {
@@ -33,7 +34,7 @@ public:
         const QFontMetrics& metrics = option.fontMetrics;
         const int line = metrics.height();
         painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        const QStringList lines = texts(index, metrics, cell.width());
+        const QStringList lines = texts(index, option.font, cell.width());
         for (int n = 0; n < lines.size(); ++n)
             painter->drawText(QRect(cell.x(), picture.bottom() + kMargin + n * line, cell.width(), line),
                               Qt::AlignHCenter | Qt::AlignTop, lines.at(n));
@@ -47,11 +48,12 @@ public:
 
     // The lines under the picture: the title on two lines at most, a long one cut with "…" at
     // the end of the second, and the price.
-    QStringList texts(const QModelIndex& index, const QFontMetrics& metrics, int width) const {
+    QStringList texts(const QModelIndex& index, const QFont& font, int width) const {
+        const QFontMetrics metrics(font);
         const QString title = pictures_.titleColumn() < 0
                                   ? QString()
                                   : index.siblingAtColumn(pictures_.titleColumn()).data().toString();
-        const QString firstLine = fitFirstLine(title, metrics, width);
+        const QString firstLine = fitFirstLine(title, font, width);
         const QString price = pictures_.priceColumn() < 0
                                   ? QString()
                                   : index.siblingAtColumn(pictures_.priceColumn()).data().toString();
@@ -60,18 +62,24 @@ public:
     }
 
 private:
-    // The longest start of the text that fits the width (the whole text when it does).
-    static QString fitFirstLine(const QString& text, const QFontMetrics& metrics, int width) {
+    // The start of the text that goes on a first line of that width, broken where a line may
+    // break (between words, between Japanese characters) as text is laid out.
+    static QString fitFirstLine(const QString& text, const QFont& font, int width) {
+        const QFontMetrics metrics(font);
         if (metrics.horizontalAdvance(text) <= width)
             return text;
-        // The widths of a text's starts grow with their length: the longest that fits by halving.
-        qsizetype fits = 0;
-        qsizetype over = text.size();
-        while (over - fits > 1) {
-            const qsizetype mid = (fits + over) / 2;
-            (metrics.horizontalAdvance(text.left(mid)) <= width ? fits : over) = mid;
-        }
-        return text.left(fits);
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            return {};
+        line.setLineWidth(width);
+        const int length = line.textLength();
+        layout.endLayout();
+        return text.left(length);
     }
 
     const RowPictures& pictures_;
@@ -106,7 +114,7 @@ QStringList PictureGrid::cellText(int row) const {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const int width = cell_->sizeHint(option, index).width() - 2 * PictureGridCell::kMargin;
-    return cell_->texts(index, fontMetrics(), width);
+    return cell_->texts(index, font(), width);
 }
 
 void PictureGrid::showColumns() {
