@@ -26,17 +26,9 @@ constexpr int kThumbnailEdge = 128;
 ListPictures::ListPictures(QTableView* list, QObject* parent)
     : QObject(parent), list_(list),
       cache_(std::make_unique<ThumbnailCache>(ThumbnailCache::userCacheFolder(), kThumbnailEdge)) {
-    // The row header becomes the thumbnail column, hidden until it is asked for; it keeps the
-    // rows' fixed height.
-    QHeaderView* old = list_->verticalHeader();
-    textRowHeight_ = old->defaultSectionSize();
-    header_ = new ThumbnailHeader(pictures_, *cache_, list_);
-    header_->setSectionResizeMode(QHeaderView::Fixed);
-    header_->setDefaultSectionSize(textRowHeight_);
-    list_->setVerticalHeader(header_);
-    header_->hide();
-    const int fontHeight = QFontMetrics(list_->font()).height();
-    header_->setEdge(2 * fontHeight + 8);
+    // The rows' fixed height as the list has it without pictures.
+    textRowHeight_ = list_->verticalHeader()->defaultSectionSize();
+    edge_ = 2 * QFontMetrics(list_->font()).height() + 8;
 
     grid_ = new PictureGrid(pictures_, *cache_, list_->parentWidget());
     grid_->setModel(list_->model());
@@ -85,11 +77,8 @@ ListPictures::ListPictures(QTableView* list, QObject* parent)
     QAbstractItemModel* model = list_->model();
     connect(model, &QAbstractItemModel::modelReset, this, &ListPictures::scheduleUpdate);
     connect(model, &QAbstractItemModel::layoutChanged, this, &ListPictures::scheduleUpdate);
-    // The thumbnail column shows the selection as the row's cells do.
-    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, header_->viewport(),
-            qOverload<>(&QWidget::update));
     connect(cache_.get(), &ThumbnailCache::ready, this, [this] {
-        if (header_->isVisible())
+        if (header_ && header_->isVisible())
             header_->viewport()->update();
         if (grid_->isVisible())
             grid_->viewport()->update();
@@ -126,8 +115,28 @@ void ListPictures::showRows(const QStringList& columnNames, const QString& dbFil
 }
 
 void ListPictures::setPicturesShown(bool shown) {
-    header_->setVisible(shown);
-    header_->setDefaultSectionSize(shown ? std::max(textRowHeight_, header_->edge() + 4) : textRowHeight_);
+    // The row header becomes the thumbnail column while it is asked for, and the list's own
+    // plain (hidden) one again after: without pictures the list is exactly as it was.
+    if (shown == bool(header_))
+        return;
+    QHeaderView* header = nullptr;
+    if (shown) {
+        header_ = new ThumbnailHeader(pictures_, *cache_, list_);
+        header_->setEdge(edge_);
+        header = header_;
+    } else {
+        header = new QHeaderView(Qt::Vertical, list_);
+        header->setSectionsClickable(true);
+        header->setHighlightSections(true);
+    }
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setDefaultSectionSize(shown ? std::max(textRowHeight_, edge_ + 4) : textRowHeight_);
+    list_->setVerticalHeader(header); // deletes the one before
+    header->setVisible(shown);
+    if (header_)
+        // The thumbnail column shows the selection as the row's cells do.
+        connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, header_->viewport(),
+                qOverload<>(&QWidget::update));
     scheduleUpdate();
 }
 
@@ -173,7 +182,7 @@ std::pair<int, int> ListPictures::rowsInSight() const {
 }
 
 void ListPictures::updateWanted() {
-    const bool inSight = grid_->isVisible() || (list_->isVisible() && header_->isVisible());
+    const bool inSight = grid_->isVisible() || (list_->isVisible() && header_ && header_->isVisible());
     const auto [first, last] = inSight ? rowsInSight() : std::pair{-1, -1};
     if (first < 0) {
         cache_->want({});

@@ -3,6 +3,7 @@
 #include "windows/main/RowPictures.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -53,7 +54,8 @@ private:
     QTableView* list_;
     RowPictures pictures_;
     std::unique_ptr<ThumbnailCache> cache_;
-    ThumbnailHeader* header_ = nullptr;
+    // The thumbnail column while pictures are shown in the list; none otherwise.
+    QPointer<ThumbnailHeader> header_;
     PictureGrid* grid_ = nullptr;
     QAction* picturesAction_ = nullptr;
     QAction* listAction_ = nullptr;
@@ -61,4 +63,5 @@ private:
     bool open_ = false;
     bool updateScheduled_ = false;
     int textRowHeight_ = 0;
+    int edge_ = 0;
 };

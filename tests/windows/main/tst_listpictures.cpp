@@ -3,6 +3,7 @@
 #include "settings/Settings.h"
 #include "windows/main/ListPictures.h"
 #include "windows/main/PictureGrid.h"
+#include "windows/main/ThumbnailHeader.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -161,7 +162,10 @@ void TestListPictures::thumbnailColumnShowsTheFirstPicture() {
     pictures->trigger();
     QVERIFY(pictures->isChecked());
     QVERIFY(list->verticalHeader()->isVisible());
-    QVERIFY2(list->rowHeight(0) >= 2 * textRow, qPrintable(QString::number(list->rowHeight(0))));
+    // As high as the thumbnail, whatever the style makes of a text row.
+    const int edge = qobject_cast<ThumbnailHeader*>(list->verticalHeader())->edge();
+    QVERIFY2(list->rowHeight(0) > textRow && list->rowHeight(0) >= edge,
+             qPrintable(QStringLiteral("%1 for %2, %3").arg(list->rowHeight(0)).arg(textRow).arg(edge)));
     QVERIFY(win.settle());
     QCOMPARE(win.listPicture(0), shown.isValid() ? shown : placeholder());
 
