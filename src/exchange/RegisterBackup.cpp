@@ -5,7 +5,7 @@
 #include "exchange/ZipArchive.h"
 #include "platform/FileSync.h"
 #include "platform/Work.h"
-#include "store/SqliteHandle.h"
+#include "store/RegisterCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,9 +21,6 @@ namespace {
 // The database copy and the archive take these shares of the progress; checking the rest.
 constexpr int kCopyShare = 100;
 constexpr int kWriteShare = 850;
-constexpr int kPagesPerStep = 256;
-// How long the copy waits for a writer's lock in all.
-constexpr int kBusyWaitMs = 10000;
 
 // Removes a file of this backup's own when the backup ends without having renamed it.
 class OwnFile {
@@ -41,23 +38,6 @@ private:
     QString path_;
 };
 
-class OnlineBackup {
-public:
-    OnlineBackup(sqlite3* to, sqlite3* from) : backup_(sqlite3_backup_init(to, "main", from, "main")) {}
-    ~OnlineBackup() { finish(); }
-    OnlineBackup(const OnlineBackup&) = delete;
-    OnlineBackup& operator=(const OnlineBackup&) = delete;
-    sqlite3_backup* get() const { return backup_; }
-    int finish() {
-        const int rc = backup_ ? sqlite3_backup_finish(backup_) : SQLITE_OK;
-        backup_ = nullptr;
-        return rc;
-    }
-
-private:
-    sqlite3_backup* backup_;
-};
-
 void report(WorkerContext* ctx, int value) {
     if (ctx)
         ctx->reportProgress(value);
@@ -67,52 +47,23 @@ bool cancelled(WorkerContext* ctx) {
     return ctx && ctx->cancellationPending();
 }
 
-// Copies the database page by page. A write of another connection in between makes the
-// library start over; the copy then finishes in one step, so that a busy register cannot keep
-// it from ending.
+// Copies the database beside the archive (see copyRegister).
 WorkResult copyDatabase(const QString& dbPath, const QString& copyPath, const QString& shownAs,
                         WorkerContext* ctx) {
-    SqliteConnection from(dbPath);
-    if (!from.opened())
-        return WorkResult::error(QStringLiteral("DBファイルを開けません。\n%1").arg(from.errorText()));
-    // A failed copy is a failed write beside the archive, where the copy is made.
-    const qint64 needed = QFileInfo(dbPath).size();
-    const auto failed = [&](const QString& reason) {
-        return WorkResult::error(WriteFailure::message(shownAs, reason, needed));
-    };
-    SqliteConnection to(copyPath);
-    if (!to.opened())
-        return failed(to.errorText());
-    OnlineBackup backup(to.get(), from.get());
-    if (!backup.get())
-        return failed(to.errorText());
-
-    int rc;
-    int lastRemaining = -1;
-    bool inOneStep = false;
-    int waited = 0;
-    do {
-        if (cancelled(ctx))
-            return WorkResult::cancelled();
-        rc = sqlite3_backup_step(backup.get(), inOneStep ? -1 : kPagesPerStep);
-        const int remaining = sqlite3_backup_remaining(backup.get());
-        const int pages = std::max(1, sqlite3_backup_pagecount(backup.get()));
-        if (rc == SQLITE_OK && lastRemaining >= 0 && remaining > lastRemaining)
-            inOneStep = true;
-        lastRemaining = remaining;
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-            if (waited >= kBusyWaitMs)
-                break;
-            sqlite3_sleep(20);
-            waited += 20;
-        }
-        report(ctx, kCopyShare * (pages - remaining) / pages);
-    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-    // The step's own code tells why: the destination's message is not set by a backup step.
-    if (rc != SQLITE_DONE)
-        return failed(QString::fromUtf8(sqlite3_errstr(rc)));
-    if (const int end = backup.finish(); end != SQLITE_OK)
-        return failed(QString::fromUtf8(sqlite3_errstr(end)));
+    const RegisterCopyEnd end = copyRegister(
+        dbPath, copyPath, [ctx] { return cancelled(ctx); },
+        [ctx](int copied, int pages) { report(ctx, kCopyShare * copied / pages); });
+    switch (end.kind) {
+    case RegisterCopyEnd::Kind::Done:
+        break;
+    case RegisterCopyEnd::Kind::Cancelled:
+        return WorkResult::cancelled();
+    case RegisterCopyEnd::Kind::SourceUnopened:
+        return WorkResult::error(QStringLiteral("DBファイルを開けません。\n%1").arg(end.technical));
+    case RegisterCopyEnd::Kind::CopyFailed:
+        // A failed copy is a failed write beside the archive, where the copy is made.
+        return WorkResult::error(WriteFailure::message(shownAs, end.technical, QFileInfo(dbPath).size()));
+    }
     return WorkResult::done();
 }
 

@@ -5,6 +5,7 @@
 #include "exchange/ZipArchive.h"
 #include "platform/FileSync.h"
 #include "store/RegisterFileCheck.h"
+#include "store/StoreErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -349,11 +350,13 @@ WorkResult extract(const RestorePlan& plan, bool overwrite, WorkerContext* ctx) 
                               target.filePath(database->name), total, unpacked, buffer, ctx);
         !r.isDone())
         return r;
-    if (const QString problem = registerFileProblem(staging->unpackedPath(database->name));
-        !problem.isEmpty())
+    if (const RegisterProblem problem =
+            checkRegisterFile(staging->unpackedPath(database->name), SqliteConnection::Access::ReadOnly,
+                              RegisterCheckDepth::WholeFile);
+        !problem.isNone())
         return WorkResult::error(
             QStringLiteral("バックアップの中のDBファイルは使えません。復元先は変更していません。\n") +
-            problem);
+            StoreErrors::unusableFile(problem));
     for (const ArchiveEntry& e : list.entries) {
         if (e.folder || e.name == list.databaseName)
             continue;

@@ -2,6 +2,7 @@
 
 #include "platform/TaskThread.h"
 #include "platform/Trace.h"
+#include "store/RegisterFileCheck.h"
 #include "store/RowArena.h"
 #include "store/SqliteHandle.h"
 #include "store/StoreErrors.h"
@@ -10,58 +11,7 @@
 #include <mutex>
 #include <optional>
 
-const QString DbMNG::SQL_GAVELO = QStringLiteral("GAVELO");
-const QString DbMNG::SQL_AUCTIONID = QStringLiteral("AUCTIONID");
-const QString DbMNG::SQL_TITLE = QStringLiteral("TITLE");
-const QString DbMNG::SQL_ID = QStringLiteral("ID");
-const QString DbMNG::SQL_PRICE = QStringLiteral("PRICE");
-const QString DbMNG::SQL_ORG_TAX = QStringLiteral("TAX");
-const QString DbMNG::SQL_ORG_SEND = QStringLiteral("SEND");
-const QString DbMNG::SQL_ORG_TOTALPRICE = QStringLiteral("TOTALPRICE");
-const QString DbMNG::SQL_INITPRICE = QStringLiteral("INITPRICE");
-const QString DbMNG::SQL_BIDORBUY = QStringLiteral("BIDORBUY");
-const QString DbMNG::SQL_BIDS = QStringLiteral("BIDS");
-const QString DbMNG::SQL_STARTTIME = QStringLiteral("STARTTIME");
-const QString DbMNG::SQL_ENDTIME = QStringLiteral("ENDTIME");
-const QString DbMNG::SQL_ORG_POSTNUM = QStringLiteral("POSTNUM");
-const QString DbMNG::SQL_ORG_ADDRES = QStringLiteral("ADDRES");
-const QString DbMNG::SQL_ORG_NAME = QStringLiteral("NAME");
-const QString DbMNG::SQL_ORG_TEL = QStringLiteral("TEL");
-const QString DbMNG::SQL_ORG_OTHER = QStringLiteral("OTHER");
-const QString DbMNG::SQL_LOCATION = QStringLiteral("LOCATION");
-const QString DbMNG::SQL_DESCRIPTION = QStringLiteral("DESCRIPTION");
-const QString DbMNG::SQL_IMAGE1 = QStringLiteral("IMAGE1");
-const QString DbMNG::SQL_IMAGE2 = QStringLiteral("IMAGE2");
-const QString DbMNG::SQL_IMAGE3 = QStringLiteral("IMAGE3");
-const QString DbMNG::SQL_ROWID = QStringLiteral("rowid");
-
 namespace {
-
-// The record table and its indexes exactly as every database file has them.
-const char* const kCreateTable =
-    "create table GAVELO(AUCTIONID TEXT PRIMARY KEY,TITLE TEXT,ID TEXT,PRICE TEXT,TAX TEXT,SEND TEXT,"
-    "TOTALPRICE TEXT,INITPRICE TEXT,BIDORBUY TEXT,BIDS TEXT,STARTTIME TEXT,ENDTIME TEXT,POSTNUM TEXT,"
-    "ADDRES TEXT,NAME TEXT,TEL TEXT,OTHER TEXT,LOCATION TEXT,DESCRIPTION TEXT,IMAGE1 TEXT,IMAGE2 TEXT,"
-    "IMAGE3 TEXT)";
-const char* const kCreateIndexes[] = {
-    "create index AUCTIONID_idx on GAVELO(AUCTIONID)",
-    "create index TITLE_idx on GAVELO(TITLE)",
-    "create index ID_idx on GAVELO(ID)",
-};
-
-QString deleteStatement(const QString& condition) {
-    return QStringLiteral("DELETE FROM ") + DbMNG::SQL_GAVELO + QStringLiteral(" WHERE ") + condition;
-}
-
-// Gives the row of one auction ID (the last "?") the 22 values bound in table order.
-QString updateStatement() {
-    QStringList sets;
-    for (const QString& column : DbMNG::columnNames())
-        sets << column + QStringLiteral(" = ?");
-    return QStringLiteral("UPDATE ") + DbMNG::SQL_GAVELO + QStringLiteral(" SET ") +
-           sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") + DbMNG::SQL_AUCTIONID +
-           QStringLiteral(" = ?");
-}
 
 // The record's values in table order.
 std::vector<OptText> valuesInTableOrder(const Gavelord& g) {
@@ -144,14 +94,14 @@ QueryEnd finishResult(DbMNG::State& s, WorkerContext* ctx, int orderColumn, cons
     } else {
         s.order = identityOrder(qsizetype(s.list.size()));
     }
-    if (const int total = columnIndex(s.colList, DbMNG::SQL_ORG_TOTALPRICE); total >= 0)
+    if (const int total = columnIndex(s.colList, RecordTable::TOTALPRICE); total >= 0)
         s.totalPrice = sumAmounts(s.list, total);
     return QueryEnd::Done;
 }
 
 bool leadsWithRowId(sqlite3_stmt* stmt) {
     return sqlite3_column_count(stmt) > 0 &&
-           qstricmp(sqlite3_column_name(stmt, 0), DbMNG::SQL_ROWID.toLatin1().constData()) == 0;
+           qstricmp(sqlite3_column_name(stmt, 0), RecordTable::ROWID.toLatin1().constData()) == 0;
 }
 
 // Runs the command and fills the state's result; on failure errorText holds the error text.
@@ -273,9 +223,9 @@ QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
 
 WorkResult runSave(DbMNG::State& s) {
     if (!s.dbFilePath || s.dbFilePath->isEmpty())
-        return WorkResult::error(QStringLiteral("保存先のDBファイルが指定されていません。"));
+        return WorkResult::error(StoreErrors::noSaveTarget());
     if (!s.gavelord)
-        return WorkResult::error(QStringLiteral("保存するレコードが指定されていません。"));
+        return WorkResult::error(StoreErrors::noSaveRecord());
 
     SqliteConnection db(*s.dbFilePath);
     const auto failed = [&](const SqliteConnection& connection) {
@@ -288,87 +238,56 @@ WorkResult runSave(DbMNG::State& s) {
     const bool replace = s.insertFlag == DbMNG::INSERT_FLAG_REPLACE;
     const bool replacesRow = s.replacedRowId || s.replacedAuctionId;
     if (!replace && !replacesRow) {
-        DbMNG::createRecordTable(db);
+        RecordTable::create(db);
     }
 
     const std::vector<OptText> values = valuesInTableOrder(*s.gavelord);
     // Replacing a row by its rowid is a delete and an insert: without the transaction a failed
-    // insert would leave the row deleted.
-    if (db.exec("BEGIN;") != SQLITE_OK && replacesRow)
+    // insert would leave the row deleted. Whatever fails, nothing of this save stays behind: the
+    // stored row is left as it was.
+    SqliteTransaction transaction(db);
+    if (!transaction.begun())
         return failed(db);
-    bool ok = true;
     if (s.replacedRowId) {
-        SqliteStatement remove(db, deleteStatement(DbMNG::rowWithoutAuctionIdCondition()));
-        ok = remove.prepared();
-        if (ok) {
-            sqlite3_bind_int64(remove.get(), 1, *s.replacedRowId);
-            ok = sqlite3_step(remove.get()) == SQLITE_DONE;
-        }
+        SqliteStatement remove(db, RecordTable::deleteRowWithoutAuctionIdStatement());
+        if (!remove.prepared())
+            return failed(db);
+        sqlite3_bind_int64(remove.get(), 1, *s.replacedRowId);
+        if (sqlite3_step(remove.get()) != SQLITE_DONE)
+            return failed(db);
     }
-    int changedRows = -1;
-    if (ok) {
-        SqliteStatement stmt(db, s.replacedAuctionId ? updateStatement() : DbMNG::saveStatement(replace));
-        ok = stmt.prepared();
-        if (ok) {
-            for (size_t k = 0; k < values.size(); ++k)
-                stmt.bindText(int(k) + 1, values[k].value_or(QString()), true);
-            if (s.replacedAuctionId)
-                stmt.bindText(int(values.size()) + 1, *s.replacedAuctionId, false);
-            ok = sqlite3_step(stmt.get()) == SQLITE_DONE;
-            changedRows = sqlite3_changes(db.get());
-        }
-    }
-    if (!ok) {
-        // Nothing of this save may stay behind: the stored row is left as it was.
-        const WorkResult result = failed(db);
-        db.exec("ROLLBACK;");
-        return result;
-    }
-    if (s.replacedAuctionId && changedRows != 1) {
-        db.exec("ROLLBACK;");
-        return WorkResult::error(
-            QStringLiteral("オークションID「%1」のレコードが見つからないため保存できませんでした。"
-                           "一覧を更新してから、もう一度開いてください。")
-                .arg(*s.replacedAuctionId));
-    }
-    if (db.exec("COMMIT;") != SQLITE_OK) {
-        const WorkResult result = failed(db);
-        db.exec("ROLLBACK;");
-        return result;
-    }
+    SqliteStatement stmt(db, s.replacedAuctionId ? RecordTable::updateByAuctionIdStatement()
+                                                 : RecordTable::insertStatement(replace));
+    if (!stmt.prepared())
+        return failed(db);
+    for (size_t k = 0; k < values.size(); ++k)
+        stmt.bindText(int(k) + 1, values[k].value_or(QString()), true);
+    if (s.replacedAuctionId)
+        stmt.bindText(int(values.size()) + 1, *s.replacedAuctionId, false);
+    if (sqlite3_step(stmt.get()) != SQLITE_DONE)
+        return failed(db);
+    if (s.replacedAuctionId && sqlite3_changes(db.get()) != 1)
+        return WorkResult::error(StoreErrors::recordGone(*s.replacedAuctionId));
+    if (!transaction.commit())
+        return failed(db);
     return WorkResult::done();
 }
 } // namespace
 
 QString DbMNG::rowWithoutAuctionIdCondition() {
-    // An empty text, as another program may write it, is no auction ID either: it lists the same.
-    return SQL_ROWID + QStringLiteral(" = ? AND IFNULL(") + SQL_AUCTIONID + QStringLiteral(", '') = ''");
+    return RecordTable::rowWithoutAuctionIdCondition();
 }
 
 const QStringList& DbMNG::columnNames() {
-    static const QStringList names = {
-        SQL_AUCTIONID,      SQL_TITLE,      SQL_ID,       SQL_PRICE,   SQL_ORG_TAX,   SQL_ORG_SEND,
-        SQL_ORG_TOTALPRICE, SQL_INITPRICE,  SQL_BIDORBUY, SQL_BIDS,    SQL_STARTTIME, SQL_ENDTIME,
-        SQL_ORG_POSTNUM,    SQL_ORG_ADDRES, SQL_ORG_NAME, SQL_ORG_TEL, SQL_ORG_OTHER, SQL_LOCATION,
-        SQL_DESCRIPTION,    SQL_IMAGE1,     SQL_IMAGE2,   SQL_IMAGE3};
-    return names;
+    return RecordTable::columnNames();
 }
 
 QString DbMNG::saveStatement(bool replace) {
-    QStringList marks;
-    for (int i = 0; i < CULUM_MAX_NUM; ++i)
-        marks << QStringLiteral("?");
-    return (replace ? QStringLiteral("REPLACE INTO ") : QStringLiteral("INSERT INTO ")) + SQL_GAVELO +
-           QLatin1Char('(') + columnNames().join(QLatin1Char(',')) + QStringLiteral(") VALUES(") +
-           marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    return RecordTable::insertStatement(replace);
 }
 
 void DbMNG::createRecordTable(const SqliteConnection& db) {
-    // Each commits by itself outside a transaction; they fail as a rule because the file has
-    // them already.
-    db.exec(kCreateTable);
-    for (const char* sql : kCreateIndexes)
-        db.exec(sql);
+    RecordTable::create(db);
 }
 
 // The workers hold the state weakly: a run locks it for its length, and the store itself keeps
@@ -430,13 +349,10 @@ void DbMNG::setReplacedAuctionId(const QString& auctionID) {
 }
 
 QString DbMNG::registerProblem(const QString& path, bool readOnly) {
-    SqliteConnection db(path, SqliteConnection::Use::General,
-                        readOnly ? SqliteConnection::Access::ReadOnly : SqliteConnection::Access::ReadWrite);
-    if (!db.opened())
-        return StoreErrors::notARegister(path, db.errorText());
-    SqliteStatement probe(db, QStringLiteral("SELECT ") + SQL_AUCTIONID + QStringLiteral(" FROM ") +
-                                  SQL_GAVELO + QStringLiteral(" LIMIT 0"));
-    return probe.prepared() ? QString() : StoreErrors::notARegister(path, db.errorText());
+    const RegisterProblem problem = checkRegisterFile(
+        path, readOnly ? SqliteConnection::Access::ReadOnly : SqliteConnection::Access::ReadWrite,
+        RegisterCheckDepth::Quick);
+    return problem.isNone() ? QString() : StoreErrors::notARegister(path, problem.technical);
 }
 
 std::vector<OptText> DbMNG::valuesOf(const Gavelord& record) {
@@ -539,9 +455,14 @@ bool DbMNG::delRecords(const QStringList& auctionIDs, const std::vector<std::int
         traceLine(db.errorText());
         return false;
     }
-    SqliteStatement byId(db, deleteStatement(SQL_AUCTIONID + QStringLiteral(" = ?")));
-    SqliteStatement byRowId(db, deleteStatement(rowWithoutAuctionIdCondition()));
-    if (!byId.prepared() || !byRowId.prepared() || db.exec("BEGIN IMMEDIATE;") != SQLITE_OK) {
+    SqliteStatement byId(db, RecordTable::deleteByAuctionIdStatement());
+    SqliteStatement byRowId(db, RecordTable::deleteRowWithoutAuctionIdStatement());
+    if (!byId.prepared() || !byRowId.prepared()) {
+        traceLine(db.errorText());
+        return false;
+    }
+    SqliteTransaction transaction(db, SqliteTransaction::Kind::Immediate);
+    if (!transaction.begun()) {
         traceLine(db.errorText());
         return false;
     }
@@ -562,9 +483,8 @@ bool DbMNG::delRecords(const QStringList& auctionIDs, const std::vector<std::int
         sqlite3_bind_int64(byRowId.get(), 1, rowIds[i]);
         ok = step(byRowId);
     }
-    if (!ok || db.exec("COMMIT;") != SQLITE_OK) {
+    if (!ok || !transaction.commit()) {
         traceLine(db.errorText());
-        db.exec("ROLLBACK;");
         return false;
     }
     deletedCount_ = deleted;
@@ -599,11 +519,4 @@ int DbMNG::getColNum() const {
 }
 const std::optional<QString>& DbMNG::getDbFilePath() const {
     return state_->dbFilePath;
-}
-
-qsizetype DbMNG::resultBytes() const {
-    qsizetype total = 0;
-    for (const DBRecord& row : state_->list)
-        total += row.storageBytes();
-    return total;
 }

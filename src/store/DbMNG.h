@@ -5,6 +5,7 @@
 #include "store/Command.h"
 #include "store/DBRecord.h"
 #include "store/Gavelord.h"
+#include "store/RecordTable.h"
 #include "store/RowOrder.h"
 
 #include <QString>
@@ -26,45 +27,42 @@ class SqliteConnection;
 // heap, and letting go of a large result never holds up the thread that discards the store.
 class DbMNG {
 public:
-    static const QString SQL_GAVELO;
-    static const QString SQL_AUCTIONID;
-    static const QString SQL_TITLE;
-    static const QString SQL_ID;
-    static const QString SQL_PRICE;
-    static const QString SQL_ORG_TAX;
-    static const QString SQL_ORG_SEND;
-    static const QString SQL_ORG_TOTALPRICE;
-    static const QString SQL_INITPRICE;
-    static const QString SQL_BIDORBUY;
-    static const QString SQL_BIDS;
-    static const QString SQL_STARTTIME;
-    static const QString SQL_ENDTIME;
-    static const QString SQL_ORG_POSTNUM;
-    static const QString SQL_ORG_ADDRES;
-    static const QString SQL_ORG_NAME;
-    static const QString SQL_ORG_TEL;
-    static const QString SQL_ORG_OTHER;
-    static const QString SQL_LOCATION;
-    static const QString SQL_DESCRIPTION;
-    static const QString SQL_IMAGE1;
-    static const QString SQL_IMAGE2;
-    static const QString SQL_IMAGE3;
+    // The record table's names under the store's own spelling (the same texts as RecordTable's).
+    static inline const QString& SQL_GAVELO = RecordTable::TABLE;
+    static inline const QString& SQL_AUCTIONID = RecordTable::AUCTIONID;
+    static inline const QString& SQL_TITLE = RecordTable::TITLE;
+    static inline const QString& SQL_ID = RecordTable::ID;
+    static inline const QString& SQL_PRICE = RecordTable::PRICE;
+    static inline const QString& SQL_ORG_TAX = RecordTable::TAX;
+    static inline const QString& SQL_ORG_SEND = RecordTable::SEND;
+    static inline const QString& SQL_ORG_TOTALPRICE = RecordTable::TOTALPRICE;
+    static inline const QString& SQL_INITPRICE = RecordTable::INITPRICE;
+    static inline const QString& SQL_BIDORBUY = RecordTable::BIDORBUY;
+    static inline const QString& SQL_BIDS = RecordTable::BIDS;
+    static inline const QString& SQL_STARTTIME = RecordTable::STARTTIME;
+    static inline const QString& SQL_ENDTIME = RecordTable::ENDTIME;
+    static inline const QString& SQL_ORG_POSTNUM = RecordTable::POSTNUM;
+    static inline const QString& SQL_ORG_ADDRES = RecordTable::ADDRES;
+    static inline const QString& SQL_ORG_NAME = RecordTable::NAME;
+    static inline const QString& SQL_ORG_TEL = RecordTable::TEL;
+    static inline const QString& SQL_ORG_OTHER = RecordTable::OTHER;
+    static inline const QString& SQL_LOCATION = RecordTable::LOCATION;
+    static inline const QString& SQL_DESCRIPTION = RecordTable::DESCRIPTION;
+    static inline const QString& SQL_IMAGE1 = RecordTable::IMAGE1;
+    static inline const QString& SQL_IMAGE2 = RecordTable::IMAGE2;
+    static inline const QString& SQL_IMAGE3 = RecordTable::IMAGE3;
 
-    // The rowid of the record table. A query whose first result column is the rowid keeps it
-    // with each row (DBRecord::rowId) and not among the row's columns.
-    static const QString SQL_ROWID;
-    // The condition that finds the row of a rowid (its one "?") while that row is still stored
-    // without an auction ID (NULL or an empty text): a rowid left free by a deleted row may have
-    // gone to another row.
+    // The record table's rowid (see RecordTable::ROWID).
+    static inline const QString& SQL_ROWID = RecordTable::ROWID;
+    // See RecordTable::rowWithoutAuctionIdCondition.
     static QString rowWithoutAuctionIdCondition();
 
-    static constexpr int CULUM_MAX_NUM = 22;
+    static constexpr int CULUM_MAX_NUM = RecordTable::COLUMN_COUNT;
     static constexpr int INSERT_FLAG_REPLACE = 1;
 
     // The 22 column names in table order.
     static const QStringList& columnNames();
-    // The statement that writes one whole row, its 22 values bound in table order: an insert,
-    // or with replace a statement that replaces a row of the same auction ID.
+    // See RecordTable::insertStatement.
     static QString saveStatement(bool replace);
     // The record a row read with columnNames() holds, in table order; empty cells are none.
     static Gavelord recordOf(const DBRecord& row);
@@ -74,7 +72,7 @@ public:
     // otherwise what the user is told. A register the program may not write is looked at
     // read-only (see SqliteConnection::Access).
     static QString registerProblem(const QString& path, bool readOnly = false);
-    // Makes the record table and its indexes where the file lacks them.
+    // Makes the record table and its indexes where the file lacks them (RecordTable::create).
     static void createRecordTable(const SqliteConnection& db);
 
     using ProgressHandler = std::function<void(int rowsRead)>;
@@ -140,9 +138,6 @@ public:
     int getColNum() const;
 
     const std::optional<QString>& getDbFilePath() const;
-
-    // Storage held by the result's rows, for the memory figures.
-    qsizetype resultBytes() const;
 
     // What an operation reads and writes (defined with the operations).
     struct State;

@@ -1,6 +1,6 @@
 #include "store/NewRegister.h"
 
-#include "store/DbMNG.h"
+#include "store/RecordTable.h"
 #include "store/SqliteHandle.h"
 
 #include <QDir>
@@ -26,25 +26,21 @@ bool buildTable(const QString& path, QString* error) {
             *error = db.errorText();
         return false;
     }
-    if (db.exec("BEGIN;") != SQLITE_OK) {
+    SqliteTransaction transaction(db);
+    if (!transaction.begun()) {
         if (error)
             *error = db.errorText();
         return false;
     }
-    DbMNG::createRecordTable(db);
-    if (db.exec("COMMIT;") != SQLITE_OK) {
+    RecordTable::create(db);
+    if (!transaction.commit()) {
         if (error)
             *error = db.errorText();
-        db.exec("ROLLBACK;");
         return false;
     }
-    // The file must really hold the table: createRecordTable ignores failures, since on a
+    // The file must really hold the table: RecordTable::create ignores failures, since on a
     // save they mean the table is there already.
-    SqliteStatement check(db,
-                          QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='") +
-                              DbMNG::SQL_GAVELO + QStringLiteral("'"));
-    if (!check.prepared() || sqlite3_step(check.get()) != SQLITE_ROW ||
-        sqlite3_column_int(check.get(), 0) != 1) {
+    if (!RecordTable::isIn(db).value_or(false)) {
         if (error)
             *error = db.errorText();
         return false;

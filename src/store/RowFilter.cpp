@@ -1,8 +1,8 @@
 #include "store/RowFilter.h"
 
 #include "store/DBRecord.h"
-#include "store/DbMNG.h"
 #include "store/ParallelRows.h"
+#include "store/RecordTable.h"
 
 #include <QRegularExpression>
 
@@ -37,8 +37,8 @@ RowFilter::RowFilter(const QStringList& columnNames, std::shared_ptr<const std::
     if (!rows_)
         return;
     std::vector<int> columns;
-    for (const QString& name : {DbMNG::SQL_TITLE, DbMNG::SQL_AUCTIONID, DbMNG::SQL_ID, DbMNG::SQL_ORG_NAME,
-                                DbMNG::SQL_ORG_ADDRES, DbMNG::SQL_ORG_OTHER})
+    for (const QString& name : {RecordTable::TITLE, RecordTable::AUCTIONID, RecordTable::ID,
+                                RecordTable::NAME, RecordTable::ADDRES, RecordTable::OTHER})
         if (const int c = columnOf(columnNames, name); c >= 0)
             columns.push_back(c);
     folded_.resize(rows_->size());

@@ -2,8 +2,8 @@
 
 #include "store/AmountColumn.h"
 #include "store/DBRecord.h"
-#include "store/DbMNG.h"
 #include "store/ParallelRows.h"
+#include "store/RecordTable.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -245,9 +245,9 @@ Permutation byCollation(const std::vector<DBRecord>& rows, int column, bool desc
 
 RowCompare headerCompare(const QString& columnName) {
     static const QStringList numbers = {
-        DbMNG::SQL_PRICE,     DbMNG::SQL_ORG_TAX,  DbMNG::SQL_ORG_SEND, DbMNG::SQL_ORG_TOTALPRICE,
-        DbMNG::SQL_INITPRICE, DbMNG::SQL_BIDORBUY, DbMNG::SQL_BIDS};
-    static const QStringList times = {DbMNG::SQL_STARTTIME, DbMNG::SQL_ENDTIME};
+        RecordTable::PRICE,     RecordTable::TAX,      RecordTable::SEND, RecordTable::TOTALPRICE,
+        RecordTable::INITPRICE, RecordTable::BIDORBUY, RecordTable::BIDS};
+    static const QStringList times = {RecordTable::STARTTIME, RecordTable::ENDTIME};
     if (numbers.contains(columnName, Qt::CaseInsensitive))
         return RowCompare::Number;
     if (times.contains(columnName, Qt::CaseInsensitive))

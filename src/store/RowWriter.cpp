@@ -7,11 +7,6 @@ constexpr int kBusyTimeoutMs = 5000;
 // indexes stay in memory while many rows go in.
 constexpr int kWriterCacheKiB = 64 * 1024;
 
-QString lookupStatement() {
-    return QStringLiteral("SELECT 1 FROM ") + DbMNG::SQL_GAVELO + QStringLiteral(" WHERE ") +
-           DbMNG::SQL_AUCTIONID + QStringLiteral(" = ?");
-}
-
 void bindUtf8(const SqliteStatement& stmt, int index, QByteArrayView text) {
     sqlite3_bind_text(stmt.get(), index, text.data(), int(text.size()), SQLITE_STATIC);
 }
@@ -30,11 +25,10 @@ WorkResult countStoredAuctionIds(const QString& dbPath, const std::vector<std::s
     SqliteConnection db(dbPath);
     if (!db.opened())
         return WorkResult::error(db.errorText());
-    SqliteStatement lookup(db, lookupStatement());
+    SqliteStatement lookup(db, RecordTable::auctionIdLookupStatement());
     if (!lookup.prepared())
         return WorkResult::done();
-    if (SqliteStatement any(db, QStringLiteral("SELECT 1 FROM ") + DbMNG::SQL_GAVELO +
-                                    QStringLiteral(" LIMIT 1"));
+    if (SqliteStatement any(db, RecordTable::anyRowStatement());
         !any.prepared() || sqlite3_step(any.get()) != SQLITE_ROW)
         return WorkResult::done();
     // One read transaction for all the lookups rather than a lock taken and given back for each.
@@ -64,10 +58,10 @@ RowWriter::RowWriter(const QString& dbPath) : db_(dbPath) {
         openError_ = db_.errorText();
         return;
     }
-    DbMNG::createRecordTable(db_);
-    lookup_.emplace(db_, lookupStatement());
-    insert_.emplace(db_, DbMNG::saveStatement(false));
-    replace_.emplace(db_, DbMNG::saveStatement(true));
+    RecordTable::create(db_);
+    lookup_.emplace(db_, RecordTable::auctionIdLookupStatement());
+    insert_.emplace(db_, RecordTable::insertStatement(false));
+    replace_.emplace(db_, RecordTable::insertStatement(true));
     if (!lookup_->prepared() || !insert_->prepared() || !replace_->prepared())
         openError_ = db_.errorText();
 }
@@ -80,7 +74,7 @@ std::optional<bool> RowWriter::isStored(QByteArrayView auctionID) {
 }
 
 int RowWriter::step(const SqliteStatement& stmt, Row values) {
-    for (int i = 0; i < DbMNG::CULUM_MAX_NUM; ++i) {
+    for (int i = 0; i < RecordTable::COLUMN_COUNT; ++i) {
         // The store never keeps an empty text: empty is none.
         if (values[size_t(i)].isEmpty())
             sqlite3_bind_null(stmt.get(), i + 1);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/BackgroundWorker.h"
-#include "store/DbMNG.h"
+#include "store/RecordTable.h"
 #include "store/SqliteHandle.h"
 
 #include <QByteArrayView>
@@ -22,7 +22,7 @@ WorkResult countStoredAuctionIds(const QString& dbPath, const std::vector<std::s
 class RowWriter {
 public:
     // A row's 22 values in table order, UTF-8; an empty value is stored as none.
-    using Row = std::span<const QByteArrayView, DbMNG::CULUM_MAX_NUM>;
+    using Row = std::span<const QByteArrayView, RecordTable::COLUMN_COUNT>;
     enum class Outcome { Written, AuctionIdTaken, Failed };
 
     explicit RowWriter(const QString& dbPath);

@@ -1,5 +1,8 @@
 #include "store/StoreErrors.h"
 
+#include "store/RecordTable.h"
+#include "store/RegisterFileCheck.h"
+
 #include <QDir>
 
 #include <sqlite3.h>
@@ -16,6 +19,40 @@ QString auctionIdTaken(const QString& auctionID) {
     return QStringLiteral("オークションID「%1」のレコードは既に保存されています。別のIDを入力するか、"
                           "一覧から既存のレコードを開いて編集してください。")
         .arg(auctionID);
+}
+
+QString recordGone(const QString& auctionID) {
+    return QStringLiteral("オークションID「%1」のレコードが見つからないため保存できませんでした。"
+                          "一覧を更新してから、もう一度開いてください。")
+        .arg(auctionID);
+}
+
+QString noSaveTarget() {
+    return QStringLiteral("保存先のDBファイルが指定されていません。");
+}
+
+QString noSaveRecord() {
+    return QStringLiteral("保存するレコードが指定されていません。");
+}
+
+QString unusableFile(const RegisterProblem& problem) {
+    using Kind = RegisterProblem::Kind;
+    switch (problem.kind) {
+    case Kind::None:
+        break;
+    case Kind::CannotOpen:
+        return withReason(QStringLiteral("DBファイルを開けません。"), problem.technical);
+    case Kind::NotADatabase:
+        return withReason(QStringLiteral("SQLiteのデータベースではないか、壊れています。"),
+                          problem.technical);
+    case Kind::Damaged:
+        return withReason(QStringLiteral("DBファイルが壊れています。"), problem.technical);
+    case Kind::NoRecordTable:
+        return QStringLiteral("Gaveloのデータ（%1 表）がありません。").arg(RecordTable::TABLE);
+    case Kind::Unreadable:
+        return withReason(QStringLiteral("DBファイルを読めません。"), problem.technical);
+    }
+    return {};
 }
 
 QString notARegister(const QString& dbFilePath, const QString& technical) {

@@ -335,6 +335,11 @@ void TestRegisterBackup::unusableDatabaseIsNotRestored_data() {
     other.exec("insert into NOTES values('a')");
     QTest::newRow("without the record table")
         << readAll(other.path()) << QStringLiteral("Gaveloのデータ（GAVELO 表）がありません。");
+    // A table of the name that the program could not search: the register would not open.
+    TempDatabase foreign;
+    foreign.exec("create table GAVELO(ITEM text, TITLE text)");
+    QTest::newRow("a record table without the auction ID")
+        << readAll(foreign.path()) << QStringLiteral("Gaveloのデータ（GAVELO 表）がありません。");
     QTest::newRow("no database") << QByteArray("AUCTIONID,TITLE\r\nx1,text\r\n").repeated(300)
                                  << QStringLiteral("SQLiteのデータベースではないか、壊れています。");
 }

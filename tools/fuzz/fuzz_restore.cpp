@@ -97,7 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (result.isDone()) {
         // A sound register in place, the earlier journal gone, no staging folder left.
         const QString db = RegisterRestore::restoredDatabasePath(plan);
-        if (!registerFileProblem(db).isEmpty() || QFileInfo::exists(db + QStringLiteral("-journal")))
+        if (!checkRegisterFile(db, SqliteConnection::Access::ReadOnly, RegisterCheckDepth::WholeFile)
+                 .isNone() ||
+            QFileInfo::exists(db + QStringLiteral("-journal")))
             std::abort();
         for (auto it = after.cbegin(); it != after.cend(); ++it)
             if (it.key().startsWith(QLatin1String(".gavelo-restore-")))

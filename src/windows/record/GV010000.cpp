@@ -9,6 +9,7 @@
 #include "settings/Settings.h"
 #include "store/Command.h"
 #include "store/DbMNG.h"
+#include "store/RecordTable.h"
 #include "store/SettlementSum.h"
 #include "windows/common/DesignScale.h"
 #include "windows/common/DialogFolders.h"
@@ -140,22 +141,22 @@ GV010000::GV010000(const QString& dbFilePath, const QString& auctionID, QWidget*
     : GV010000(RecordMode::editMode(), parent) {
     this->dbFilePath = dbFilePath;
     this->auctionID = auctionID;
-    loadRecord(DbMNG::SQL_AUCTIONID + QStringLiteral(" = ?"), auctionID);
+    loadRecord(RecordTable::recordByAuctionId(auctionID));
 }
 
 GV010000::GV010000(const QString& dbFilePath, std::int64_t rowId, QWidget* parent)
     : GV010000(RecordMode::editMode(), parent) {
     this->dbFilePath = dbFilePath;
     rowId_ = rowId;
-    loadRecord(DbMNG::rowWithoutAuctionIdCondition(), QString::number(rowId));
+    loadRecord(RecordTable::recordWithoutAuctionId(rowId));
 }
 
 GV010000::GV010000(const StoredRow& copied, QWidget* parent) : GV010000(RecordMode::copyMode(), parent) {
     dbFilePath = copied.dbFilePath;
     if (copied.rowId)
-        loadRecord(DbMNG::rowWithoutAuctionIdCondition(), QString::number(*copied.rowId));
+        loadRecord(RecordTable::recordWithoutAuctionId(*copied.rowId));
     else
-        loadRecord(DbMNG::SQL_AUCTIONID + QStringLiteral(" = ?"), copied.auctionID);
+        loadRecord(RecordTable::recordByAuctionId(copied.auctionID));
     // A new record: no auction ID, no pictures, and no file until its save chooses one. The
     // copy is what changes are told against, so closing it untouched asks nothing.
     Gavelord copy = form_->shown();
@@ -552,13 +553,10 @@ void GV010000::useDescriptionEdit() {
 
 // ---- Edit-mode loading ----
 
-void GV010000::loadRecord(const QString& condition, const QString& value) {
+void GV010000::loadRecord(const Command& command) {
     DbMNG store;
     store.setDbFilePath(dbFilePath);
-    store.setCommand({QStringLiteral("SELECT ") + DbMNG::columnNames().join(QLatin1Char(',')) +
-                          QStringLiteral(" FROM ") + DbMNG::SQL_GAVELO + QStringLiteral(" WHERE ") +
-                          condition,
-                      {value}});
+    store.setCommand(command);
     if (!store.searchDB() || store.getList().empty() || store.getList().front().size() < DbMNG::CULUM_MAX_NUM)
         return;
     Gavelord record = DbMNG::recordOf(store.getList().front());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/BackgroundWorker.h"
+#include "store/Command.h"
 #include "store/Gavelord.h"
 #include "windows/record/LocalImages.h"
 #include "windows/record/RecordForm.h"
@@ -109,8 +110,8 @@ private:
     // bounds the window's first size by the screen, so that a small screen reaches every field.
     void scrollContent();
     void placeControls();
-    // Shows the first row that the condition on the record table (one bound value) finds.
-    void loadRecord(const QString& condition, const QString& value);
+    // Shows the record that the command reads (its whole row in table order), if it is stored.
+    void loadRecord(const Command& command);
     void setBusy(bool busy);
     // The description is typed as plain text from now on, in place of the HTML view.
     void useDescriptionEdit();

@@ -1,6 +1,7 @@
 #include "windows/record/LocalImages.h"
 
 #include "store/DbMNG.h"
+#include "store/RecordTable.h"
 #include "windows/common/DialogFolders.h"
 #include "windows/common/UserDialogs.h"
 #include "windows/record/ImageDownload.h"
@@ -270,15 +271,9 @@ bool LocalImages::removeUnused(const QString& dbFilePath, const QString& folder,
             QFile::remove(*path);
             continue;
         }
-        // Compared without case: on Windows "A.jpg" and "a.jpg" are the same file.
-        const QString column = QStringLiteral(" = ? COLLATE NOCASE");
         DbMNG store;
         store.setDbFilePath(dbFilePath);
-        store.setCommand({QStringLiteral("SELECT ") + DbMNG::SQL_AUCTIONID + QStringLiteral(" FROM ") +
-                              DbMNG::SQL_GAVELO + QStringLiteral(" WHERE ") + DbMNG::SQL_IMAGE1 + column +
-                              QStringLiteral(" OR ") + DbMNG::SQL_IMAGE2 + column + QStringLiteral(" OR ") +
-                              DbMNG::SQL_IMAGE3 + column + QStringLiteral(" LIMIT 1"),
-                          {name, name, name}});
+        store.setCommand(RecordTable::rowNamingPicture(name));
         if (!store.searchDB())
             settled = false;
         else if (store.getList().empty())

@@ -1,10 +1,9 @@
 #include "windows/search/GV000200.h"
 
-#include "store/DbMNG.h"
+#include "store/SearchQuery.h"
 #include "windows/common/DesignScale.h"
 #include "windows/common/UserDialogs.h"
 #include "windows/search/DatePicker.h"
-#include "windows/search/SearchQuery.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -153,31 +152,30 @@ void GV000200::decide() {
         if (auctionIdEdit_->text().isEmpty())
             return inputError(this, QStringLiteral("オークションIDのチェックボックスがオンになっています。\n"
                                                    "オークションIDを入力してください。"));
-        query.addEquals(DbMNG::SQL_AUCTIONID, auctionIdEdit_->text());
+        query.auctionIdIs(auctionIdEdit_->text());
     }
     if (titleBox_->isChecked()) {
         if (titleEdit_->text().isEmpty())
             return inputError(this, QStringLiteral("タイトルのチェックボックスがオンになっています。\n"
                                                    "タイトルを入力してください。"));
-        query.addContains(DbMNG::SQL_TITLE, titleEdit_->text());
+        query.titleContains(titleEdit_->text());
     }
     if (sellerBox_->isChecked()) {
         if (sellerEdit_->text().isEmpty())
             return inputError(this, QStringLiteral("出品者IDのチェックボックスがオンになっています。\n"
                                                    "出品者IDを入力してください。"));
-        query.addEquals(DbMNG::SQL_ID, sellerEdit_->text());
+        query.sellerIs(sellerEdit_->text());
     }
     if (endDateBox_->isChecked()) {
         if (fromDate_->date() > toDate_->date())
             return inputError(this, QStringLiteral("日付を正しく指定してください！"), Msg::Icon::Warning);
-        query.addBetween(DbMNG::SQL_ENDTIME, SearchQuery::firstMinuteOf(fromDate_->date()),
-                         SearchQuery::lastMinuteOf(toDate_->date()));
+        query.endedBetween(fromDate_->date(), toDate_->date());
     }
     if (locationBox_->isChecked()) {
         if (locationCombo_->currentText().isEmpty())
             return inputError(this, QStringLiteral("出品地域のチェックボックスがオンになっています。\n"
                                                    "出品地域を選択してください。"));
-        query.addContains(DbMNG::SQL_LOCATION, locationCombo_->currentText());
+        query.locationContains(locationCombo_->currentText());
     }
 
     command_ = query.command();

@@ -4,13 +4,13 @@
 
 #include "settings/Settings.h"
 #include "store/DbMNG.h"
+#include "store/SearchQuery.h"
 #include "support/RecordingDialogs.h"
 #include "support/RecordingOpener.h"
 #include "support/TempDatabase.h"
 #include "windows/main/ExchangeTask.h"
 #include "windows/main/GV000000.h"
 #include "windows/record/GV010000.h"
-#include "windows/search/SearchQuery.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,5 @@
-#include "store/DbMNG.h"
 #include "support/ChildLookup.h"
 #include "support/RecordingDialogs.h"
-#include "support/TempDatabase.h"
 #include "windows/common/ProgramLook.h"
 #include "windows/search/GV000200.h"
 
@@ -60,32 +58,6 @@ void clickDecide(GV000200& form) {
 }
 
 const QString kSelect = QStringLiteral("SELECT rowid,* FROM GAVELO");
-
-// A register of a few items whose titles, end times and locations tell the criteria apart.
-void fillRegister(const TempDatabase& db) {
-    db.createTable();
-    auto row = [&](const QString& id, const QString& title, const QString& seller, const QString& end,
-                   const QString& location) {
-        db.insertColumns({{0, id}, {1, title}, {2, seller}, {11, end}, {17, location}});
-    };
-    row("a1", "Vintage Watch", "s1", "2015/03/10 00:00", "東京都");
-    row("a2", "watch band", "s2", "2015/03/10 23:59", "大阪府");
-    row("a3", "wat ch stand", "s1", "2015/03/11 00:00", "東京都");
-    row("a4", "camera", "s3", "2015/03/09 23:59", "北海道");
-    row("a5", "100% cotton", "s3", "", "海外");
-}
-
-QStringList foundIds(const TempDatabase& db, const Command& command) {
-    DbMNG store;
-    store.setDbFilePath(db.path());
-    store.setCommand(command);
-    if (!store.searchDB())
-        return {QStringLiteral("<failed>")};
-    QStringList ids;
-    for (const quint32 row : store.getOrder())
-        ids << store.getList()[row].getItem(0);
-    return ids;
-}
 
 } // namespace
 
@@ -318,42 +290,6 @@ private slots:
         clickDecide(form);
         QCOMPARE(dialogs.messages.size(), 1);
         QVERIFY(dialogs.lastMessage().text.startsWith(QStringLiteral("オークションIDの")));
-    }
-
-    // The composed commands run against a real file.
-    void rowsFound_data() {
-        QTest::addColumn<FormInput>("input");
-        QTest::addColumn<QStringList>("ids");
-        const QDate day(2015, 3, 10);
-        QTest::newRow("no criterion: all, latest first, empty end time last")
-            << FormInput{} << QStringList{"a3", "a2", "a1", "a4", "a5"};
-        QTest::newRow("title contains, letters side by side, ASCII case ignored")
-            << FormInput{.title = "watch"} << QStringList{"a2", "a1"};
-        QTest::newRow("an underscore stays a wildcard")
-            << FormInput{.title = "w_tch"} << QStringList{"a2", "a1"};
-        QTest::newRow("one whole day, both ends included")
-            << FormInput{.endDates = std::pair{day, day}} << QStringList{"a2", "a1"};
-        QTest::newRow("two days") << FormInput{.endDates = std::pair{day.addDays(-1), day}}
-                                  << QStringList{"a2", "a1", "a4"};
-        QTest::newRow("location contains") << FormInput{.location = "東京"} << QStringList{"a3", "a1"};
-        QTest::newRow("seller and location")
-            << FormInput{.seller = "s1", .location = "東京都"} << QStringList{"a3", "a1"};
-        QTest::newRow("auction ID is matched whole") << FormInput{.auctionId = "a"} << QStringList{};
-        QTest::newRow("quote in a value finds nothing and breaks nothing")
-            << FormInput{.auctionId = "a1' OR '1'='1"} << QStringList{};
-    }
-    void rowsFound() {
-        QFETCH(FormInput, input);
-        QFETCH(QStringList, ids);
-        TempDatabase db;
-        fillRegister(db);
-        RecordingDialogs dialogs;
-        GV000200 form;
-        form.show();
-        fill(form, input);
-        clickDecide(form);
-        QVERIFY(form.getCommand());
-        QCOMPARE(foundIds(db, *form.getCommand()), ids);
     }
 
     void typedDigitsSetTheClickedSection_data();

@@ -1,0 +1,50 @@
+#include "store/SearchQuery.h"
+
+#include "store/RecordTable.h"
+
+void SearchQuery::auctionIdIs(const QString& auctionID) {
+    addEquals(RecordTable::AUCTIONID, auctionID);
+}
+
+void SearchQuery::sellerIs(const QString& sellerID) {
+    addEquals(RecordTable::ID, sellerID);
+}
+
+void SearchQuery::titleContains(const QString& text) {
+    addContains(RecordTable::TITLE, text);
+}
+
+void SearchQuery::locationContains(const QString& text) {
+    addContains(RecordTable::LOCATION, text);
+}
+
+void SearchQuery::endedBetween(const QDate& firstDay, const QDate& lastDay) {
+    addBetween(RecordTable::ENDTIME,
+               firstDay.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" 00:00"),
+               lastDay.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" 23:59"));
+}
+
+void SearchQuery::addEquals(const QString& column, const QString& value) {
+    conditions_ << column + QStringLiteral(" = ?");
+    values_ << value;
+}
+
+void SearchQuery::addContains(const QString& column, const QString& text) {
+    conditions_ << column + QStringLiteral(" LIKE ?");
+    values_ << QLatin1Char('%') + text + QLatin1Char('%');
+}
+
+void SearchQuery::addBetween(const QString& column, const QString& lower, const QString& upper) {
+    conditions_ << column + QStringLiteral(" BETWEEN ? AND ?");
+    values_ << lower << upper;
+}
+
+Command SearchQuery::command() const {
+    // Each row comes with its rowid, which finds a row stored without an auction ID again.
+    QString statement =
+        QStringLiteral("SELECT ") + RecordTable::ROWID + QStringLiteral(",* FROM ") + RecordTable::TABLE;
+    if (!conditions_.isEmpty())
+        statement += QStringLiteral(" WHERE ") + conditions_.join(QStringLiteral(" AND "));
+    // Latest end time first, put in order in memory rather than by the database.
+    return {statement, values_, RowOrder{RecordTable::ENDTIME, true, RowCompare::Bytes}};
+}
