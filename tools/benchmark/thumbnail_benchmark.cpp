@@ -2,6 +2,7 @@
 
 #include "pictures/ThumbnailCache.h"
 #include "synthetic_register.h"
+#include "whole_table_search.h"
 #include "windows/main/GV000000.h"
 #include "windows/main/ListPictures.h"
 #include "windows/main/PictureGrid.h"
@@ -79,16 +80,6 @@ int writePictures(const QString& folder, int rows) {
     return written;
 }
 
-void searchAll(GV000000& window) {
-    QEventLoop waiting;
-    QObject::connect(&window, &GV000000::searchFinished, &waiting, &QEventLoop::quit);
-    QTimer::singleShot(0, &window, [&] {
-        window.searchForm()->findChild<QPushButton*>(QStringLiteral("decideButton"))->click();
-    });
-    window.findChild<QAction*>(QStringLiteral("searchAction"))->trigger();
-    waiting.exec();
-}
-
 // Milliseconds from start() until every row in sight has its thumbnail, the view painted after.
 double untilScreenfulShown(QAbstractItemView& view, ListPictures& pictures,
                            const std::function<void()>& start) {
@@ -161,7 +152,7 @@ void runThumbnailBenchmark(const QString& path) {
         QCoreApplication::processEvents();
         QElapsedTimer setup;
         setup.start();
-        searchAll(window);
+        searchWholeTable(window);
         const int rows = window.resultList()->model()->rowCount();
         if (!folder || writePictures(*folder, rows) < rows) {
             qWarning("the pictures could not be written");
