@@ -246,7 +246,7 @@ WorkResult write(const QString& dbPath, const CsvImportPlan& plan, Duplicates du
     if (!sameFile(plan.csvPath, plan))
         return WorkResult::error(csvChangedMessage());
 
-    RowWriter writer(dbPath);
+    RowWriter writer(dbPath, plan.rows);
     if (!writer.openError().isEmpty())
         return WorkResult::error(writer.openError());
 

@@ -1,6 +1,7 @@
 #include "exchange/RegisterBackup.h"
 
 #include "exchange/FileReplace.h"
+#include "exchange/ParallelDeflate.h"
 #include "exchange/WriteFailure.h"
 #include "exchange/ZipArchive.h"
 #include "platform/FileSync.h"
@@ -21,6 +22,9 @@ namespace {
 // The database copy and the archive take these shares of the progress; checking the rest.
 constexpr int kCopyShare = 100;
 constexpr int kWriteShare = 850;
+// The database's text shrinks well at the fastest level already, several times faster than at
+// the default one.
+constexpr int kDatabaseLevel = 1;
 
 // Removes a file of this backup's own when the backup ends without having renamed it.
 class OwnFile {
@@ -67,30 +71,81 @@ WorkResult copyDatabase(const QString& dbPath, const QString& copyPath, const QS
     return WorkResult::done();
 }
 
-// A file read into the archive, its checksum and size taken as the library reads it.
+// The bytes of all the files going into the archive, and how many have been read, for the
+// progress: the library's own counts the compressed bytes of a deflated entry.
+struct ArchiveProgress {
+    WorkerContext* ctx = nullptr;
+    quint64 total = 1;
+    quint64 read = 0;
+    int last = -1;
+
+    void add(quint64 bytes) {
+        read += bytes;
+        const int value =
+            kCopyShare + int(double(kWriteShare) * double(std::min(read, total)) / double(total));
+        if (value != last)
+            report(ctx, last = value);
+    }
+};
+
+// A file read into the archive, its checksum and size taken as it is read. The database copy
+// comes deflated on several threads (the library then writes it as it comes); the pictures come
+// as they are, and the library stores them.
 struct ReadFile {
     QString path;
     QFile file;
+    std::unique_ptr<ParallelDeflate> deflated;
+    ArchiveProgress* progress = nullptr;
     zip_error_t error{};
     uLong crc = 0;
     quint64 size = 0;
-    explicit ReadFile(QString p) : path(std::move(p)) { zip_error_init(&error); }
+    bool complete = false;
+    explicit ReadFile(QString p, bool deflate = false) : path(std::move(p)) {
+        zip_error_init(&error);
+        if (deflate)
+            deflated = std::make_unique<ParallelDeflate>(path, kDatabaseLevel);
+    }
     ~ReadFile() { zip_error_fini(&error); }
 };
+
+zip_int64_t readDeflated(ReadFile* f, void* data, zip_uint64_t length) {
+    const quint64 before = f->deflated->size();
+    const qint64 n =
+        f->deflated->read(static_cast<char*>(data), qint64(std::min<zip_uint64_t>(length, 1u << 30)));
+    if (n < 0) {
+        zip_error_set(&f->error, ZIP_ER_READ, 0);
+        return -1;
+    }
+    if (f->progress)
+        f->progress->add(f->deflated->size() - before);
+    if (n == 0) {
+        f->crc = f->deflated->crc();
+        f->size = f->deflated->size();
+        f->complete = true;
+    }
+    return n;
+}
 
 zip_int64_t readFileSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
     auto* f = static_cast<ReadFile*>(state);
     switch (command) {
     case ZIP_SOURCE_OPEN:
-        f->file.setFileName(f->path);
-        if (!f->file.open(QIODevice::ReadOnly)) {
+        f->crc = crc32(0, nullptr, 0);
+        f->size = 0;
+        f->complete = false;
+        if (f->deflated ? !f->deflated->open()
+                        : !(f->file.setFileName(f->path), f->file.open(QIODevice::ReadOnly))) {
             zip_error_set(&f->error, ZIP_ER_OPEN, 0);
             return -1;
         }
-        f->crc = crc32(0, nullptr, 0);
-        f->size = 0;
         return 0;
     case ZIP_SOURCE_READ: {
+        if (f->progress && cancelled(f->progress->ctx)) {
+            zip_error_set(&f->error, ZIP_ER_CANCELLED, 0);
+            return -1;
+        }
+        if (f->deflated)
+            return readDeflated(f, data, length);
         const qint64 n =
             f->file.read(static_cast<char*>(data), qint64(std::min<zip_uint64_t>(length, 1u << 30)));
         if (n < 0) {
@@ -99,9 +154,14 @@ zip_int64_t readFileSource(void* state, void* data, zip_uint64_t length, zip_sou
         }
         f->crc = crc32(f->crc, static_cast<const Bytef*>(data), uInt(n));
         f->size += quint64(n);
+        f->complete = n == 0;
+        if (f->progress)
+            f->progress->add(quint64(n));
         return n;
     }
     case ZIP_SOURCE_CLOSE:
+        if (f->deflated)
+            f->deflated->close();
         f->file.close();
         return 0;
     case ZIP_SOURCE_STAT: {
@@ -113,6 +173,17 @@ zip_int64_t readFileSource(void* state, void* data, zip_uint64_t length, zip_sou
         st->size = zip_uint64_t(info.size());
         st->mtime = time_t(info.lastModified().toSecsSinceEpoch());
         st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        if (f->deflated) {
+            // Compressed already: the library copies the stream, and takes the checksum and
+            // size from here once it has read it all.
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->valid |= ZIP_STAT_COMP_METHOD;
+            if (f->complete) {
+                st->size = f->size;
+                st->crc = zip_uint32_t(f->crc);
+                st->valid |= ZIP_STAT_CRC;
+            }
+        }
         return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:
@@ -166,14 +237,6 @@ std::vector<Entry> imageEntries(const QString& dbPath, QStringList& skipped) {
     return entries;
 }
 
-int progressCallbackShare(double fraction) {
-    return kCopyShare + int(fraction * kWriteShare);
-}
-
-void onProgress(zip_t*, double fraction, void* context) {
-    report(static_cast<WorkerContext*>(context), progressCallbackShare(fraction));
-}
-
 int onCancel(zip_t*, void* context) {
     return cancelled(static_cast<WorkerContext*>(context)) ? 1 : 0;
 }
@@ -184,7 +247,8 @@ WorkResult writeArchive(const QString& path, const QString& shownAs, const std::
     if (!zip.open(path, ZIP_CREATE | ZIP_TRUNCATE))
         return WorkResult::error(WriteFailure::message(shownAs, zip.errorString()));
 
-    auto addFile = [&](const Entry& e, bool store) -> bool {
+    ArchiveProgress progress{ctx};
+    auto addFile = [&](const Entry& e) -> bool {
         zip_source_t* src = zip_source_function(zip.get(), readFileSource, e.source.get());
         if (!src)
             return false;
@@ -193,26 +257,25 @@ WorkResult writeArchive(const QString& path, const QString& shownAs, const std::
             zip_source_free(src);
             return false;
         }
-        // Pictures are compressed already; storing them saves the time and loses nothing. The
-        // database's text shrinks well at the fastest level already, several times faster
-        // than the default one.
-        return zip_set_file_compression(zip.get(), zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                        store ? 0 : 1) == 0;
+        e.source->progress = &progress;
+        progress.total += quint64(std::max<qint64>(0, QFileInfo(e.source->path).size()));
+        // The database comes deflated already. Pictures are compressed already; storing them
+        // saves the time and loses nothing.
+        return e.source->deflated ||
+               zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_STORE, 0) == 0;
     };
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         const bool added = e.source
-                               ? addFile(e, i > 0)
+                               ? addFile(e)
                                : zip_dir_add(zip.get(), e.name.toUtf8().constData(), ZIP_FL_ENC_UTF_8) >= 0;
         if (!added)
             return WorkResult::error(
                 QStringLiteral("%1 をバックアップに加えられません。\n%2")
                     .arg(e.source ? QDir::toNativeSeparators(e.source->path) : e.name, zip.errorString()));
     }
-    if (ctx) {
-        zip_register_progress_callback_with_state(zip.get(), 0.001, onProgress, nullptr, ctx);
+    if (ctx)
         zip_register_cancel_callback_with_state(zip.get(), onCancel, nullptr, ctx);
-    }
     if (!zip.close()) {
         if (zip.errorCode() == ZIP_ER_CANCELLED || cancelled(ctx))
             return WorkResult::cancelled();
@@ -327,7 +390,7 @@ WorkResult write(const QString& dbPath, const QString& archivePath, WorkerContex
         return r;
     QStringList skipped;
     std::vector<Entry> entries;
-    entries.push_back({QFileInfo(db).fileName(), std::make_unique<ReadFile>(dbCopy.path())});
+    entries.push_back({QFileInfo(db).fileName(), std::make_unique<ReadFile>(dbCopy.path(), true)});
     for (Entry& e : imageEntries(db, skipped))
         entries.push_back(std::move(e));
     if (WorkResult r = writeArchive(part.path(), archive, entries, ctx); !r.isDone())

@@ -123,6 +123,15 @@ QString RecordTable::anyRowStatement() {
     return QStringLiteral("SELECT 1 FROM ") + TABLE + QStringLiteral(" LIMIT 1");
 }
 
+QString RecordTable::largestRowIdStatement() {
+    return QStringLiteral("SELECT max(rowid) FROM ") + TABLE;
+}
+
+QString RecordTable::ownIndexesStatement() {
+    return QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = '") +
+           TABLE + QStringLiteral("' AND sql IS NOT NULL ORDER BY rowid");
+}
+
 Command RecordTable::recordByAuctionId(const QString& auctionID) {
     return {wholeRowsWhere(byAuctionId()), {auctionID}};
 }

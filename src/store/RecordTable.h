@@ -73,6 +73,11 @@ struct RecordTable {
     static QString auctionIdLookupStatement();
     // One column "1" when the table holds any row.
     static QString anyRowStatement();
+    // The largest rowid, NULL without rows.
+    static QString largestRowIdStatement();
+    // The name and the stored statement of each index of the table that has one (not the
+    // primary key's own), in the order they were made.
+    static QString ownIndexesStatement();
 
     // The whole row, in table order, of this auction ID.
     static Command recordByAuctionId(const QString& auctionID);

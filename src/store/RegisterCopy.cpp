@@ -41,6 +41,8 @@ RegisterCopyEnd copyRegister(const QString& fromPath, const QString& toPath,
     SqliteConnection to(toPath);
     if (!to.opened())
         return failed(to.errorText());
+    to.exec("PRAGMA journal_mode=OFF");
+    to.exec("PRAGMA synchronous=OFF");
     OnlineBackup backup(to.get(), from.get());
     if (!backup.get())
         return failed(to.errorText());

@@ -46,7 +46,7 @@ WorkResult countStoredAuctionIds(const QString& dbPath, const std::vector<std::s
     return WorkResult::done();
 }
 
-RowWriter::RowWriter(const QString& dbPath) : db_(dbPath) {
+RowWriter::RowWriter(const QString& dbPath, qint64 rowsToCome) : db_(dbPath) {
     if (!db_.opened()) {
         openError_ = db_.errorText();
         return;
@@ -59,6 +59,10 @@ RowWriter::RowWriter(const QString& dbPath) : db_(dbPath) {
         return;
     }
     RecordTable::create(db_);
+    if (IndexesSetAside::worthFor(db_, rowsToCome) && !indexesAside_.emplace().drop(db_)) {
+        openError_ = db_.errorText();
+        return;
+    }
     lookup_.emplace(db_, RecordTable::auctionIdLookupStatement());
     insert_.emplace(db_, RecordTable::insertStatement(false));
     replace_.emplace(db_, RecordTable::insertStatement(true));
@@ -97,5 +101,7 @@ bool RowWriter::replace(Row values) {
 }
 
 bool RowWriter::commit() {
+    if (indexesAside_ && !indexesAside_->restore(db_))
+        return false;
     return transaction_ && transaction_->commit();
 }

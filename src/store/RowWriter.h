@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/BackgroundWorker.h"
+#include "store/IndexesSetAside.h"
 #include "store/RecordTable.h"
 #include "store/SqliteHandle.h"
 
@@ -18,14 +19,15 @@ WorkResult countStoredAuctionIds(const QString& dbPath, const std::vector<std::s
 
 // Writes many whole rows into a register in one transaction, which holds the write lock from
 // the start: committed by commit(), rolled back when the writer goes without it. Makes the
-// record table where the file lacks it.
+// record table where the file lacks it. When at least as many rows are to come as the register
+// holds, the record table's own indexes are set aside until commit() makes them again.
 class RowWriter {
 public:
     // A row's 22 values in table order, UTF-8; an empty value is stored as none.
     using Row = std::span<const QByteArrayView, RecordTable::COLUMN_COUNT>;
     enum class Outcome { Written, AuctionIdTaken, Failed };
 
-    explicit RowWriter(const QString& dbPath);
+    explicit RowWriter(const QString& dbPath, qint64 rowsToCome = 0);
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
 
@@ -40,6 +42,7 @@ public:
     Outcome insert(Row values);
     // Writes the row in place of the stored one of its auction ID, or adds it.
     bool replace(Row values);
+    // Makes the indexes set aside again, then commits.
     bool commit();
 
 private:
@@ -47,6 +50,7 @@ private:
 
     SqliteConnection db_;
     std::optional<SqliteTransaction> transaction_;
+    std::optional<IndexesSetAside> indexesAside_;
     std::optional<SqliteStatement> lookup_;
     std::optional<SqliteStatement> insert_;
     std::optional<SqliteStatement> replace_;

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 namespace {
 // The whole register through the store, written by the export as the user gets it.
 void exportRegister(const QString& dbPath, const QString& csvPath) {
@@ -37,6 +39,20 @@ void fillFixture(const TempDatabase& db) {
     db.insertRow(full);
     db.insertRow({QStringLiteral("a200"), QStringLiteral("ﾊﾝｶｸ"), QString(), QStringLiteral("1200")});
     db.insertRow({QStringLiteral("0200"), QStringLiteral("\"")});
+}
+
+// The library's whole check of a database file: "ok", or what it found.
+QByteArray integrityCheck(const QString& dbPath) {
+    sqlite3* c = nullptr;
+    sqlite3_open(dbPath.toUtf8().constData(), &c);
+    sqlite3_stmt* stmt = nullptr;
+    QByteArray result = "<not run>";
+    if (sqlite3_prepare_v2(c, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_close(c);
+    return result;
 }
 
 CsvImportPlan readPlan(const QString& csvPath, const QString& dbPath) {
@@ -106,6 +122,8 @@ private slots:
     void duplicateIds();
     void failedWriteLeavesTheRegister();
     void cancelledWriteLeavesTheRegister();
+    void manyRowsKeepTheSchema_data();
+    void manyRowsKeepTheSchema();
     void unreadableFilesFail_data();
     void unreadableFilesFail();
 };
@@ -431,6 +449,50 @@ void TestCsvImport::cancelledWriteLeavesTheRegister() {
     QVERIFY(CsvImport::write(db.path(), plan, CsvImport::Duplicates::Skip, &writing, counts).isCancelled());
     QCOMPARE(writing.reports.first(), 500);
     QCOMPARE(db.rowCount(), 0);
+}
+
+void TestCsvImport::manyRowsKeepTheSchema_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("imported") << QStringLiteral("done");
+    QTest::newRow("refused late") << QStringLiteral("error");
+    QTest::newRow("cancelled late") << QStringLiteral("cancelled");
+}
+
+// More rows than the register holds go in with its own indexes set aside; whatever the end,
+// the register keeps every index as it stored it, one of its user's own among them.
+void TestCsvImport::manyRowsKeepTheSchema() {
+    QFETCH(QString, ending);
+    TempDatabase db;
+    db.createTable();
+    db.insertSyntheticRows(3);
+    db.exec(QStringLiteral("create index \"their \"\"own\"\" index\" on GAVELO(NAME, TEL DESC)"));
+    db.exec(QStringLiteral("create trigger refuse before insert on GAVELO when new.AUCTIONID = 'bad' "
+                           "begin select raise(abort, 'refused by the test'); end"));
+    const QStringList schema = db.schemaStatements();
+    const StoredRows before = storedRows(db.path());
+    const QString csv = QDir(db.folder()).filePath(QStringLiteral("in.csv"));
+    QByteArray bytes = header({"AUCTIONID", "TITLE", "NAME"});
+    for (int i = 0; i < 3000; ++i)
+        bytes += "m" + QByteArray::number(i) + ",t" + QByteArray::number(i % 97) + ",n\r\n";
+    if (ending == QLatin1String("error"))
+        bytes += "bad,x,y\r\n";
+    writeFile(csv, bytes);
+    const CsvImportPlan plan = readPlan(csv, db.path());
+    TestWorkerContext ctx;
+    if (ending == QLatin1String("cancelled"))
+        ctx.cancelWhen = [](int rows) { return rows >= 3000; };
+    CsvImportCounts counts;
+    const WorkResult r = CsvImport::write(db.path(), plan, CsvImport::Duplicates::Skip, &ctx, counts);
+    QCOMPARE(db.schemaStatements(), schema);
+    if (ending == QLatin1String("done")) {
+        QVERIFY2(r.isDone(), qPrintable(r.message));
+        QCOMPARE(db.rowCount(), 3003);
+        // The remade indexes hold every row, as the library's check compares them.
+        QCOMPARE(integrityCheck(db.path()), QByteArray("ok"));
+    } else {
+        QVERIFY(ending == QLatin1String("error") ? r.isError() : r.isCancelled());
+        QCOMPARE(storedRows(db.path()), before);
+    }
 }
 
 void TestCsvImport::unreadableFilesFail_data() {

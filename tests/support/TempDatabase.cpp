@@ -145,6 +145,23 @@ QStringList TempDatabase::schema() const {
     return out;
 }
 
+QStringList TempDatabase::schemaStatements() const {
+    Db db(path_);
+    sqlite3_stmt* stmt = nullptr;
+    QStringList out;
+    if (sqlite3_prepare_v2(db.db, "select type, name, ifnull(sql, 'NULL') from sqlite_master", -1, &stmt,
+                           nullptr) != SQLITE_OK)
+        return out;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) + ' ' +
+                   QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1))) +
+                   QStringLiteral(": ") +
+                   QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
+    sqlite3_finalize(stmt);
+    out.sort();
+    return out;
+}
+
 Gavelord sampleRecord(const QString& auctionID) {
     Gavelord g;
     g.setAuctionID(auctionID);

@@ -42,6 +42,9 @@ public:
     QStringList storedRows() const;
     // "type name" of every schema entry, sorted.
     QStringList schema() const;
+    // "type name: statement" of every schema entry (the statement as the file stores it,
+    // "NULL" for the library's own), sorted.
+    QStringList schemaStatements() const;
 
 private:
     QTemporaryDir dir_;

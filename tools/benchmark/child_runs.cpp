@@ -2,6 +2,7 @@
 
 #include "import_benchmark.h"
 
+#include "exchange/RegisterBackup.h"
 #include "store/DbMNG.h"
 #include "synthetic_register.h"
 
@@ -176,6 +177,19 @@ int runBenchmarkChild(const QStringList& args) {
         return decodeChild(path);
     if (kind == QLatin1String("import") && args.size() == 3)
         return runImportChild(path, args[2]);
+    if (kind == QLatin1String("backup") && args.size() == 3) {
+        QElapsedTimer timer;
+        timer.start();
+        const WorkResult r = RegisterBackup::write(path, args[2], nullptr);
+        if (!r.isDone()) {
+            std::fprintf(stderr, "backup failed: %s\n", qPrintable(r.message));
+            return 1;
+        }
+        printFigure("child_backup_time", ms(timer), "ms");
+        return 0;
+    }
+    if (kind == QLatin1String("export") && args.size() == 3)
+        return writeRegisterCsv(path, args[2]) ? 0 : 1;
     if (kind == QLatin1String("build") && args.size() == 3) {
         buildSyntheticRegister(path, args[2].toInt());
         return 0;

@@ -18,4 +18,6 @@ constexpr int kEndTimeColumn = 11;
 //   window PATH   the main window opened on PATH, painted, then its first search shown
 //   import CSV GVB  the CSV import of CSV into GVB, its time and peak resident size
 //   build PATH N  writes a synthetic register of N rows (for profiling the others by hand)
+//   backup GVB ZIP  writes the backup of GVB to ZIP and prints its time (for profiling by hand)
+//   export GVB CSV  writes the CSV export of GVB (the import's input, for profiling by hand)
 int runBenchmarkChild(const QStringList& args);

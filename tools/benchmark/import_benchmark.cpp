@@ -59,24 +59,28 @@ int runImportChild(const QString& csvPath, const QString& dbPath) {
     return 0;
 }
 
+bool writeRegisterCsv(const QString& dbPath, const QString& csvPath) {
+    // The export of the whole register, as a user would have written it.
+    DbMNG store;
+    store.setDbFilePath(dbPath);
+    store.setCommand({QStringLiteral("select * from GAVELO"), {}});
+    if (!store.searchDB()) {
+        std::fprintf(stderr, "import benchmark: query failed\n");
+        return false;
+    }
+    CsvExport csv;
+    if (!csv.write(csvPath, store.getColList(), store.getList(), store.getColNum())) {
+        std::fprintf(stderr, "import benchmark: export failed: %s\n", qPrintable(csv.errorString()));
+        return false;
+    }
+    return true;
+}
+
 void runImportBenchmark(const QString& dbPath, const QString& folder, int rowCount) {
     const QDir dir(folder);
     const QString csvPath = dir.filePath(QStringLiteral("register.csv"));
-    {
-        // The export of the whole register, as a user would have written it.
-        DbMNG store;
-        store.setDbFilePath(dbPath);
-        store.setCommand({QStringLiteral("select * from GAVELO"), {}});
-        if (!store.searchDB()) {
-            std::fprintf(stderr, "import benchmark: query failed\n");
-            return;
-        }
-        CsvExport csv;
-        if (!csv.write(csvPath, store.getColList(), store.getList(), store.getColNum())) {
-            std::fprintf(stderr, "import benchmark: export failed: %s\n", qPrintable(csv.errorString()));
-            return;
-        }
-    }
+    if (!writeRegisterCsv(dbPath, csvPath))
+        return;
     printFigure("import_csv_size", double(QFileInfo(csvPath).size()) / (1024.0 * 1024.0), "MB");
 
     const QString ours = dir.filePath(QStringLiteral("imported.gvb"));

@@ -10,3 +10,7 @@ void runImportBenchmark(const QString& dbPath, const QString& folder, int rowCou
 // The child's side: imports csvPath into dbPath and prints its time and peak resident size.
 // Returns the process's exit code.
 int runImportChild(const QString& csvPath, const QString& dbPath);
+
+// Writes the CSV export of the whole register at dbPath to csvPath; false (with a message on
+// the error output) when that fails.
+bool writeRegisterCsv(const QString& dbPath, const QString& csvPath);
