@@ -6,10 +6,9 @@
 #include "store/DbMNG.h"
 #include "synthetic_register.h"
 
-#if __has_include("GV000000.h")
+#ifdef GAVELO_HAS_MAIN_WINDOW
 #include "windows/main/GV000000.h"
 #include "windows/search/GV000200.h"
-#define GAVELO_HAS_MAIN_WINDOW 1
 #include <QAction>
 #include <QPushButton>
 #include <QTableView>
