@@ -1,6 +1,7 @@
 #include "export_benchmark.h"
 
 #include "synthetic_register.h"
+#include "whole_table_search.h"
 #include "windows/common/UserDialogs.h"
 #include "windows/main/ExchangeTask.h"
 #include "windows/main/GV000000.h"
@@ -44,13 +45,7 @@ void runExportBenchmark(const QString& path) {
     GV000000 window({path});
 
     const double heapEmpty = heapInUse();
-    QEventLoop waiting;
-    QObject::connect(&window, &GV000000::searchFinished, &waiting, &QEventLoop::quit);
-    QTimer::singleShot(0, &window, [&] {
-        window.searchForm()->findChild<QPushButton*>(QStringLiteral("decideButton"))->click();
-    });
-    window.findChild<QAction*>(QStringLiteral("searchAction"))->trigger();
-    waiting.exec();
+    searchWholeTable(window);
     const double heapResult = heapInUse() - heapEmpty;
 
     ExchangeTask& task = *window.exchangeTask();
@@ -68,6 +63,7 @@ void runExportBenchmark(const QString& path) {
         rssPeak = std::max(rssPeak, residentBytes() - rssBefore);
     });
     sampler.start(5);
+    QEventLoop waiting;
     QObject::connect(&task, &ExchangeTask::idle, &waiting, &QEventLoop::quit);
     if (task.isBusy())
         waiting.exec();

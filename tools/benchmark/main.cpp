@@ -1,5 +1,5 @@
 // Prints the program's performance figures, one per line as "name = value unit".
-// Usage: gavelo_benchmark [N] [store|list|window|csv|export|exchange|backup|report|filter ...]
+// Usage: gavelo_benchmark [N] [store|list|window|csv|export|exchange|backup|report|filter|thumbnails ...]
 //        (N rows, default 100000; all parts by default)
 // It runs itself as "gavelo_benchmark --child KIND ..." for the figures of a fresh process.
 
@@ -17,6 +17,10 @@
 #if __has_include("window_benchmark.h")
 #include "window_benchmark.h"
 #define GAVELO_HAS_WINDOW_BENCHMARK 1
+#endif
+#if __has_include("thumbnail_benchmark.h")
+#include "thumbnail_benchmark.h"
+#define GAVELO_HAS_THUMBNAIL_BENCHMARK 1
 #endif
 #if __has_include("csv_benchmark.h")
 #include "csv_benchmark.h"
@@ -91,5 +95,9 @@ int main(int argc, char** argv) {
         runReportBenchmark(registerPath());
     if (wanted("filter"))
         runFilterBenchmark(registerPath(), n);
+#ifdef GAVELO_HAS_THUMBNAIL_BENCHMARK
+    if (wanted("thumbnails"))
+        runThumbnailBenchmark(registerPath());
+#endif
     return 0;
 }

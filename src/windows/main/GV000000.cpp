@@ -16,6 +16,8 @@
 #include "windows/main/ExchangeTask.h"
 #include "windows/main/ListColumns.h"
 #include "windows/main/ListFont.h"
+#include "windows/main/ListPictures.h"
+#include "windows/main/PictureGrid.h"
 #include "windows/main/ProgramIcon.h"
 #include "windows/main/QuickFilter.h"
 #include "windows/main/RecordCommands.h"
@@ -94,9 +96,9 @@ GV000000::GV000000(const QStringList& arguments, QWidget* parent) : QMainWindow(
     setWindowIcon(programIcon());
 
     buildActions();
+    buildResultList();
     buildMenus();
     buildToolBar();
-    buildResultList();
     buildStatusBar();
 
     const DesignScale s(font());
@@ -331,6 +333,10 @@ void GV000000::buildMenus() {
     searchMenu_->addAction(refreshAction_);
     searchMenu_->setEnabled(false);
 
+    QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    view->setObjectName(QStringLiteral("viewMenu"));
+    pictures_->addTo(view);
+
     QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
     tools->setObjectName(QStringLiteral("toolsMenu"));
     tools->addAction(newAuctionAction_);
@@ -350,7 +356,7 @@ void GV000000::buildMenus() {
     help->addSeparator();
     help->addAction(aboutAction_);
 
-    for (QMenu* menu : {file, searchMenu_, tools, help})
+    for (QMenu* menu : {file, searchMenu_, view, tools, help})
         menu->setToolTipsVisible(true);
 }
 
@@ -448,11 +454,6 @@ void GV000000::buildResultList() {
         else
             model_->setOrder(order);
     });
-    list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(list_, &QWidget::customContextMenuRequested, this, &GV000000::showListContextMenu);
-    connect(list_, &QAbstractItemView::doubleClicked, this, &GV000000::editCommand);
-    list_->viewport()->installEventFilter(this);
-    list_->installEventFilter(this);
     quickFilter_ = new QuickFilter(this);
     connect(quickFilter_, &QuickFilter::changed, this, &GV000000::applyFilter);
     auto* central = new QWidget(this);
@@ -464,6 +465,16 @@ void GV000000::buildResultList() {
     list_->hide();
     quickFilter_->hide();
     setCentralWidget(central);
+    pictures_ = new ListPictures(list_, this);
+    // The grid takes the list's commands: the same menu, a double click edits, Enter and Delete.
+    for (QAbstractItemView* view : std::initializer_list<QAbstractItemView*>{list_, pictures_->grid()}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [this, view](const QPoint& pos) { showListContextMenu(view->viewport()->mapToGlobal(pos)); });
+        connect(view, &QAbstractItemView::doubleClicked, this, &GV000000::editCommand);
+        view->viewport()->installEventFilter(this);
+        view->installEventFilter(this);
+    }
 }
 
 bool GV000000::isSearching() const {
@@ -502,7 +513,7 @@ void GV000000::openWindow(const QString& path) {
     dbFilePath = path;
     RecentFiles::add(path);
     setWindowTitle(kTitle + QStringLiteral(" : [") + QDir::toNativeSeparators(path) + QLatin1Char(']'));
-    list_->show();
+    pictures_->showView();
     quickFilter_->show();
     quickFilter_->clearRows();
     fullOrder_.clear();
@@ -698,6 +709,7 @@ void GV000000::searchCompleted(const WorkResult& result) {
 
 void GV000000::DBSerchFinished() {
     model_->showResult(dbMNG.get());
+    pictures_->showRows(dbMNG->getColList(), dbFilePath.value_or(QString()));
     fullOrder_ = model_->order();
     quickFilter_->setRows(dbMNG->getColList(), dbMNG->sharedList());
     if (quickFilter_->isActive()) {
@@ -989,7 +1001,7 @@ void GV000000::updateRowCommands() {
     itemPageAction_->setEnabled(selected);
 }
 
-void GV000000::showListContextMenu(const QPoint& pos) {
+void GV000000::showListContextMenu(const QPoint& globalPos) {
     // The press that opened the menu has already selected the row under it.
     updateRowCommands();
     QMenu menu(this);
@@ -1002,11 +1014,11 @@ void GV000000::showListContextMenu(const QPoint& pos) {
     menu.addAction(csvSelectionAction_);
     menu.addSeparator();
     menu.addAction(deleteAction_);
-    menu.exec(list_->viewport()->mapToGlobal(pos));
+    menu.exec(globalPos);
 }
 
 bool GV000000::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched == list_) {
+    if (event->type() == QEvent::KeyPress && (watched == list_ || watched == pictures_->grid())) {
         // Enter opens the selected row, Delete deletes it (after the question).
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
@@ -1020,7 +1032,8 @@ bool GV000000::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     }
-    if (event->type() == QEvent::MouseButtonRelease && watched == list_->viewport()) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        (watched == list_->viewport() || watched == pictures_->grid()->viewport())) {
         updateRowCommands();
     } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
                watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {

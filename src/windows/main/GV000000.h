@@ -17,6 +17,7 @@ class ExchangeTask;
 class GV000200;
 class GV010000;
 class ListColumns;
+class ListPictures;
 class QAction;
 class QuickFilter;
 class QLabel;
@@ -57,6 +58,8 @@ public:
     // Runs the export, the import, the backup and the restore in the background.
     ExchangeTask* exchangeTask() const { return exchange_; }
     QTableView* resultList() const { return list_; }
+    // The list's pictures: the thumbnail column and the picture grid.
+    ListPictures* listPictures() const { return pictures_; }
     ResultSorter* sorter() const { return sorter_; }
     // The order the list shows (or will show once a sort ends): a header's sort when one was
     // chosen, else the order of the command.
@@ -114,7 +117,8 @@ private:
     // The rows shown, in the order shown, for a report.
     ReportSource shownRows() const;
     void updateRowCommands();
-    void showListContextMenu(const QPoint& pos);
+    // The list's (or the grid's) context menu, at a point on the screen.
+    void showListContextMenu(const QPoint& globalPos);
     // A click on a column's header: that column in ascending order, or the other way round when
     // the list is in its order already.
     void headerClicked(int section);
@@ -165,6 +169,7 @@ private:
     ResultListModel* model_ = nullptr;
     ResultSorter* sorter_ = nullptr;
     ListColumns* columns_ = nullptr;
+    ListPictures* pictures_ = nullptr;
     QTableView* list_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* totalLabel_ = nullptr;
