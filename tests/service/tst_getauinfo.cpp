@@ -514,7 +514,9 @@ void TestGetAuInfo::failedExchange() {
 
     LogCapture log;
     GetAuInfo client(baseUrl.isEmpty() ? server.baseUrl() : baseUrl, kAppId);
-    client.setTransferTimeout(300);
+    // Only the silent server is meant to run into the time-out; the others must fail for their
+    // own reason, also on a slow machine (fifty redirects take a while under wine).
+    client.setTransferTimeout(answer.mode == LoopbackAnswer::Mode::NeverAnswer ? 300 : 10000);
     QString message;
     try {
         client.getAuction(QStringLiteral("x1"));
