@@ -23,7 +23,7 @@ RecordSave::RecordSave(QObject* parent) : QObject(parent), download_(new ImageDo
 }
 
 RecordSave::~RecordSave() {
-    // A save still storing its row ends on the store's thread; what it leaves is settled by
+    // A save still storing its row ends on its own worker thread; what it leaves is settled by
     // the next save (see PictureIntent). One not yet storing takes its files away.
     abort();
 }
