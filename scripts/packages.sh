@@ -66,15 +66,17 @@ build_gavelo_targets() {
     cmake --build build --target "$@"
 }
 
-# Builds the fuzz targets with clang into build-fuzz/ and runs each over its seeds for a few
-# thousand inputs, so that they cannot fall out of the build. Skipped without clang.
+# Builds the whole tree with clang into build-fuzz/ (the program, its tests and the fuzz targets,
+# every library with the fuzzers' coverage and sanitizers), so that it builds with clang as it
+# does with gcc, then runs each fuzz target over its seeds for a few thousand inputs, so that they
+# cannot fall out of the build. Skipped without clang. Extra arguments go to the configuration.
 run_fuzz_smoke() {
     if ! command -v clang++ >/dev/null; then
         echo "Fuzz targets skipped: they need clang and libclang-rt-14-dev"
         return 0
     fi
-    cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DGAVELO_FUZZ=ON -DBUILD_TESTING=OFF &&
-        cmake --build build-fuzz --target fuzz_all &&
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DGAVELO_FUZZ=ON -DBUILD_TESTING=ON "$@" &&
+        cmake --build build-fuzz &&
         ctest --test-dir build-fuzz/tools/fuzz --output-on-failure -j "$(nproc)"
 }
 

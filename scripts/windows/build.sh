@@ -2,7 +2,8 @@
 # The Windows build, from Debian's packages alone: cross-builds (once, into the cache) Qt, SQLite
 # and libzip with MinGW-w64, then the program, its tests, the portable package and the installer
 # into build-windows/. Usage: scripts/windows/build.sh [build folder]
-# GAVELO_WINDOWS_JOBS sets the parallel jobs (default: every core).
+# GAVELO_WINDOWS_JOBS sets the parallel jobs (default: every core); GAVELO_WERROR=ON builds with
+# warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/windows/deps.sh
@@ -20,7 +21,7 @@ if [ -f "$build/CMakeCache.txt" ] && [ "$(cat "$build/.gavelo-prefix" 2>/dev/nul
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$GAVELO_WINDOWS_TOOLCHAIN" -DGAVELO_WINDOWS_PREFIX="$prefix" \
-    -DCMAKE_PREFIX_PATH="$prefix" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+    -DGAVELO_WERROR="${GAVELO_WERROR:-OFF}" -DCMAKE_PREFIX_PATH="$prefix" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
 echo "$prefix" >"$build/.gavelo-prefix"
 cmake --build "$build" --parallel "$GAVELO_WINDOWS_JOBS"
 (cd "$build" && cpack -G ZIP >/dev/null)
