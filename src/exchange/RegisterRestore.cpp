@@ -57,7 +57,7 @@ struct CheckedList {
 WorkResult refused(const QString& name, const QString& why) {
     return WorkResult::error(QStringLiteral("このバックアップファイルは復元できません。別のバックアップファイ"
                                             "ルを選んでください。\n項目「%1」: %2")
-                                 .arg(name, why));
+                                 .arg(RegisterRestore::shownName(name), why));
 }
 
 bool isDatabaseName(const QString& name) {
@@ -265,11 +265,35 @@ QStringList foldersToCreate(const QString& target, const std::vector<ArchiveEntr
 
 namespace RegisterRestore {
 
+QString shownName(const QString& name) {
+    QString shown;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('\t'))
+            shown += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\n'))
+            shown += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            shown += QStringLiteral("\\r");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+bool hasControlCharacter(QStringView name) {
+    return std::any_of(name.begin(), name.end(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
 QString refusalOf(const QString& name, quint32 unixMode) {
     if (name.isEmpty() || name == QLatin1String("/"))
         return QStringLiteral("名前がありません");
     if (name.contains(QLatin1Char('\\')))
         return QStringLiteral("名前に「\\」があります");
+    if (hasControlCharacter(name))
+        return QStringLiteral("名前に制御文字（タブ、改行など）があります");
     if (name.startsWith(QLatin1Char('/')))
         return QStringLiteral("絶対パスです");
     // "C:x" and "C:/x" name a drive on Windows; a ":" elsewhere names a second stream of a file.
@@ -297,7 +321,11 @@ WorkResult inspect(const QString& archivePath, const QString& targetFolder, Rest
     plan.targetFolder = QDir::cleanPath(QDir(targetFolder).absolutePath());
     if (!QFileInfo(plan.targetFolder).isDir())
         return WorkResult::error(QStringLiteral("復元先のフォルダーがありません。"));
-    RestoreStaging::recover(plan.targetFolder);
+    // A restore into the folder that cannot be undone is the user's to look at first: another
+    // restore on top of it could lose what it kept aside.
+    if (const RestoreStaging::Recovery recovery = RestoreStaging::recover(plan.targetFolder);
+        !recovery.stuck.isEmpty())
+        return WorkResult::error(stuckRestoreMessage(recovery.stuck));
     ZipArchive zip;
     if (WorkResult r = openArchive(archivePath, zip); !r.isDone())
         return r;
@@ -388,8 +416,20 @@ QString restoredDatabasePath(const RestorePlan& plan) {
     return QDir(plan.targetFolder).filePath(plan.databaseName);
 }
 
-int recoverInterrupted(const QString& dbPath) {
+RestoreStaging::Recovery recoverInterrupted(const QString& dbPath) {
     return RestoreStaging::recover(QFileInfo(dbPath).absolutePath());
+}
+
+QString stuckRestoreMessage(const QStringList& stuck) {
+    QStringList shown;
+    for (const QString& folder : stuck)
+        shown << QDir::toNativeSeparators(folder);
+    return QStringLiteral(
+               "前回の復元が途中で止まっていますが、その記録を読めないか、ファイルを元に戻せないため、"
+               "このフォルダーを復元前の状態に戻せませんでした。\n"
+               "元のファイルは次の作業用フォルダーに残してあります。中身を確かめてから、"
+               "必要なファイルを移してこのフォルダーを削除してください。\n") +
+           shown.join(QLatin1Char('\n'));
 }
 
 } // namespace RegisterRestore

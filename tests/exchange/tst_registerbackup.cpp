@@ -107,6 +107,7 @@ private slots:
     void backupNamesDoNotDependOnHowTheFileWasOpened_data();
     void backupNamesDoNotDependOnHowTheFileWasOpened();
     void linksInTheImageFolderAreNotFollowed();
+    void backupRefusesNamesWithControlCharacters();
     void leftoversOfAnInterruptedBackupAreRemoved();
     void cancelLeavesNoArchive();
     void refusesAnArchiveInsideTheImageFolder();
@@ -214,6 +215,12 @@ void TestRegisterBackup::hostileArchivesWriteNothing_data() {
     QTest::newRow("shared memory file") << QByteArray("reg.gvb-shm") << 0100644u << journal;
     QTest::newRow("staging folder's name") << QByteArray(".gavelo-restore-abc123/intent") << 0100644u
                                            << QStringLiteral("復元の作業用フォルダーの名前です");
+    // Names that a list of moves or a message could not hold as they are.
+    const QString control = QStringLiteral("名前に制御文字（タブ、改行など）があります");
+    QTest::newRow("tab") << QByteArray("reg/scan\t2024.jpg") << 0100644u << control;
+    QTest::newRow("line feed") << QByteArray("reg/scan\n2024.jpg") << 0100644u << control;
+    QTest::newRow("carriage return") << QByteArray("reg/scan\r2024.jpg") << 0100644u << control;
+    QTest::newRow("line feed in a folder") << QByteArray("reg/2019\n/a.jpg") << 0100644u << control;
 }
 
 void TestRegisterBackup::hostileArchivesWriteNothing() {
@@ -237,7 +244,11 @@ void TestRegisterBackup::hostileArchivesWriteNothing() {
     QVERIFY(r.isError());
     QCOMPARE(r.message, QStringLiteral("このバックアップファイルは復元できません。別のバックアップファイルを"
                                        "選んでください。\n項目「%1」: %2")
-                            .arg(QString::fromUtf8(name), reason));
+                            .arg(QString::fromUtf8(name)
+                                     .replace('\t', QStringLiteral("\\t"))
+                                     .replace('\n', QStringLiteral("\\n"))
+                                     .replace('\r', QStringLiteral("\\r")),
+                                 reason));
     // Unpacking it anyway, as a plan made for another archive would, is refused the same way.
     plan.archivePath = archive;
     plan.targetFolder = target;
@@ -553,6 +564,29 @@ void TestRegisterBackup::linksInTheImageFolderAreNotFollowed() {
     QVERIFY2(r.isDone(), qPrintable(r.message));
     QCOMPARE(archiveNames(archive), (QStringList{"reg.gvb", "reg/", "reg/a.jpg"}));
     QCOMPARE(report.skipped, (QStringList{"reg/b.jpg", "reg/dangling.jpg", "reg/more"}));
+}
+
+// A picture whose name holds a tab or a line break could not be restored: the backup says
+// which file to rename, and leaves no archive.
+void TestRegisterBackup::backupRefusesNamesWithControlCharacters() {
+#ifndef Q_OS_UNIX
+    QSKIP("such names need a POSIX file system");
+#endif
+    TempDatabase db(QStringLiteral("reg.gvb"));
+    db.createTable();
+    writeFile(db.folder() + "/reg/a.jpg", "picture");
+    writeFile(db.folder() + "/reg/scan\t2024.jpg", "picture");
+    writeFile(db.folder() + "/reg/2019\n/b.jpg", "picture");
+    const QString archive = db.folder() + "/b.zip";
+    const WorkResult r = RegisterBackup::write(db.path(), archive, nullptr);
+    QVERIFY(r.isError());
+    QCOMPARE(
+        r.message,
+        QStringLiteral("次のファイルの名前に制御文字（タブ、改行など）があるため、バックアップできません。"
+                       "名前を変えてからもう一度実行してください。\n"
+                       "reg/2019\\n\nreg/scan\\t2024.jpg"));
+    QVERIFY(!QFileInfo::exists(archive));
+    QVERIFY(RegisterBackup::leftoversOf(archive).isEmpty());
 }
 
 // What a killed backup to a name left there goes with the next backup to that name; files of
