@@ -3,6 +3,8 @@
 #include "exchange/RegisterRestore.h"
 #include "support/FileSizeLimit.h"
 #include "support/FileTree.h"
+#include "support/HotJournal.h"
+#include "support/ReadOnlyPath.h"
 #include "support/SmallDisk.h"
 #include "support/TempDatabase.h"
 #include "support/TestFiles.h"
@@ -108,6 +110,8 @@ private slots:
     void backupNamesDoNotDependOnHowTheFileWasOpened();
     void linksInTheImageFolderAreNotFollowed();
     void backupRefusesNamesWithControlCharacters();
+    void backupOfAReadOnlyRegisterWithAnUnfinishedWrite_data();
+    void backupOfAReadOnlyRegisterWithAnUnfinishedWrite();
     void leftoversOfAnInterruptedBackupAreRemoved();
     void cancelLeavesNoArchive();
     void refusesAnArchiveInsideTheImageFolder();
@@ -351,6 +355,22 @@ void TestRegisterBackup::unusableDatabaseIsNotRestored_data() {
     foreign.exec("create table GAVELO(ITEM text, TITLE text)");
     QTest::newRow("a record table without the auction ID")
         << readAll(foreign.path()) << QStringLiteral("Gaveloのデータ（GAVELO 表）がありません。");
+    // Objects the program never makes: rows changed behind its statements, endless rows.
+    const QString notOurs =
+        QStringLiteral("DBファイルにGaveloが作らないもの（トリガー、ビューなど）があります。");
+    TempDatabase trigger;
+    trigger.createTable();
+    trigger.exec("create trigger eat after insert on GAVELO begin delete from GAVELO; end");
+    QTest::newRow("trigger") << readAll(trigger.path()) << notOurs + "\ntrigger eat";
+    TempDatabase view;
+    view.exec("create view GAVELO as with recursive k(i) as (select 1 union all select i+1 from k) "
+              "select i as AUCTIONID, i as TITLE from k");
+    QTest::newRow("record table as an endless view") << readAll(view.path()) << notOurs + "\nview GAVELO";
+    TempDatabase insteadOf;
+    insteadOf.createTable();
+    insteadOf.exec("create view V as select * from GAVELO");
+    insteadOf.exec("create trigger redirect instead of delete on V begin delete from GAVELO; end");
+    QTest::newRow("instead-of trigger") << readAll(insteadOf.path()) << notOurs + "\nview V";
     QTest::newRow("no database") << QByteArray("AUCTIONID,TITLE\r\nx1,text\r\n").repeated(300)
                                  << QStringLiteral("SQLiteのデータベースではないか、壊れています。");
 }
@@ -638,5 +658,39 @@ void TestRegisterBackup::refusesAnArchiveInsideTheImageFolder() {
     QVERIFY(RegisterBackup::write(db.path(), db.folder() + "/register2.zip", nullptr).isDone());
 }
 
-QTEST_GUILESS_MAIN(TestRegisterBackup)
+void TestRegisterBackup::backupOfAReadOnlyRegisterWithAnUnfinishedWrite_data() {
+    QTest::addColumn<QString>("readOnly");
+    QTest::newRow("file") << "file";
+    QTest::newRow("folder") << "folder";
+}
+
+// The copy would hold the torn pages or fail: the backup is refused, and the message names the
+// register, which is what the user has to deal with, not the archive.
+void TestRegisterBackup::backupOfAReadOnlyRegisterWithAnUnfinishedWrite() {
+    QFETCH(QString, readOnly);
+    TempDatabase db(QStringLiteral("hot.gvb"));
+    db.createTable();
+    db.insertSyntheticRows(1000);
+    leaveHotJournal(db.path());
+    QTemporaryDir elsewhere;
+    const QString archive = elsewhere.filePath("hot.zip");
+    ReadOnlyPath guard(readOnly == "file" ? db.path() : db.folder());
+    if (!guard.made())
+        QSKIP("this system gives no way to make it read-only");
+    const WorkResult r = RegisterBackup::write(db.path(), archive, nullptr);
+    QVERIFY(r.isError());
+    QVERIFY2(r.message.startsWith(QStringLiteral("「%1」への前回の書き込みが途中で終わっているため")
+                                      .arg(QDir::toNativeSeparators(db.path()))),
+             qPrintable(r.message));
+    QVERIFY2(!r.message.contains("hot.zip"), qPrintable(r.message));
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+int main(int argc, char** argv) {
+    if (isHotJournalChild())
+        return runHotJournalChild();
+    QCoreApplication app(argc, argv);
+    TestRegisterBackup test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_registerbackup.moc"
