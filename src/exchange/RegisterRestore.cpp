@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QStorageInfo>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -110,10 +112,38 @@ WorkResult checkTargetPath(const QString& target, const ArchiveEntry& e, QSet<QS
     return WorkResult::done();
 }
 
+// Deflate turns a run of one byte into at most about 1,032 times its compressed size; a
+// little more allows for the smallest entries.
+constexpr quint64 kMostDeflateRatio = 1032;
+constexpr quint64 kDeflateSlack = 64 * 1024;
+
+quint64 archiveSize(const QString& path) {
+    return quint64(std::max<qint64>(QFileInfo(path).size(), 0));
+}
+
+// Why the sizes the list gives an entry cannot be true, empty when they can: more compressed
+// bytes than the archive holds, a stored entry whose sizes differ, a deflated one said to
+// unpack to more than deflate can make of its bytes. Such a list would pass the room check
+// and then fill the disk.
+QString dishonestSize(const zip_stat_t& st, quint64 archiveBytes) {
+    const QString unfit =
+        QStringLiteral("一覧にある展開後の大きさ（%1 バイト）が、圧縮された大きさ（%2 バイト）"
+                       "と合いません。壊れているか、作り替えられたファイルです")
+            .arg(st.size)
+            .arg(st.comp_size);
+    if (st.comp_size > archiveBytes)
+        return unfit;
+    if (st.comp_method == ZIP_CM_STORE && st.size != st.comp_size)
+        return unfit;
+    if (st.comp_method == ZIP_CM_DEFLATE && st.size > st.comp_size * kMostDeflateRatio + kDeflateSlack)
+        return unfit;
+    return {};
+}
+
 // Reads the archive's list: every entry is checked by itself, against the others and against
 // the target. Progress runs from base to base + span.
-WorkResult readList(zip_t* zip, const QString& target, WorkerContext* ctx, int base, int span,
-                    CheckedList& list) {
+WorkResult readList(zip_t* zip, quint64 archiveSize, const QString& target, WorkerContext* ctx, int base,
+                    int span, CheckedList& list) {
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     if (count > RegisterRestore::kMaxEntries)
         return WorkResult::error(QStringLiteral("このバックアップファイルは復元できません。別のバックアップフ"
@@ -152,6 +182,9 @@ WorkResult readList(zip_t* zip, const QString& target, WorkerContext* ctx, int b
         e.folder = name.endsWith(QLatin1Char('/'));
         e.name = e.folder ? name.chopped(1) : name;
         e.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        if (!e.folder && (st.valid & ZIP_STAT_COMP_SIZE) && (st.valid & ZIP_STAT_COMP_METHOD))
+            if (const QString why = dishonestSize(st, archiveSize); !why.isEmpty())
+                return refused(e.name, why);
         if (isJournalName(e.name))
             return refused(e.name,
                            QStringLiteral("DBファイルの作業ファイル（-journal, -wal, -shm）です。"
@@ -168,7 +201,10 @@ WorkResult readList(zip_t* zip, const QString& target, WorkerContext* ctx, int b
             return r;
         if (!e.folder && QFileInfo::exists(target + QLatin1Char('/') + e.name))
             list.existing << e.name;
-        list.unpackedBytes += e.size;
+        // Saturated: sizes a list declares add up past any disk, never round to a small one.
+        list.unpackedBytes = e.size > std::numeric_limits<quint64>::max() - list.unpackedBytes
+                                 ? std::numeric_limits<quint64>::max()
+                                 : list.unpackedBytes + e.size;
         list.entries.push_back(std::move(e));
     }
     if (databases.size() != 1)
@@ -187,8 +223,9 @@ WorkResult readList(zip_t* zip, const QString& target, WorkerContext* ctx, int b
 WorkResult checkRoom(const QString& target, quint64 needed) {
     const QStorageInfo storage(target);
     if (storage.isValid() && storage.isReady() && quint64(storage.bytesAvailable()) < needed)
-        return WorkResult::error(
-            WriteFailure::notEnoughRoom(target, qint64(needed), storage.bytesAvailable()));
+        return WorkResult::error(WriteFailure::notEnoughRoom(
+            target, qint64(std::min<quint64>(needed, std::numeric_limits<qint64>::max())),
+            storage.bytesAvailable()));
     return WorkResult::done();
 }
 
@@ -330,7 +367,8 @@ WorkResult inspect(const QString& archivePath, const QString& targetFolder, Rest
     if (WorkResult r = openArchive(archivePath, zip); !r.isDone())
         return r;
     CheckedList list;
-    if (WorkResult r = readList(zip.get(), plan.targetFolder, ctx, 0, 1000, list); !r.isDone())
+    if (WorkResult r = readList(zip.get(), archiveSize(archivePath), plan.targetFolder, ctx, 0, 1000, list);
+        !r.isDone())
         return r;
     if (WorkResult r = checkRoom(plan.targetFolder, list.unpackedBytes); !r.isDone())
         return r;
@@ -347,7 +385,9 @@ WorkResult extract(const RestorePlan& plan, bool overwrite, WorkerContext* ctx) 
     if (WorkResult r = openArchive(plan.archivePath, zip); !r.isDone())
         return r;
     CheckedList list;
-    if (WorkResult r = readList(zip.get(), plan.targetFolder, ctx, 0, kListShare, list); !r.isDone())
+    if (WorkResult r =
+            readList(zip.get(), archiveSize(plan.archivePath), plan.targetFolder, ctx, 0, kListShare, list);
+        !r.isDone())
         return r;
     if (list.databaseName != plan.databaseName)
         return WorkResult::error(QStringLiteral("バックアップファイルが確かめたときから変わっています。"));

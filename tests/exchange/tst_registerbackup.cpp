@@ -18,9 +18,11 @@
 
 #include <sqlite3.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <thread>
 #include <tuple>
 
@@ -55,6 +57,59 @@ void declareSize(const QString& archive, const QByteArray& name, quint32 size) {
     }
     QCOMPARE(patched, 2);
     writeFile(archive, bytes);
+}
+
+// An archive in the zip64 form, written byte by byte: each entry with the size it declares to
+// unpack to (the real one when negative), its method (0 stored, 8 deflated) and its bytes as
+// they are stored.
+struct Zip64Entry {
+    QByteArray name;
+    quint16 method;
+    QByteArray stored;
+    qint64 declared;
+};
+
+void writeZip64(const QString& path, const QList<Zip64Entry>& entries) {
+    QByteArray out;
+    const auto le = [&out](quint64 v, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            out.append(char(v >> (8 * k)));
+    };
+    QByteArray central;
+    for (const Zip64Entry& e : entries) {
+        const quint64 offset = quint64(out.size());
+        const quint64 size = e.declared < 0 ? quint64(e.stored.size()) : quint64(e.declared);
+        const quint32 crc = e.method == 0
+                                ? quint32(crc32(0, reinterpret_cast<const Bytef*>(e.stored.constData()),
+                                                uInt(e.stored.size())))
+                                : 0;
+        // Local header, its sizes in the zip64 extra field.
+        le(0x04034b50, 4), le(45, 2), le(0, 2), le(e.method, 2), le(0, 2), le(0x21, 2), le(crc, 4);
+        le(0xffffffff, 4), le(0xffffffff, 4), le(quint64(e.name.size()), 2), le(20, 2);
+        out += e.name;
+        le(1, 2), le(16, 2), le(size, 8), le(quint64(e.stored.size()), 8);
+        out += e.stored;
+        // Its record in the central list, the offset in the extra field as well.
+        QByteArray record;
+        std::swap(out, record);
+        le(0x02014b50, 4), le(45 | 3 << 8, 2), le(45, 2), le(0, 2), le(e.method, 2), le(0, 2), le(0x21, 2);
+        le(crc, 4), le(0xffffffff, 4), le(0xffffffff, 4), le(quint64(e.name.size()), 2), le(28, 2);
+        le(0, 2), le(0, 2), le(0, 2), le(quint64(0100644) << 16, 4), le(0xffffffff, 4);
+        out += e.name;
+        le(1, 2), le(24, 2), le(size, 8), le(quint64(e.stored.size()), 8), le(offset, 8);
+        std::swap(out, record);
+        central += record;
+    }
+    const quint64 centralAt = quint64(out.size());
+    out += central;
+    const quint64 endAt = quint64(out.size());
+    le(0x06064b50, 4), le(44, 8), le(45, 2), le(45, 2), le(0, 4), le(0, 4);
+    le(quint64(entries.size()), 8), le(quint64(entries.size()), 8), le(quint64(central.size()), 8),
+        le(centralAt, 8);
+    le(0x07064b50, 4), le(0, 4), le(endAt, 8), le(1, 4);
+    le(0x06054b50, 4), le(0, 2), le(0, 2), le(0xffff, 2), le(0xffff, 2), le(0xffffffff, 4), le(0xffffffff, 4);
+    le(0, 2);
+    writeFile(path, out);
 }
 
 // The names in an archive, in its order.
@@ -97,6 +152,8 @@ private slots:
     void linkedFolderInTheTargetIsRefused();
     void restoreReplacesOnlyWhenAllowed();
     void entryPastItsDeclaredSizeIsRefused();
+    void sizesThatCannotBeTrueAreRefused_data();
+    void sizesThatCannotBeTrueAreRefused();
     void unusableDatabaseIsNotRestored_data();
     void unusableDatabaseIsNotRestored();
     void fullDiskLeavesNoArchive_data();
@@ -334,6 +391,46 @@ void TestRegisterBackup::entryPastItsDeclaredSizeIsRefused() {
                                        "壊れているか、作り替えられたファイルです"));
     QVERIFY(std::all_of(ctx.reports.begin(), ctx.reports.end(), [](int v) { return v >= 0 && v <= 1000; }));
     QVERIFY(QDir(root.filePath("t")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+void TestRegisterBackup::sizesThatCannotBeTrueAreRefused_data() {
+    QTest::addColumn<QList<Zip64Entry>>("pictures");
+    QTest::addColumn<QString>("refused"); // the entry named; empty: the list is honest
+    const QByteArray emptyDeflate("\x03\x00", 2);
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    // Added without a bound, twice 2^63 - 1 came to less than the disk's room.
+    QTest::newRow("2^63 - 1 twice") << QList<Zip64Entry>{{"reg/a.jpg", 8, emptyDeflate, most},
+                                                         {"reg/b.jpg", 8, emptyDeflate, most}}
+                                    << "reg/a.jpg";
+    QTest::newRow("stored, said to be larger")
+        << QList<Zip64Entry>{{"reg/a.jpg", 0, "picture", 1 << 20}} << "reg/a.jpg";
+    QTest::newRow("deflated, past what deflate makes")
+        << QList<Zip64Entry>{{"reg/a.jpg", 8, emptyDeflate, 1 << 20}} << "reg/a.jpg";
+    // The zip64 form itself is fine.
+    QTest::newRow("honest") << QList<Zip64Entry>{{"reg/a.jpg", 0, "picture", -1}} << QString();
+}
+
+// A list whose sizes cannot be true is refused before anything is written, naming the entry:
+// the room check would pass it, and the unpacking fill the disk.
+void TestRegisterBackup::sizesThatCannotBeTrueAreRefused() {
+    QFETCH(QList<Zip64Entry>, pictures);
+    QFETCH(QString, refused);
+    QTemporaryDir root;
+    const QString archive = root.filePath("b.zip");
+    writeZip64(archive, QList<Zip64Entry>{{"reg.gvb", 0, databaseBytes(), -1}} + pictures);
+    QVERIFY(QDir(root.path()).mkdir("t"));
+    RestorePlan plan;
+    const WorkResult r = RegisterRestore::inspect(archive, root.filePath("t"), plan);
+    if (refused.isEmpty()) {
+        QVERIFY2(r.isDone(), qPrintable(r.message));
+        QVERIFY2(RegisterRestore::extract(plan, false, nullptr).isDone(), qPrintable(r.message));
+        QCOMPARE(readAll(root.filePath("t/reg/a.jpg")), QByteArray("picture"));
+        return;
+    }
+    QVERIFY(r.isError());
+    QVERIFY2(r.message.contains(QStringLiteral("項目「%1」: 一覧にある展開後の大きさ").arg(refused)),
+             qPrintable(r.message));
+    QCOMPARE(tree(root.filePath("t")), (QMap<QString, QByteArray>{}));
 }
 
 void TestRegisterBackup::unusableDatabaseIsNotRestored_data() {
