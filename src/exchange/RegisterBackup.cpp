@@ -413,7 +413,7 @@ WorkResult write(const QString& dbPath, const QString& archivePath, WorkerContex
     if (!unnamable.isEmpty()) {
         QStringList shown;
         for (const QString& name : std::as_const(unnamable))
-            shown << RegisterRestore::shownName(name);
+            shown << QDir::toNativeSeparators(RegisterRestore::shownName(name));
         return WorkResult::error(
             QStringLiteral(
                 "次のファイルの名前に制御文字（タブ、改行など）があるため、バックアップできません。"

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QUrl>
 #include <QtTest>
 
 #include <sqlite3.h>
