@@ -1,6 +1,7 @@
 #include "exchange/CsvEncodingScan.h"
 
 #include "exchange/CodePage932Decoder.h"
+#include "exchange/CsvReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,15 +29,14 @@ int lineBreaks(QByteArrayView bytes) {
     return breaks;
 }
 
-// Where the piece can be cut so that it ends with a whole line break: after the last LF, or
-// after the last CR that is not the final byte (which may be the start of a CR LF); 0 if none.
-qsizetype cutAfterLastBreak(QByteArrayView bytes) {
-    for (qsizetype i = bytes.size() - 1; i >= 0; --i) {
-        if (bytes[i] == '\n')
+// Where bytes can be cut so that both sides hold whole characters: after the last byte below
+// 0x40 (a line break, a comma, a quote, a digit...), which in UTF-8 and in code page 932 alike
+// is a character of its own and never part of another. Only the bytes from `from` on are
+// looked at (those before were looked at already); 0 if none.
+qsizetype cutAfterLastBoundary(QByteArrayView bytes, qsizetype from) {
+    for (qsizetype i = bytes.size() - 1; i >= from; --i)
+        if (uchar(bytes[i]) < 0x40)
             return i + 1;
-        if (bytes[i] == '\r' && i + 1 < bytes.size())
-            return i + 1;
-    }
     return 0;
 }
 } // namespace
@@ -92,6 +92,7 @@ void lowerTo(std::atomic<int>& least, int part) {
 struct PartScan {
     qint64 utf8Bad = -1;  // the file offset of the first byte that is no UTF-8, if any
     qint64 cp932Bad = -1; // of code page 932
+    qint64 tooLong = -1;  // where a stretch longer than any line that is read begins
     QString readError;
 };
 
@@ -133,7 +134,8 @@ void scanPart(SharedScan& shared, int part, qint64 begin, qint64 end, PartScan& 
         return;
     }
     QByteArray buffer;
-    qint64 at = begin; // the offset of the buffer's first byte
+    qint64 at = begin;      // the offset of the buffer's first byte
+    qsizetype searched = 0; // the buffer's bytes known to hold no place to cut
     while (at < end && !shared.stop.load(std::memory_order_relaxed)) {
         const bool utf8 = out.utf8Bad < 0 && shared.utf8Part.load() > part;
         const bool cp932 = out.cp932Bad < 0 && shared.cp932Part.load() > part;
@@ -149,11 +151,18 @@ void scanPart(SharedScan& shared, int part, qint64 begin, qint64 end, PartScan& 
         }
         buffer.resize(old + qsizetype(got));
         const bool last = got == 0 || at + buffer.size() >= end;
-        // Line breaks are ASCII and never part of a character in either encoding: a piece cut
-        // after one holds whole characters.
-        const qsizetype cut = last ? buffer.size() : cutAfterLastBreak(buffer);
-        if (cut == 0)
+        const qsizetype cut = last ? buffer.size() : cutAfterLastBoundary(buffer, searched);
+        if (cut == 0) {
+            searched = buffer.size();
+            // No line that long is read (CsvReader::kMostRecordBytes): the reading of the
+            // records refuses it, and the scan need not hold it.
+            if (buffer.size() > CsvReader::kMostRecordBytes) {
+                out.tooLong = at;
+                return;
+            }
             continue;
+        }
+        searched = 0;
         const QByteArrayView piece = QByteArrayView(buffer).first(cut);
         if (utf8 && !piece.isValidUtf8()) {
             out.utf8Bad = at + firstInvalidUtf8(piece);
@@ -242,6 +251,11 @@ CsvEncodingScan CsvEncodingScan::run(const QString& path, qint64 offset, const C
     for (const PartScan& r : results) {
         if (!r.readError.isEmpty()) {
             scan.readError = r.readError;
+            return scan;
+        }
+        // What comes after was not scanned.
+        if (r.tooLong >= 0 && utf8Bad < 0 && cp932Bad < 0) {
+            scan.tooLongLine = lineAt(path, offset, r.tooLong);
             return scan;
         }
         if (utf8Bad < 0)

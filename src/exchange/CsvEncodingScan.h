@@ -18,10 +18,14 @@ struct CsvScanParts {
 //
 // A large file is scanned in parts on a few threads of their own, each part starting after a
 // line break (a byte that is part of no character in either encoding); lines are counted only
-// up to a byte that fails, once it is found.
+// up to a byte that fails, once it is found. Each part is read once, in pieces cut after a
+// byte below 0x40, so a long line costs no more than a short one.
 struct CsvEncodingScan {
     std::optional<int> utf8BadLine;
     std::optional<int> cp932BadLine; // also the first line when there is no converter at all
+    // The line of a stretch longer than any line that is read (CsvReader::kMostRecordBytes),
+    // where the scan stopped without looking further.
+    std::optional<int> tooLongLine;
     QString readError;
 
     // Scans path from byte offset on (after a byte-order mark); lines count from 1 there. Stops

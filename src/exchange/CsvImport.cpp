@@ -152,6 +152,8 @@ WorkResult read(const QString& csvPath, const QString& dbPath, WorkerContext* ct
     if (!reader.next(header) || header.isMalformed()) {
         if (!reader.readError().isEmpty())
             return WorkResult::error(QStringLiteral("ファイルを読めません（%1）。").arg(reader.readError()));
+        if (header.fatal)
+            return WorkResult::error(header.error + QStringLiteral("。"));
         return WorkResult::error(QStringLiteral("1行目に列の名前がありません。"));
     }
     std::vector<QByteArray> unknownNames;
@@ -201,6 +203,8 @@ WorkResult read(const QString& csvPath, const QString& dbPath, WorkerContext* ct
     const CsvEncodingScan scan = scanning.get();
     if (!scan.readError.isEmpty())
         return WorkResult::error(QStringLiteral("ファイルを読めません（%1）。").arg(scan.readError));
+    if (scan.tooLongLine)
+        return WorkResult::error(CsvReader::tooLong(*scan.tooLongLine) + QStringLiteral("。"));
     if (!scan.utf8BadLine) {
         plan.encoding = bom ? CsvImportPlan::Encoding::Utf8WithBom : CsvImportPlan::Encoding::Utf8;
     } else if (!scan.cp932BadLine) {

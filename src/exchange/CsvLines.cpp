@@ -13,6 +13,15 @@ QString columnCountError(qsizetype found, qsizetype expected) {
 WorkResult openCsvFile(QFile& file, bool& bom) {
     if (!file.open(QIODevice::ReadOnly))
         return WorkResult::error(QStringLiteral("ファイルを開けません（%1）。").arg(file.errorString()));
+    // UTF-16 (and UTF-32), with a byte-order mark or without one, where the text's first
+    // characters are ASCII: NUL bytes beside them, which neither Shift_JIS nor UTF-8 text holds.
+    const QByteArray start = file.peek(4);
+    const bool wide = start.startsWith("\xFF\xFE") || start.startsWith("\xFE\xFF") ||
+                      (start.size() >= 2 && (start[0] == '\0') != (start[1] == '\0'));
+    if (wide)
+        return WorkResult::error(
+            QStringLiteral("このCSVファイルの文字コード（UTF-16など）には対応していません。\n"
+                           "Shift_JISかUTF-8で保存し直してから取り込んでください。"));
     bom = file.peek(kBom.size()) == kBom;
     if (bom)
         file.skip(kBom.size());

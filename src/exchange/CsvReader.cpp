@@ -75,6 +75,13 @@ constexpr std::array<bool, 256> kQuotedStops = [] {
 }();
 } // namespace
 
+QString CsvReader::tooLong(int line) {
+    return QStringLiteral(
+               "%1行目で始まる行が長すぎます（1行は%2 MBまで）。CSVファイルが壊れていないか確かめてください")
+        .arg(line)
+        .arg(kMostRecordBytes >> 20);
+}
+
 CsvReader::CsvReader(QIODevice& device, qsizetype pieceSize)
     : device_(&device), pieceSize_(std::max<qsizetype>(pieceSize, 1)) {}
 
@@ -124,17 +131,34 @@ bool CsvReader::next(CsvRecord& record) {
                 break;
             }
         }
-        if (pos_ < n && !(buffer_[pos_] == '\r') && parse(record) == Parse::Done)
+        if (pos_ < n && !(buffer_[pos_] == '\r') && parse(record) == Parse::Done) {
+            if (record.bytes.size() > kMostRecordBytes)
+                refuseTooLong(record, record.line);
             return true;
+        }
         if (pos_ >= n && eof_) {
             record = CsvRecord();
             record.line = line_;
             return false;
         }
+        if (n - pos_ > kMostRecordBytes) {
+            refuseTooLong(record, line_);
+            return true;
+        }
         refill();
         if (!readError_.isEmpty())
             return false;
     }
+}
+
+void CsvReader::refuseTooLong(CsvRecord& record, int line) {
+    // Where the records after it begin is unknown: nothing more is read.
+    record = CsvRecord();
+    record.line = record.errorLine = line;
+    record.error = tooLong(line);
+    record.fatal = true;
+    pos_ = buffer_.size();
+    eof_ = true;
 }
 
 CsvReader::Parse CsvReader::parse(CsvRecord& record) {

@@ -30,7 +30,7 @@ struct CsvRecord {
 // unquoted field and text after a closing quote on the same line are malformed: such a record
 // is given with its error and reading goes on at the next line. A quote left open, a quoted
 // field that runs over lines and then goes on past its closing quote, and a NUL byte are fatal.
-// Lines with nothing on them are passed over.
+// Lines with nothing on them are passed over. A record longer than kMostRecordBytes is fatal.
 //
 // The bytes are read as they are: commas, quotes and line breaks are ASCII, and no byte of a
 // UTF-8 or code page 932 character other than ASCII itself falls below 0x40, so one split
@@ -50,6 +50,12 @@ public:
     QString readError() const { return readError_; }
 
     static constexpr qsizetype kPieceSize = 1 << 20;
+    // No record (one line, or the lines of a quoted field) is longer: a longer one is given as
+    // a fatal error. More than any record of a register holds, and a bound on what is kept in
+    // memory.
+    static constexpr qsizetype kMostRecordBytes = qsizetype(32) << 20;
+    // What the error of a record too long says, the line it begins on named.
+    static QString tooLong(int line);
 
 private:
     enum class Parse { Done, NeedMore };
@@ -58,6 +64,8 @@ private:
     // rest; at the end of the device sets eof_.
     void refill();
     bool atEnd() const { return pos_ >= buffer_.size() && eof_; }
+    // Makes record the fatal error of a record too long that begins on line.
+    void refuseTooLong(CsvRecord& record, int line);
 
     QIODevice* device_ = nullptr;
     qsizetype pieceSize_;

@@ -2,11 +2,15 @@
 
 #include "exchange/FileReplace.h"
 #include "exchange/ParallelDeflate.h"
+#include "exchange/RegisterRestore.h"
 #include "exchange/WriteFailure.h"
 #include "exchange/ZipArchive.h"
 #include "platform/FileSync.h"
 #include "platform/Work.h"
+#include "store/RegisterAccess.h"
 #include "store/RegisterCopy.h"
+#include "store/RegisterFileCheck.h"
+#include "store/StoreErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +58,11 @@ bool cancelled(WorkerContext* ctx) {
 // Copies the database beside the archive (see copyRegister).
 WorkResult copyDatabase(const QString& dbPath, const QString& copyPath, const QString& shownAs,
                         WorkerContext* ctx) {
+    // The copy would have to play the journal back into a file it may not write: the register
+    // is the one to blame, not the archive.
+    if (hasHotJournal(dbPath) && RegisterAccess::probe(dbPath) != RegisterAccess::Kind::Writable)
+        return WorkResult::error(
+            StoreErrors::cannotOpen(dbPath, {RegisterProblem::Kind::UnfinishedWrite, {}}));
     const RegisterCopyEnd end = copyRegister(
         dbPath, copyPath, [ctx] { return cancelled(ctx); },
         [ctx](int copied, int pages) { report(ctx, kCopyShare * copied / pages); });
@@ -207,17 +216,20 @@ struct Entry {
 // The image folder's folders and files below folder, in name order, a folder before what it
 // holds. Links (and junctions) are neither followed nor stored, nor is anything that is no
 // plain file or folder: they go to skipped.
+// A name holding a control character goes to unnamable: no restore would unpack it.
 void listFolder(const QString& folder, const QString& prefix, std::vector<Entry>& entries,
-                QStringList& skipped) {
+                QStringList& skipped, QStringList& unnamable) {
     const QFileInfoList infos = QDir(folder).entryInfoList(
         QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& info : infos) {
         const QString name = prefix + info.fileName();
-        if (info.isSymLink() || info.isJunction()) {
+        if (RegisterRestore::hasControlCharacter(info.fileName())) {
+            unnamable << name;
+        } else if (info.isSymLink() || info.isJunction()) {
             skipped << name;
         } else if (info.isDir()) {
             entries.push_back({name + QLatin1Char('/'), nullptr});
-            listFolder(info.filePath(), name + QLatin1Char('/'), entries, skipped);
+            listFolder(info.filePath(), name + QLatin1Char('/'), entries, skipped, unnamable);
         } else if (info.isFile()) {
             entries.push_back({name, std::make_unique<ReadFile>(info.filePath())});
         } else {
@@ -226,14 +238,14 @@ void listFolder(const QString& folder, const QString& prefix, std::vector<Entry>
     }
 }
 
-std::vector<Entry> imageEntries(const QString& dbPath, QStringList& skipped) {
+std::vector<Entry> imageEntries(const QString& dbPath, QStringList& skipped, QStringList& unnamable) {
     std::vector<Entry> entries;
     const std::optional<QString> folder = Work::getFileDir(dbPath);
     if (!folder || !QFileInfo(*folder).isDir())
         return entries;
     const QString prefix = QFileInfo(*folder).fileName() + QLatin1Char('/');
     entries.push_back({prefix, nullptr});
-    listFolder(*folder, prefix, entries, skipped);
+    listFolder(*folder, prefix, entries, skipped, unnamable);
     return entries;
 }
 
@@ -391,8 +403,24 @@ WorkResult write(const QString& dbPath, const QString& archivePath, WorkerContex
     QStringList skipped;
     std::vector<Entry> entries;
     entries.push_back({QFileInfo(db).fileName(), std::make_unique<ReadFile>(dbCopy.path(), true)});
-    for (Entry& e : imageEntries(db, skipped))
+    QStringList unnamable;
+    if (RegisterRestore::hasControlCharacter(QFileInfo(db).fileName()))
+        unnamable << QFileInfo(db).fileName();
+    for (Entry& e : imageEntries(db, skipped, unnamable))
         entries.push_back(std::move(e));
+    // Refused rather than left out: the user renames the file and has all of the register in
+    // the backup.
+    if (!unnamable.isEmpty()) {
+        QStringList shown;
+        for (const QString& name : std::as_const(unnamable))
+            shown << QDir::toNativeSeparators(RegisterRestore::shownName(name));
+        return WorkResult::error(
+            QStringLiteral(
+                "次のファイルの名前に制御文字（タブ、改行など）があるため、バックアップできません。"
+                "名前を変えてからもう一度実行してください。\n") +
+            shown.mid(0, 10).join(QLatin1Char('\n')) +
+            (shown.size() > 10 ? QStringLiteral("\nほか %1 個").arg(shown.size() - 10) : QString()));
+    }
     if (WorkResult r = writeArchive(part.path(), archive, entries, ctx); !r.isDone())
         return r;
     if (WorkResult r = checkArchive(part.path(), entries, ctx); !r.isDone())

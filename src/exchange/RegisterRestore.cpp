@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QStorageInfo>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -57,7 +59,7 @@ struct CheckedList {
 WorkResult refused(const QString& name, const QString& why) {
     return WorkResult::error(QStringLiteral("このバックアップファイルは復元できません。別のバックアップファイ"
                                             "ルを選んでください。\n項目「%1」: %2")
-                                 .arg(name, why));
+                                 .arg(RegisterRestore::shownName(name), why));
 }
 
 bool isDatabaseName(const QString& name) {
@@ -110,10 +112,38 @@ WorkResult checkTargetPath(const QString& target, const ArchiveEntry& e, QSet<QS
     return WorkResult::done();
 }
 
+// Deflate turns a run of one byte into at most about 1,032 times its compressed size; a
+// little more allows for the smallest entries.
+constexpr quint64 kMostDeflateRatio = 1032;
+constexpr quint64 kDeflateSlack = 64 * 1024;
+
+quint64 archiveSize(const QString& path) {
+    return quint64(std::max<qint64>(QFileInfo(path).size(), 0));
+}
+
+// Why the sizes the list gives an entry cannot be true, empty when they can: more compressed
+// bytes than the archive holds, a stored entry whose sizes differ, a deflated one said to
+// unpack to more than deflate can make of its bytes. Such a list would pass the room check
+// and then fill the disk.
+QString dishonestSize(const zip_stat_t& st, quint64 archiveBytes) {
+    const QString unfit =
+        QStringLiteral("一覧にある展開後の大きさ（%1 バイト）が、圧縮された大きさ（%2 バイト）"
+                       "と合いません。壊れているか、作り替えられたファイルです")
+            .arg(st.size)
+            .arg(st.comp_size);
+    if (st.comp_size > archiveBytes)
+        return unfit;
+    if (st.comp_method == ZIP_CM_STORE && st.size != st.comp_size)
+        return unfit;
+    if (st.comp_method == ZIP_CM_DEFLATE && st.size > st.comp_size * kMostDeflateRatio + kDeflateSlack)
+        return unfit;
+    return {};
+}
+
 // Reads the archive's list: every entry is checked by itself, against the others and against
 // the target. Progress runs from base to base + span.
-WorkResult readList(zip_t* zip, const QString& target, WorkerContext* ctx, int base, int span,
-                    CheckedList& list) {
+WorkResult readList(zip_t* zip, quint64 archiveSize, const QString& target, WorkerContext* ctx, int base,
+                    int span, CheckedList& list) {
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     if (count > RegisterRestore::kMaxEntries)
         return WorkResult::error(QStringLiteral("このバックアップファイルは復元できません。別のバックアップフ"
@@ -152,6 +182,9 @@ WorkResult readList(zip_t* zip, const QString& target, WorkerContext* ctx, int b
         e.folder = name.endsWith(QLatin1Char('/'));
         e.name = e.folder ? name.chopped(1) : name;
         e.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        if (!e.folder && (st.valid & ZIP_STAT_COMP_SIZE) && (st.valid & ZIP_STAT_COMP_METHOD))
+            if (const QString why = dishonestSize(st, archiveSize); !why.isEmpty())
+                return refused(e.name, why);
         if (isJournalName(e.name))
             return refused(e.name,
                            QStringLiteral("DBファイルの作業ファイル（-journal, -wal, -shm）です。"
@@ -168,7 +201,10 @@ WorkResult readList(zip_t* zip, const QString& target, WorkerContext* ctx, int b
             return r;
         if (!e.folder && QFileInfo::exists(target + QLatin1Char('/') + e.name))
             list.existing << e.name;
-        list.unpackedBytes += e.size;
+        // Saturated: sizes a list declares add up past any disk, never round to a small one.
+        list.unpackedBytes = e.size > std::numeric_limits<quint64>::max() - list.unpackedBytes
+                                 ? std::numeric_limits<quint64>::max()
+                                 : list.unpackedBytes + e.size;
         list.entries.push_back(std::move(e));
     }
     if (databases.size() != 1)
@@ -187,8 +223,9 @@ WorkResult readList(zip_t* zip, const QString& target, WorkerContext* ctx, int b
 WorkResult checkRoom(const QString& target, quint64 needed) {
     const QStorageInfo storage(target);
     if (storage.isValid() && storage.isReady() && quint64(storage.bytesAvailable()) < needed)
-        return WorkResult::error(
-            WriteFailure::notEnoughRoom(target, qint64(needed), storage.bytesAvailable()));
+        return WorkResult::error(WriteFailure::notEnoughRoom(
+            target, qint64(std::min<quint64>(needed, std::numeric_limits<qint64>::max())),
+            storage.bytesAvailable()));
     return WorkResult::done();
 }
 
@@ -265,11 +302,35 @@ QStringList foldersToCreate(const QString& target, const std::vector<ArchiveEntr
 
 namespace RegisterRestore {
 
+QString shownName(const QString& name) {
+    QString shown;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('\t'))
+            shown += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\n'))
+            shown += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            shown += QStringLiteral("\\r");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+bool hasControlCharacter(QStringView name) {
+    return std::any_of(name.begin(), name.end(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
 QString refusalOf(const QString& name, quint32 unixMode) {
     if (name.isEmpty() || name == QLatin1String("/"))
         return QStringLiteral("名前がありません");
     if (name.contains(QLatin1Char('\\')))
         return QStringLiteral("名前に「\\」があります");
+    if (hasControlCharacter(name))
+        return QStringLiteral("名前に制御文字（タブ、改行など）があります");
     if (name.startsWith(QLatin1Char('/')))
         return QStringLiteral("絶対パスです");
     // "C:x" and "C:/x" name a drive on Windows; a ":" elsewhere names a second stream of a file.
@@ -297,12 +358,17 @@ WorkResult inspect(const QString& archivePath, const QString& targetFolder, Rest
     plan.targetFolder = QDir::cleanPath(QDir(targetFolder).absolutePath());
     if (!QFileInfo(plan.targetFolder).isDir())
         return WorkResult::error(QStringLiteral("復元先のフォルダーがありません。"));
-    RestoreStaging::recover(plan.targetFolder);
+    // A restore into the folder that cannot be undone is the user's to look at first: another
+    // restore on top of it could lose what it kept aside.
+    if (const RestoreStaging::Recovery recovery = RestoreStaging::recover(plan.targetFolder);
+        !recovery.stuck.isEmpty())
+        return WorkResult::error(stuckRestoreMessage(recovery.stuck));
     ZipArchive zip;
     if (WorkResult r = openArchive(archivePath, zip); !r.isDone())
         return r;
     CheckedList list;
-    if (WorkResult r = readList(zip.get(), plan.targetFolder, ctx, 0, 1000, list); !r.isDone())
+    if (WorkResult r = readList(zip.get(), archiveSize(archivePath), plan.targetFolder, ctx, 0, 1000, list);
+        !r.isDone())
         return r;
     if (WorkResult r = checkRoom(plan.targetFolder, list.unpackedBytes); !r.isDone())
         return r;
@@ -319,7 +385,9 @@ WorkResult extract(const RestorePlan& plan, bool overwrite, WorkerContext* ctx) 
     if (WorkResult r = openArchive(plan.archivePath, zip); !r.isDone())
         return r;
     CheckedList list;
-    if (WorkResult r = readList(zip.get(), plan.targetFolder, ctx, 0, kListShare, list); !r.isDone())
+    if (WorkResult r =
+            readList(zip.get(), archiveSize(plan.archivePath), plan.targetFolder, ctx, 0, kListShare, list);
+        !r.isDone())
         return r;
     if (list.databaseName != plan.databaseName)
         return WorkResult::error(QStringLiteral("バックアップファイルが確かめたときから変わっています。"));
@@ -388,8 +456,20 @@ QString restoredDatabasePath(const RestorePlan& plan) {
     return QDir(plan.targetFolder).filePath(plan.databaseName);
 }
 
-int recoverInterrupted(const QString& dbPath) {
+RestoreStaging::Recovery recoverInterrupted(const QString& dbPath) {
     return RestoreStaging::recover(QFileInfo(dbPath).absolutePath());
+}
+
+QString stuckRestoreMessage(const QStringList& stuck) {
+    QStringList shown;
+    for (const QString& folder : stuck)
+        shown << QDir::toNativeSeparators(folder);
+    return QStringLiteral(
+               "前回の復元が途中で止まっていますが、その記録を読めないか、ファイルを元に戻せないため、"
+               "このフォルダーを復元前の状態に戻せませんでした。\n"
+               "元のファイルは次の作業用フォルダーに残してあります。中身を確かめてから、"
+               "必要なファイルを移してこのフォルダーを削除してください。\n") +
+           shown.join(QLatin1Char('\n'));
 }
 
 } // namespace RegisterRestore

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/RestoreStaging.h"
 #include "platform/BackgroundWorker.h"
 
 #include <QString>
@@ -22,17 +23,23 @@ namespace RegisterRestore {
 // a million records): such an archive is refused before it is read.
 constexpr qint64 kMaxEntries = 1000000;
 
+// True when a name holds a control character (a tab, a line feed, ...): no file of a register
+// is given such a name, and none is unpacked under one.
+bool hasControlCharacter(QStringView name);
+// A name as the user is shown it: a control character in it is spelt out ("\t", "\x1b").
+QString shownName(const QString& name);
+
 // Why an archive entry may not be unpacked, empty when it may: a name that is empty,
-// absolute, holds a drive letter, a backslash or a ".." step, or an entry that is a link or
-// any other thing than a file or a folder. unixMode is the entry's file mode, 0 when unknown.
+// absolute, holds a drive letter, a backslash, a control character or a ".." step, or an entry that is a link
+// or any other thing than a file or a folder. unixMode is the entry's file mode, 0 when unknown.
 QString refusalOf(const QString& name, quint32 unixMode);
 
 // Reads the archive's list of entries and checks every one of them and the folders on the way
 // to it in the target; fails (writing nothing) when one of them could land outside the target,
 // the archive holds not exactly one database file at its top, or holds a journal of it, more
 // than kMaxEntries entries, or more than the target's disk has room for. A restore into the
-// target that a crash interrupted is finished or undone first. Progress in thousandths;
-// cancellable. ctx may be nullptr.
+// target that a crash interrupted is finished or undone first (refused when one cannot be). Progress in
+// thousandths; cancellable. ctx may be nullptr.
 WorkResult inspect(const QString& archivePath, const QString& targetFolder, RestorePlan& plan,
                    WorkerContext* ctx = nullptr);
 
@@ -47,6 +54,9 @@ WorkResult extract(const RestorePlan& plan, bool overwrite, WorkerContext* ctx);
 QString restoredDatabasePath(const RestorePlan& plan);
 
 // Finishes or undoes restores into the folder of this database file that a crash
-// interrupted; how many were undone.
-int recoverInterrupted(const QString& dbPath);
+// interrupted: how many were undone, and the staging folders that could not be.
+RestoreStaging::Recovery recoverInterrupted(const QString& dbPath);
+
+// What the user is told of staging folders that recovery could not deal with.
+QString stuckRestoreMessage(const QStringList& stuck);
 } // namespace RegisterRestore

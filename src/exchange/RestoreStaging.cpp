@@ -20,12 +20,16 @@ const QString kIntent = QStringLiteral("intent");
 const QString kCommitted = QStringLiteral("committed");
 const QString kNew = QStringLiteral("new");
 const QString kOld = QStringLiteral("old");
-const QByteArray kIntentHeader = "gavelo-restore 1";
+// Version 2 writes every name percent-encoded, so that no name can hold the tab or the line
+// feed that separate the fields; version 1 wrote them as they are and is still read.
+const QByteArray kIntentHeader = "gavelo-restore 2";
+const QByteArray kIntentHeaderV1 = "gavelo-restore 1";
 
 std::mutex hookMutex;
 std::function<void(const QString&)> stepHook;
 
-// The intent: the folders the restore creates and the moves, one per line, tab-separated.
+// The intent: the folders the restore creates and the moves, one per line, tab-separated, each
+// name percent-encoded.
 struct Intent {
     QStringList folders;
     std::vector<RestoreStaging::Move> moves;
@@ -34,34 +38,11 @@ struct Intent {
 QByteArray intentText(const Intent& intent) {
     QByteArray text = kIntentHeader + '\n';
     for (const QString& f : intent.folders)
-        text += "folder\t" + f.toUtf8() + '\n';
+        text += "folder\t" + f.toUtf8().toPercentEncoding() + '\n';
     for (const RestoreStaging::Move& m : intent.moves)
         text += "file\t" + QByteArray(m.replacesOld ? "1" : "0") + '\t' +
-                QByteArray(m.placesNew ? "1" : "0") + '\t' + m.name.toUtf8() + '\n';
+                QByteArray(m.placesNew ? "1" : "0") + '\t' + m.name.toUtf8().toPercentEncoding() + '\n';
     return text;
-}
-
-// False for anything but an intent this program wrote in whole (the save file commits it in
-// one rename, so a torn one never has the name).
-bool readIntent(const QString& path, Intent& intent) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    if (lines.isEmpty() || lines.first() != kIntentHeader)
-        return false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QList<QByteArray> fields = lines.at(i).split('\t');
-        if (fields.size() == 2 && fields.at(0) == "folder") {
-            intent.folders << QString::fromUtf8(fields.at(1));
-        } else if (fields.size() == 4 && fields.at(0) == "file") {
-            intent.moves.push_back(
-                {QString::fromUtf8(fields.at(3)), fields.at(1) == "1", fields.at(2) == "1"});
-        } else if (!lines.at(i).isEmpty()) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // A name of the intent stays inside the target: it was checked when written, and is again,
@@ -72,6 +53,40 @@ bool insideName(const QString& name) {
         return false;
     for (const QString& step : name.split(QLatin1Char('/')))
         if (step.isEmpty() || step == QLatin1String(".") || step == QLatin1String(".."))
+            return false;
+    return true;
+}
+
+// False for anything but an intent this program wrote in whole (the save file commits it in
+// one rename, so a torn one never has the name).
+bool readIntent(const QString& path, Intent& intent) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.isEmpty() || (lines.first() != kIntentHeader && lines.first() != kIntentHeaderV1))
+        return false;
+    const bool encoded = lines.first() == kIntentHeader;
+    const auto name = [encoded](const QByteArray& field) {
+        return QString::fromUtf8(encoded ? QByteArray::fromPercentEncoding(field) : field);
+    };
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines.at(i).split('\t');
+        if (fields.size() == 2 && fields.at(0) == "folder") {
+            intent.folders << name(fields.at(1));
+        } else if (fields.size() == 4 && fields.at(0) == "file") {
+            intent.moves.push_back({name(fields.at(3)), fields.at(1) == "1", fields.at(2) == "1"});
+        } else if (!lines.at(i).isEmpty()) {
+            return false;
+        }
+    }
+    // Every name must be one the restore could have written: else the file is damaged, and
+    // nothing is done by it.
+    for (const QString& f : std::as_const(intent.folders))
+        if (!insideName(f))
+            return false;
+    for (const RestoreStaging::Move& m : intent.moves)
+        if (!insideName(m.name))
             return false;
     return true;
 }
@@ -114,28 +129,30 @@ bool rollBack(const QString& target, const QString& staging, const Intent& inten
     return whole;
 }
 
-// Deals with one staging folder of an earlier restore; true when that restore was undone.
-bool recoverOne(const QString& target, const QString& staging) {
+enum class Recovered { Nothing, Undone, Stuck };
+
+// Deals with one staging folder of an earlier restore.
+Recovered recoverOne(const QString& target, const QString& staging) {
     QLockFile lock(QDir(staging).filePath(kLock));
     lock.setStaleLockTime(0); // stale only when its process is gone, however long it runs
     if (!lock.tryLock(0))
-        return false;
-    bool undone = false;
+        return Recovered::Nothing;
+    Recovered recovered = Recovered::Nothing;
     const QString intentPath = QDir(staging).filePath(kIntent);
     if (QFileInfo::exists(intentPath)) {
         Intent intent;
         // An intent that cannot be read or undone stays, and so does everything kept aside.
         if (!readIntent(intentPath, intent) || !rollBack(target, staging, intent))
-            return false;
+            return Recovered::Stuck;
         if (!QFile::remove(intentPath))
-            return false;
-        undone = true;
+            return Recovered::Stuck;
+        recovered = Recovered::Undone;
     }
     // Without an intent nothing was moved yet, or everything is placed and committed: what is
     // left is this restore's own.
     lock.unlock();
     QDir(staging).removeRecursively();
-    return undone;
+    return recovered;
 }
 } // namespace
 
@@ -234,14 +251,25 @@ WorkResult RestoreStaging::place(const QStringList& newFolders, const std::vecto
     return WorkResult::done();
 }
 
-int RestoreStaging::recover(const QString& folder) {
-    int undone = 0;
+RestoreStaging::Recovery RestoreStaging::recover(const QString& folder) {
+    Recovery recovery;
     const QDir dir(folder);
     // Compared by hand, without a name filter's regular expression (see leftoversOf).
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-        if (name.startsWith(kPrefix) && recoverOne(dir.absolutePath(), dir.filePath(name)))
-            ++undone;
-    return undone;
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (!name.startsWith(kPrefix))
+            continue;
+        switch (recoverOne(dir.absolutePath(), dir.filePath(name))) {
+        case Recovered::Undone:
+            ++recovery.undone;
+            break;
+        case Recovered::Stuck:
+            recovery.stuck << dir.filePath(name);
+            break;
+        case Recovered::Nothing:
+            break;
+        }
+    }
+    return recovery;
 }
 
 void RestoreStaging::setStepHookForTesting(std::function<void(const QString&)> hook) {

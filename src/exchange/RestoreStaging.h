@@ -48,8 +48,15 @@ public:
     // says so; the target is as it was.
     WorkResult place(const QStringList& newFolders, const std::vector<Move>& moves);
 
-    // Finishes or undoes every interrupted restore into folder; how many were undone.
-    static int recover(const QString& folder);
+    // What recover() did: how many interrupted restores it undid, and the staging folders it
+    // could not deal with (an intent it cannot read, a file it could not put back), which stay
+    // as they are with all they keep.
+    struct Recovery {
+        int undone = 0;
+        QStringList stuck;
+    };
+    // Finishes or undoes every interrupted restore into folder.
+    static Recovery recover(const QString& folder);
 
     // Tests: called with a short name of each step that changes a file (unpacked, moved,
     // committed, removed), on the thread that runs the restore, before the step's result is

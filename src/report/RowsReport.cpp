@@ -38,11 +38,54 @@ struct ColumnSpec {
     bool amount;
 };
 
+// A cell holds at most this many lines; a text that needs more ends its last line with "…".
+constexpr qsizetype kMostCellLines = 8;
+// Of a longer text only the start is laid out: more than kMostCellLines lines of the narrowest
+// column, however small the characters.
+constexpr qsizetype kMostCellChars = 2000;
+// Combining marks kept on one character: a longer stack is no text anyone typed.
+constexpr int kMostMarks = 4;
+const QString kEllipsis = QStringLiteral("…");
+
+bool isMark(QChar c) {
+    const QChar::Category k = c.category();
+    return k == QChar::Mark_NonSpacing || k == QChar::Mark_SpacingCombining || k == QChar::Mark_Enclosing;
+}
+
+// The start of a text that a cell can show: at most kMostCellChars, a surrogate pair kept
+// whole, runs of combining marks cut to kMostMarks; true in cut when something was left out.
+QString cellStart(const QString& text, bool& cut) {
+    QString out;
+    out.reserve(std::min(text.size(), kMostCellChars));
+    int marks = 0;
+    cut = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (out.size() >= kMostCellChars && !(c.isLowSurrogate() && i > 0)) {
+            cut = true;
+            break;
+        }
+        marks = isMark(c) ? marks + 1 : 0;
+        if (marks > kMostMarks) {
+            cut = true;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
 // A cell's text in lines that fit the width: broken between words where it can, anywhere in a
-// word too long for a line, so that nothing is cut off.
-QStringList wrapped(const QString& text, const QFont& font, double width) {
+// word too long for a line. At most kMostCellLines lines; a text cut short, and a line that
+// cannot be broken to fit (one character with its marks), end with "…". unusual (if given) is
+// set for a text cut short or holding combining marks, whose drawing may reach past its box.
+QStringList wrapped(const QString& whole, const QFont& font, double width, bool* unusual = nullptr) {
     const QFontMetricsF fm(font);
-    if (fm.horizontalAdvance(text) <= width)
+    bool cut = false;
+    const QString text = cellStart(whole, cut);
+    if (unusual)
+        *unusual = cut || std::any_of(text.begin(), text.end(), isMark);
+    if (!cut && fm.horizontalAdvance(text) <= width)
         return {text};
     QTextLayout layout(text, font);
     QTextOption option;
@@ -52,10 +95,21 @@ QStringList wrapped(const QString& text, const QFont& font, double width) {
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
+        if (lines.size() == kMostCellLines) {
+            cut = true;
+            break;
+        }
         lines << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
-    return lines.isEmpty() ? QStringList{QString()} : lines;
+    if (lines.isEmpty())
+        return {cut ? kEllipsis : QString()};
+    if (cut)
+        lines.last() += kEllipsis;
+    for (QString& line : lines)
+        if (fm.horizontalAdvance(line) > width)
+            line = fm.elidedText(line, Qt::ElideRight, width);
+    return lines;
 }
 
 // A text on one line: line breaks and tabs in a stored value become blanks.
@@ -369,8 +423,15 @@ qsizetype RowsReport::paintCells(QPainter& painter, const QStringList& texts, do
     qsizetype lineCount = 1;
     for (size_t k = 0; k < columns_.size() && qsizetype(k) < texts.size(); ++k) {
         const Column& c = columns_[k];
-        const QStringList lines = wrapped(texts[qsizetype(k)], font, c.width - 2 * kCellPad);
+        bool unusual = false;
+        const QStringList lines = wrapped(texts[qsizetype(k)], font, c.width - 2 * kCellPad, &unusual);
         lineCount = std::max(lineCount, lines.size());
+        // Whatever a font draws of such a text (marks stacked high), it stays in its own cell.
+        if (unusual) {
+            painter.save();
+            painter.setClipRect(
+                QRectF(c.left, y, c.width, double(lines.size()) * fm.lineSpacing() + 2 * kRowPad));
+        }
         double baseline = y + kRowPad + fm.ascent();
         for (const QString& line : lines) {
             const double x =
@@ -378,6 +439,8 @@ qsizetype RowsReport::paintCells(QPainter& painter, const QStringList& texts, do
             painter.drawText(QPointF(x, baseline), line);
             baseline += fm.lineSpacing();
         }
+        if (unusual)
+            painter.restore();
     }
     return lineCount;
 }

@@ -75,16 +75,15 @@ bool screened(const QByteArray& answer, QString* problem) {
     return true;
 }
 
-// True when a level-1 "Result" holds a level-2 "AuctionID" with text: the mark of an auction
-// item answer, which another document (a web page, another service's answer) does not carry.
-bool hasItem(const QDomElement& documentElement) {
+// The first level-2 "AuctionID" of a level-1 "Result": the mark of an auction item answer,
+// which another document (a web page, another service's answer) does not carry. It names the
+// item; a later one (an answer of several items, or a damaged one) does not.
+QDomElement firstAuctionId(const QDomElement& documentElement) {
     for (QDomElement result = documentElement.firstChildElement(QStringLiteral("Result")); !result.isNull();
          result = result.nextSiblingElement(QStringLiteral("Result")))
-        for (QDomElement id = result.firstChildElement(QStringLiteral("AuctionID")); !id.isNull();
-             id = id.nextSiblingElement(QStringLiteral("AuctionID")))
-            if (!id.text().trimmed().isEmpty())
-                return true;
-    return false;
+        if (const QDomElement id = result.firstChildElement(QStringLiteral("AuctionID")); !id.isNull())
+            return id;
+    return {};
 }
 
 } // namespace
@@ -112,6 +111,7 @@ AuctionItemAnswer::Outcome AuctionItemAnswer::read(const QByteArray& answer, std
 
     record = Gavelord();
     ImageList images;
+    bool auctionIdSeen = false;
     const QDomNodeList level1 = document.documentElement().childNodes();
     for (int i = 0; i < level1.size(); ++i) {
         const QDomNode first = level1.at(i);
@@ -123,7 +123,9 @@ AuctionItemAnswer::Outcome AuctionItemAnswer::read(const QByteArray& answer, std
             const QDomNode second = level2.at(j);
             const QString name = second.nodeName();
             for (const FieldName& field : kLevel2) {
-                if (name == field.name) {
+                // The first AuctionID names the item (see firstAuctionId).
+                if (name == field.name && (field.setter != &Gavelord::setAuctionID || !auctionIdSeen)) {
+                    auctionIdSeen = auctionIdSeen || field.setter == &Gavelord::setAuctionID;
                     const QString text = textOf(second);
                     ((*record).*field.setter)(field.cut ? cutAtLastDot(text) : text);
                 }
@@ -143,13 +145,17 @@ AuctionItemAnswer::Outcome AuctionItemAnswer::read(const QByteArray& answer, std
             }
         }
     }
-    if (!hasItem(document.documentElement())) {
+    const QDomElement id = firstAuctionId(document.documentElement());
+    if (id.isNull() || id.text().trimmed().isEmpty()) {
         if (problem)
-            *problem = QStringLiteral("the document element <%1> holds no Result with an AuctionID")
-                           .arg(document.documentElement().nodeName().left(64));
+            *problem =
+                (id.isNull() ? QStringLiteral("the document element <%1> holds no Result with an AuctionID")
+                             : QStringLiteral("the first AuctionID of <%1> is empty"))
+                    .arg(document.documentElement().nodeName().left(64));
         record.reset();
         return Outcome::NotAnItem;
     }
+    record->setAuctionID(id.text());
     record->setImageList(images);
     return Outcome::Read;
 }

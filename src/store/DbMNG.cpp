@@ -352,7 +352,7 @@ QString DbMNG::registerProblem(const QString& path, bool readOnly) {
     const RegisterProblem problem = checkRegisterFile(
         path, readOnly ? SqliteConnection::Access::ReadOnly : SqliteConnection::Access::ReadWrite,
         RegisterCheckDepth::Quick);
-    return problem.isNone() ? QString() : StoreErrors::notARegister(path, problem.technical);
+    return problem.isNone() ? QString() : StoreErrors::cannotOpen(path, problem);
 }
 
 std::vector<OptText> DbMNG::valuesOf(const Gavelord& record) {

@@ -24,8 +24,12 @@ SqliteConnection::SqliteConnection(const QString& path, Use use, Access access) 
     QByteArray name = path.toUtf8();
     if (access == Access::ReadOnly) {
         // Rows a writer committed to the log but not yet into the file are read only through
-        // the log; an immutable open would pass them over.
-        const bool logWaiting = QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+        // the log; an immutable open would pass them over. A rollback journal beside the file
+        // may hold the pages of a write that never finished: read without immutable, the
+        // library then refuses the file (it cannot play the journal back) instead of showing
+        // the torn pages.
+        const bool logWaiting = QFileInfo(path + QStringLiteral("-wal")).size() > 0 ||
+                                QFileInfo::exists(path + QStringLiteral("-journal"));
         name = fileUri(QFileInfo(path).absoluteFilePath()) +
                (logWaiting ? QByteArrayLiteral("?mode=ro") : QByteArrayLiteral("?immutable=1"));
         flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;

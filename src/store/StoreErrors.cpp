@@ -51,8 +51,33 @@ QString unusableFile(const RegisterProblem& problem) {
         return QStringLiteral("Gaveloのデータ（%1 表）がありません。").arg(RecordTable::TABLE);
     case Kind::Unreadable:
         return withReason(QStringLiteral("DBファイルを読めません。"), problem.technical);
+    case Kind::UnfinishedWrite:
+        return QStringLiteral("DBファイルへの前回の書き込みが終わっていません。");
+    case Kind::ForeignSchema:
+        return withReason(
+            QStringLiteral("DBファイルにGaveloが作らないもの（トリガー、ビューなど）があります。"),
+            problem.technical);
     }
     return {};
+}
+
+QString cannotOpen(const QString& dbFilePath, const RegisterProblem& problem) {
+    const QString file = QDir::toNativeSeparators(dbFilePath);
+    switch (problem.kind) {
+    case RegisterProblem::Kind::UnfinishedWrite:
+        return QStringLiteral("「%1」への前回の書き込みが途中で終わっているため、このままでは開けません。"
+                              "書き込みできる場所（読み取り専用でないドライブやフォルダー）で一度開くと、"
+                              "書き込みの前の状態に戻してから開きます。")
+            .arg(file);
+    case RegisterProblem::Kind::ForeignSchema:
+        return withReason(QStringLiteral("「%1」にはGaveloが作らないもの（トリガー、ビューなど）があり、"
+                                         "記録が知らないうちに変わるおそれがあるため開けません。"
+                                         "Gaveloで作ったDBファイルを選んでください。")
+                              .arg(file),
+                          problem.technical);
+    default:
+        return notARegister(dbFilePath, problem.technical);
+    }
 }
 
 QString notARegister(const QString& dbFilePath, const QString& technical) {

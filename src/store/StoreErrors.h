@@ -16,6 +16,8 @@ QString saveFailed(int code, const QString& technical, const QString& dbFilePath
                    const std::optional<QString>& auctionID);
 // A file that cannot be read as a register.
 QString notARegister(const QString& dbFilePath, const QString& technical);
+// Why a register cannot be opened, by what its check found.
+QString cannotOpen(const QString& dbFilePath, const RegisterProblem& problem);
 // The save of a new auction ID that another row holds already.
 QString auctionIdTaken(const QString& auctionID);
 // The save over the row of this auction ID, which is no longer stored.

@@ -27,6 +27,8 @@ class TestCsvEncodingScan : public QObject {
 private slots:
     void findsTheFirstBadLine_data();
     void findsTheFirstBadLine();
+    void longLinesSpanningManyPieces_data();
+    void longLinesSpanningManyPieces();
 };
 
 void TestCsvEncodingScan::findsTheFirstBadLine_data() {
@@ -70,6 +72,52 @@ void TestCsvEncodingScan::findsTheFirstBadLine() {
         const CsvEncodingScan scan = CsvEncodingScan::run(path, offset, cp932, stop, parts);
         const QByteArray which = "threads " + QByteArray::number(parts.threads);
         QVERIFY2(scan.readError.isEmpty(), which.constData());
+        QVERIFY2(scan.utf8BadLine.value_or(0) == utf8Line,
+                 which + ": UTF-8 line " + QByteArray::number(scan.utf8BadLine.value_or(0)));
+        QVERIFY2(scan.cp932BadLine.value_or(0) == cp932Line,
+                 which + ": code page 932 line " + QByteArray::number(scan.cp932BadLine.value_or(0)));
+    }
+}
+
+void TestCsvEncodingScan::longLinesSpanningManyPieces_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("utf8Line");
+    QTest::addColumn<int>("cp932Line");
+    QTest::addColumn<int>("tooLongLine"); // 0: scanned to the end
+    // 24 MiB in one line, bytes below 0x40 (commas) in it: read in pieces cut after them.
+    QTest::newRow("one long line with commas")
+        << "h\r\n" + QByteArray("abcdefg,").repeated(3 << 20) + kCp932Broken + "\r\nlast\r\n"
+        << 2 << 2 << 0;
+    // 24 MiB without a single byte below 0x40: no place to cut, kept whole but read once.
+    QTest::newRow("one long line of kana without a place to cut")
+        << "h\r\n" + QByteArray("\xEF\xBD\xB1").repeated(8 << 20) + kUtf8Broken + "\r\nlast\r\n"
+        << 2 << 2 << 0;
+    // Longer than any line that is read: the scan stops there instead of holding it all.
+    QTest::newRow("a stretch past the longest line")
+        << "h\r\nk1,a\r\n" + QByteArray(40 << 20, 'x') + kUtf8Broken + "\r\n"
+        << 0 << 0 << 3;
+}
+
+// However long a line, each byte is read once and what is held stays bounded; the lines found
+// are those of one pass over the whole file.
+void TestCsvEncodingScan::longLinesSpanningManyPieces() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, utf8Line);
+    QFETCH(int, cp932Line);
+    QFETCH(int, tooLongLine);
+    const CodePage932Decoder cp932;
+    QVERIFY(cp932.isValid());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.csv"));
+    writeFile(path, bytes);
+    bytes.clear();
+    const std::atomic<bool> stop = false;
+    for (const CsvScanParts parts : {CsvScanParts{1, kMiB * 1024}, CsvScanParts{3, 4096}}) {
+        const CsvEncodingScan scan = CsvEncodingScan::run(path, 0, cp932, stop, parts);
+        const QByteArray which = "threads " + QByteArray::number(parts.threads);
+        QVERIFY2(scan.readError.isEmpty(), which.constData());
+        QVERIFY2(scan.tooLongLine.value_or(0) == tooLongLine,
+                 which + ": too long at " + QByteArray::number(scan.tooLongLine.value_or(0)));
         QVERIFY2(scan.utf8BadLine.value_or(0) == utf8Line,
                  which + ": UTF-8 line " + QByteArray::number(scan.utf8BadLine.value_or(0)));
         QVERIFY2(scan.cp932BadLine.value_or(0) == cp932Line,

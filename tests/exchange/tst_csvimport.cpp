@@ -533,6 +533,34 @@ void TestCsvImport::unreadableFilesFail_data() {
     for (int i = 0; i < 40000; ++i)
         longStart += "a" + QByteArray::number(i) + ",\"two\r\nlines of plain text, some more of it\"\r\n";
     QTest::newRow("bad byte after megabytes") << longStart + "k1,\x81 x\r\n" << neither(80002);
+    // Saved as UTF-16 (or UTF-32), with a byte-order mark or without: said so, not taken for a
+    // file without column names.
+    const QString wide = QStringLiteral("このCSVファイルの文字コード（UTF-16など）には対応していません。\n"
+                                        "Shift_JISかUTF-8で保存し直してから取り込んでください。");
+    const auto utf16 = [](const QString& text, bool bigEndian) {
+        QByteArray out;
+        for (const QChar c : text) {
+            out.append(char(bigEndian ? c.unicode() >> 8 : c.unicode()));
+            out.append(char(bigEndian ? c.unicode() : c.unicode() >> 8));
+        }
+        return out;
+    };
+    const QString wideText = QStringLiteral("AUCTIONID,TITLE\r\nk1,限定\r\n");
+    QTest::newRow("UTF-16 LE with BOM") << "\xFF\xFE" + utf16(wideText, false) << wide;
+    QTest::newRow("UTF-16 BE with BOM") << "\xFE\xFF" + utf16(wideText, true) << wide;
+    QTest::newRow("UTF-16 LE without BOM") << utf16(wideText, false) << wide;
+    QTest::newRow("UTF-16 BE without BOM") << utf16(wideText, true) << wide;
+    // A line longer than any record, as one field or as a quoted field over many lines: refused
+    // at the line it starts on, without holding all of it.
+    const QString tooLong = QStringLiteral("%1行目で始まる行が長すぎます（1行は32 MBまで）。"
+                                           "CSVファイルが壊れていないか確かめてください。");
+    QTest::newRow("one field of 40 MB")
+        << encodingHead + "k1,a\r\nk2," + QByteArray(40 << 20, 'x') + "\r\nk3,c\r\n"
+        << tooLong.arg(3);
+    QTest::newRow("a quoted field over many lines")
+        << encodingHead + "k1,\"" + QByteArray("a line of text\r\n").repeated(3 << 20) + "\"\r\n"
+        << tooLong.arg(2);
+    QTest::newRow("a header of 40 MB") << "AUCTIONID," + QByteArray(40 << 20, 'x') + "\r\n" << tooLong.arg(1);
 }
 
 void TestCsvImport::unreadableFilesFail() {

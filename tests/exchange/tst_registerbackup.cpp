@@ -3,6 +3,8 @@
 #include "exchange/RegisterRestore.h"
 #include "support/FileSizeLimit.h"
 #include "support/FileTree.h"
+#include "support/HotJournal.h"
+#include "support/ReadOnlyPath.h"
 #include "support/SmallDisk.h"
 #include "support/TempDatabase.h"
 #include "support/TestFiles.h"
@@ -16,9 +18,11 @@
 
 #include <sqlite3.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <thread>
 #include <tuple>
 
@@ -53,6 +57,59 @@ void declareSize(const QString& archive, const QByteArray& name, quint32 size) {
     }
     QCOMPARE(patched, 2);
     writeFile(archive, bytes);
+}
+
+// An archive in the zip64 form, written byte by byte: each entry with the size it declares to
+// unpack to (the real one when negative), its method (0 stored, 8 deflated) and its bytes as
+// they are stored.
+struct Zip64Entry {
+    QByteArray name;
+    quint16 method;
+    QByteArray stored;
+    qint64 declared;
+};
+
+void writeZip64(const QString& path, const QList<Zip64Entry>& entries) {
+    QByteArray out;
+    const auto le = [&out](quint64 v, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            out.append(char(v >> (8 * k)));
+    };
+    QByteArray central;
+    for (const Zip64Entry& e : entries) {
+        const quint64 offset = quint64(out.size());
+        const quint64 size = e.declared < 0 ? quint64(e.stored.size()) : quint64(e.declared);
+        const quint32 crc = e.method == 0
+                                ? quint32(crc32(0, reinterpret_cast<const Bytef*>(e.stored.constData()),
+                                                uInt(e.stored.size())))
+                                : 0;
+        // Local header, its sizes in the zip64 extra field.
+        le(0x04034b50, 4), le(45, 2), le(0, 2), le(e.method, 2), le(0, 2), le(0x21, 2), le(crc, 4);
+        le(0xffffffff, 4), le(0xffffffff, 4), le(quint64(e.name.size()), 2), le(20, 2);
+        out += e.name;
+        le(1, 2), le(16, 2), le(size, 8), le(quint64(e.stored.size()), 8);
+        out += e.stored;
+        // Its record in the central list, the offset in the extra field as well.
+        QByteArray record;
+        std::swap(out, record);
+        le(0x02014b50, 4), le(45 | 3 << 8, 2), le(45, 2), le(0, 2), le(e.method, 2), le(0, 2), le(0x21, 2);
+        le(crc, 4), le(0xffffffff, 4), le(0xffffffff, 4), le(quint64(e.name.size()), 2), le(28, 2);
+        le(0, 2), le(0, 2), le(0, 2), le(quint64(0100644) << 16, 4), le(0xffffffff, 4);
+        out += e.name;
+        le(1, 2), le(24, 2), le(size, 8), le(quint64(e.stored.size()), 8), le(offset, 8);
+        std::swap(out, record);
+        central += record;
+    }
+    const quint64 centralAt = quint64(out.size());
+    out += central;
+    const quint64 endAt = quint64(out.size());
+    le(0x06064b50, 4), le(44, 8), le(45, 2), le(45, 2), le(0, 4), le(0, 4);
+    le(quint64(entries.size()), 8), le(quint64(entries.size()), 8), le(quint64(central.size()), 8),
+        le(centralAt, 8);
+    le(0x07064b50, 4), le(0, 4), le(endAt, 8), le(1, 4);
+    le(0x06054b50, 4), le(0, 2), le(0, 2), le(0xffff, 2), le(0xffff, 2), le(0xffffffff, 4), le(0xffffffff, 4);
+    le(0, 2);
+    writeFile(path, out);
 }
 
 // The names in an archive, in its order.
@@ -95,6 +152,8 @@ private slots:
     void linkedFolderInTheTargetIsRefused();
     void restoreReplacesOnlyWhenAllowed();
     void entryPastItsDeclaredSizeIsRefused();
+    void sizesThatCannotBeTrueAreRefused_data();
+    void sizesThatCannotBeTrueAreRefused();
     void unusableDatabaseIsNotRestored_data();
     void unusableDatabaseIsNotRestored();
     void fullDiskLeavesNoArchive_data();
@@ -107,6 +166,9 @@ private slots:
     void backupNamesDoNotDependOnHowTheFileWasOpened_data();
     void backupNamesDoNotDependOnHowTheFileWasOpened();
     void linksInTheImageFolderAreNotFollowed();
+    void backupRefusesNamesWithControlCharacters();
+    void backupOfAReadOnlyRegisterWithAnUnfinishedWrite_data();
+    void backupOfAReadOnlyRegisterWithAnUnfinishedWrite();
     void leftoversOfAnInterruptedBackupAreRemoved();
     void cancelLeavesNoArchive();
     void refusesAnArchiveInsideTheImageFolder();
@@ -214,6 +276,12 @@ void TestRegisterBackup::hostileArchivesWriteNothing_data() {
     QTest::newRow("shared memory file") << QByteArray("reg.gvb-shm") << 0100644u << journal;
     QTest::newRow("staging folder's name") << QByteArray(".gavelo-restore-abc123/intent") << 0100644u
                                            << QStringLiteral("復元の作業用フォルダーの名前です");
+    // Names that a list of moves or a message could not hold as they are.
+    const QString control = QStringLiteral("名前に制御文字（タブ、改行など）があります");
+    QTest::newRow("tab") << QByteArray("reg/scan\t2024.jpg") << 0100644u << control;
+    QTest::newRow("line feed") << QByteArray("reg/scan\n2024.jpg") << 0100644u << control;
+    QTest::newRow("carriage return") << QByteArray("reg/scan\r2024.jpg") << 0100644u << control;
+    QTest::newRow("line feed in a folder") << QByteArray("reg/2019\n/a.jpg") << 0100644u << control;
 }
 
 void TestRegisterBackup::hostileArchivesWriteNothing() {
@@ -237,7 +305,11 @@ void TestRegisterBackup::hostileArchivesWriteNothing() {
     QVERIFY(r.isError());
     QCOMPARE(r.message, QStringLiteral("このバックアップファイルは復元できません。別のバックアップファイルを"
                                        "選んでください。\n項目「%1」: %2")
-                            .arg(QString::fromUtf8(name), reason));
+                            .arg(QString::fromUtf8(name)
+                                     .replace('\t', QStringLiteral("\\t"))
+                                     .replace('\n', QStringLiteral("\\n"))
+                                     .replace('\r', QStringLiteral("\\r")),
+                                 reason));
     // Unpacking it anyway, as a plan made for another archive would, is refused the same way.
     plan.archivePath = archive;
     plan.targetFolder = target;
@@ -321,6 +393,46 @@ void TestRegisterBackup::entryPastItsDeclaredSizeIsRefused() {
     QVERIFY(QDir(root.filePath("t")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
+void TestRegisterBackup::sizesThatCannotBeTrueAreRefused_data() {
+    QTest::addColumn<QList<Zip64Entry>>("pictures");
+    QTest::addColumn<QString>("refused"); // the entry named; empty: the list is honest
+    const QByteArray emptyDeflate("\x03\x00", 2);
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    // Added without a bound, twice 2^63 - 1 came to less than the disk's room.
+    QTest::newRow("2^63 - 1 twice") << QList<Zip64Entry>{{"reg/a.jpg", 8, emptyDeflate, most},
+                                                         {"reg/b.jpg", 8, emptyDeflate, most}}
+                                    << "reg/a.jpg";
+    QTest::newRow("stored, said to be larger")
+        << QList<Zip64Entry>{{"reg/a.jpg", 0, "picture", 1 << 20}} << "reg/a.jpg";
+    QTest::newRow("deflated, past what deflate makes")
+        << QList<Zip64Entry>{{"reg/a.jpg", 8, emptyDeflate, 1 << 20}} << "reg/a.jpg";
+    // The zip64 form itself is fine.
+    QTest::newRow("honest") << QList<Zip64Entry>{{"reg/a.jpg", 0, "picture", -1}} << QString();
+}
+
+// A list whose sizes cannot be true is refused before anything is written, naming the entry:
+// the room check would pass it, and the unpacking fill the disk.
+void TestRegisterBackup::sizesThatCannotBeTrueAreRefused() {
+    QFETCH(QList<Zip64Entry>, pictures);
+    QFETCH(QString, refused);
+    QTemporaryDir root;
+    const QString archive = root.filePath("b.zip");
+    writeZip64(archive, QList<Zip64Entry>{{"reg.gvb", 0, databaseBytes(), -1}} + pictures);
+    QVERIFY(QDir(root.path()).mkdir("t"));
+    RestorePlan plan;
+    const WorkResult r = RegisterRestore::inspect(archive, root.filePath("t"), plan);
+    if (refused.isEmpty()) {
+        QVERIFY2(r.isDone(), qPrintable(r.message));
+        QVERIFY2(RegisterRestore::extract(plan, false, nullptr).isDone(), qPrintable(r.message));
+        QCOMPARE(readAll(root.filePath("t/reg/a.jpg")), QByteArray("picture"));
+        return;
+    }
+    QVERIFY(r.isError());
+    QVERIFY2(r.message.contains(QStringLiteral("項目「%1」: 一覧にある展開後の大きさ").arg(refused)),
+             qPrintable(r.message));
+    QCOMPARE(tree(root.filePath("t")), (QMap<QString, QByteArray>{}));
+}
+
 void TestRegisterBackup::unusableDatabaseIsNotRestored_data() {
     QTest::addColumn<QByteArray>("database");
     QTest::addColumn<QString>("reason");
@@ -340,6 +452,22 @@ void TestRegisterBackup::unusableDatabaseIsNotRestored_data() {
     foreign.exec("create table GAVELO(ITEM text, TITLE text)");
     QTest::newRow("a record table without the auction ID")
         << readAll(foreign.path()) << QStringLiteral("Gaveloのデータ（GAVELO 表）がありません。");
+    // Objects the program never makes: rows changed behind its statements, endless rows.
+    const QString notOurs =
+        QStringLiteral("DBファイルにGaveloが作らないもの（トリガー、ビューなど）があります。");
+    TempDatabase trigger;
+    trigger.createTable();
+    trigger.exec("create trigger eat after insert on GAVELO begin delete from GAVELO; end");
+    QTest::newRow("trigger") << readAll(trigger.path()) << notOurs + "\ntrigger eat";
+    TempDatabase view;
+    view.exec("create view GAVELO as with recursive k(i) as (select 1 union all select i+1 from k) "
+              "select i as AUCTIONID, i as TITLE from k");
+    QTest::newRow("record table as an endless view") << readAll(view.path()) << notOurs + "\nview GAVELO";
+    TempDatabase insteadOf;
+    insteadOf.createTable();
+    insteadOf.exec("create view V as select * from GAVELO");
+    insteadOf.exec("create trigger redirect instead of delete on V begin delete from GAVELO; end");
+    QTest::newRow("instead-of trigger") << readAll(insteadOf.path()) << notOurs + "\nview V";
     QTest::newRow("no database") << QByteArray("AUCTIONID,TITLE\r\nx1,text\r\n").repeated(300)
                                  << QStringLiteral("SQLiteのデータベースではないか、壊れています。");
 }
@@ -555,6 +683,29 @@ void TestRegisterBackup::linksInTheImageFolderAreNotFollowed() {
     QCOMPARE(report.skipped, (QStringList{"reg/b.jpg", "reg/dangling.jpg", "reg/more"}));
 }
 
+// A picture whose name holds a tab or a line break could not be restored: the backup says
+// which file to rename, and leaves no archive.
+void TestRegisterBackup::backupRefusesNamesWithControlCharacters() {
+#ifndef Q_OS_UNIX
+    QSKIP("such names need a POSIX file system");
+#endif
+    TempDatabase db(QStringLiteral("reg.gvb"));
+    db.createTable();
+    writeFile(db.folder() + "/reg/a.jpg", "picture");
+    writeFile(db.folder() + "/reg/scan\t2024.jpg", "picture");
+    writeFile(db.folder() + "/reg/2019\n/b.jpg", "picture");
+    const QString archive = db.folder() + "/b.zip";
+    const WorkResult r = RegisterBackup::write(db.path(), archive, nullptr);
+    QVERIFY(r.isError());
+    QCOMPARE(
+        r.message,
+        QStringLiteral("次のファイルの名前に制御文字（タブ、改行など）があるため、バックアップできません。"
+                       "名前を変えてからもう一度実行してください。\n"
+                       "reg/2019\\n\nreg/scan\\t2024.jpg"));
+    QVERIFY(!QFileInfo::exists(archive));
+    QVERIFY(RegisterBackup::leftoversOf(archive).isEmpty());
+}
+
 // What a killed backup to a name left there goes with the next backup to that name; files of
 // other names stay.
 void TestRegisterBackup::leftoversOfAnInterruptedBackupAreRemoved() {
@@ -604,5 +755,39 @@ void TestRegisterBackup::refusesAnArchiveInsideTheImageFolder() {
     QVERIFY(RegisterBackup::write(db.path(), db.folder() + "/register2.zip", nullptr).isDone());
 }
 
-QTEST_GUILESS_MAIN(TestRegisterBackup)
+void TestRegisterBackup::backupOfAReadOnlyRegisterWithAnUnfinishedWrite_data() {
+    QTest::addColumn<QString>("readOnly");
+    QTest::newRow("file") << "file";
+    QTest::newRow("folder") << "folder";
+}
+
+// The copy would hold the torn pages or fail: the backup is refused, and the message names the
+// register, which is what the user has to deal with, not the archive.
+void TestRegisterBackup::backupOfAReadOnlyRegisterWithAnUnfinishedWrite() {
+    QFETCH(QString, readOnly);
+    TempDatabase db(QStringLiteral("hot.gvb"));
+    db.createTable();
+    db.insertSyntheticRows(1000);
+    leaveHotJournal(db.path());
+    QTemporaryDir elsewhere;
+    const QString archive = elsewhere.filePath("hot.zip");
+    ReadOnlyPath guard(readOnly == "file" ? db.path() : db.folder());
+    if (!guard.made())
+        QSKIP("this system gives no way to make it read-only");
+    const WorkResult r = RegisterBackup::write(db.path(), archive, nullptr);
+    QVERIFY(r.isError());
+    QVERIFY2(r.message.startsWith(QStringLiteral("「%1」への前回の書き込みが途中で終わっているため")
+                                      .arg(QDir::toNativeSeparators(db.path()))),
+             qPrintable(r.message));
+    QVERIFY2(!r.message.contains("hot.zip"), qPrintable(r.message));
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+int main(int argc, char** argv) {
+    if (isHotJournalChild())
+        return runHotJournalChild();
+    QCoreApplication app(argc, argv);
+    TestRegisterBackup test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_registerbackup.moc"

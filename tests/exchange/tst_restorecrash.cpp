@@ -22,14 +22,10 @@
 namespace {
 const char* const kChildVariable = "GAVELO_RESTORE_CHILD";
 
-// The child: restores argv's archive into argv's folder, stopping for good at step stopAt
-// (0: never). Each step is reported on its own line, the stop as "stopped".
-int runChild(const QStringList& args) {
-    const QString archive = args.value(0);
-    const QString target = args.value(1);
-    const int stopAt = args.value(2).toInt();
-    int steps = 0;
-    RestoreStaging::setStepHookForTesting([&](const QString& what) {
+// Stops the child for good at step stopAt (0: never). Each step is reported on its own line,
+// the stop as "stopped".
+void stopAtStep(int stopAt, int& steps) {
+    RestoreStaging::setStepHookForTesting([&steps, stopAt](const QString& what) {
         ++steps;
         std::printf("step %d %s\n", steps, qPrintable(what));
         if (steps == stopAt) {
@@ -40,6 +36,48 @@ int runChild(const QStringList& args) {
         }
         std::fflush(stdout);
     });
+}
+
+// What the placing child unpacks and places for a name: a picture replacing the old one of
+// that name, a new picture beside it, and a new folder holding one.
+const QByteArray kNewPicture = "new picture";
+
+QStringList placedNames(const QString& name) {
+    return {QStringLiteral("reg/") + name, QStringLiteral("reg/new ") + name,
+            QStringLiteral("reg/folder ") + name + QStringLiteral("/x.jpg")};
+}
+
+// The child: restores argv's archive into argv's folder, stopping at step argv[2]. Given
+// "place" and a hex-encoded name first, it places the files of placedNames() through the
+// staging folder itself instead, as a restore does once all is unpacked.
+int runChild(const QStringList& args) {
+    int steps = 0;
+    if (args.value(0) == QLatin1String("place")) {
+        const QString name = QString::fromUtf8(QByteArray::fromHex(args.value(1).toLatin1()));
+        const QString target = args.value(2);
+        stopAtStep(args.value(3).toInt(), steps);
+        QString error;
+        const std::unique_ptr<RestoreStaging> staging = RestoreStaging::create(target, error);
+        if (!staging) {
+            std::printf("%s\n", qPrintable(error));
+            return 1;
+        }
+        const QStringList names = placedNames(name);
+        std::vector<RestoreStaging::Move> moves;
+        for (const QString& n : names) {
+            QFile file(staging->unpackedPath(n));
+            if (!QDir().mkpath(QFileInfo(file).path()) || !file.open(QIODevice::WriteOnly) ||
+                file.write(kNewPicture) != kNewPicture.size())
+                return 1;
+            moves.push_back({n, QFileInfo::exists(target + "/" + n), true});
+        }
+        const WorkResult r = staging->place({QStringLiteral("reg/folder ") + name}, moves);
+        std::printf("%s %d\n", r.isDone() ? "done" : qPrintable(r.message), steps);
+        return r.isDone() ? 0 : 1;
+    }
+    const QString archive = args.value(0);
+    const QString target = args.value(1);
+    stopAtStep(args.value(2).toInt(), steps);
     RestorePlan plan;
     const WorkResult r = restoreReplacing(archive, target, plan);
     std::printf("%s %d\n", r.isDone() ? "done" : qPrintable(r.message), steps);
@@ -106,13 +144,13 @@ struct ChildRun {
     bool finished = false;
 };
 
-ChildRun runRestoreChild(const QString& archive, const QString& target, int stopAt) {
+ChildRun runChildProcess(const QStringList& args) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {archive, target, QString::number(stopAt)});
+    child.start(QCoreApplication::applicationFilePath(), args);
     ChildRun run;
     if (!child.waitForStarted(30000))
         return run;
@@ -134,12 +172,33 @@ ChildRun runRestoreChild(const QString& archive, const QString& target, int stop
     run.output = QString::fromUtf8(out);
     return run;
 }
+
+ChildRun runRestoreChild(const QString& archive, const QString& target, int stopAt) {
+    return runChildProcess({archive, target, QString::number(stopAt)});
+}
+
+ChildRun runPlaceChild(const QString& name, const QString& target, int stopAt) {
+    return runChildProcess({QStringLiteral("place"), QString::fromLatin1(name.toUtf8().toHex()), target,
+                            QString::number(stopAt)});
+}
+
+// An intent left by a killed restore, as the staging folder holds it.
+QString writeStaging(const QString& target, const QByteArray& intent) {
+    const QString staging = target + "/.gavelo-restore-abc123";
+    writeFile(staging + "/intent", intent);
+    return staging;
+}
 } // namespace
 
 class TestRestoreCrash : public QObject {
     Q_OBJECT
 private slots:
     void killedAnywhereLeavesTheOldRegisterOrTheNewOne();
+    void placingKilledAnywhereIsUndoneWhateverTheNames_data();
+    void placingKilledAnywhereIsUndoneWhateverTheNames();
+    void intentOfAnEarlierVersionIsStillUndone();
+    void intentThatCannotBeReadIsReportedAndKept_data();
+    void intentThatCannotBeReadIsReportedAndKept();
 };
 
 void TestRestoreCrash::killedAnywhereLeavesTheOldRegisterOrTheNewOne() {
@@ -190,7 +249,9 @@ void TestRestoreCrash::killedAnywhereLeavesTheOldRegisterOrTheNewOne() {
         const QString at = run.output.trimmed().section(QLatin1Char('\n'), -2, -2).trimmed();
 
         // What the program does when it next opens the register there.
-        undone += RegisterRestore::recoverInterrupted(target + "/reg.gvb");
+        const RestoreStaging::Recovery recovery = RegisterRestore::recoverInterrupted(target + "/reg.gvb");
+        QVERIFY(recovery.stuck.isEmpty());
+        undone += recovery.undone;
         const QMap<QString, QByteArray> found = tree(target);
         QVERIFY2(found == before || found == after,
                  qPrintable(QStringLiteral("killed at %1: %2").arg(at, QStringList(found.keys()).join(' '))));
@@ -201,6 +262,115 @@ void TestRestoreCrash::killedAnywhereLeavesTheOldRegisterOrTheNewOne() {
     }
     // Some kills came after the first move, so that undoing was put to the test.
     QVERIFY(undone > 0);
+}
+
+void TestRestoreCrash::placingKilledAnywhereIsUndoneWhateverTheNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << QStringLiteral("scan 2024.jpg");
+    // Names no restore unpacks any more, but the file the moves are listed in must hold any
+    // name it is given: a tab or a line break once made it unreadable, and nothing was undone.
+#ifndef Q_OS_WIN
+    QTest::newRow("tab") << QStringLiteral("scan\t2024.jpg");
+    QTest::newRow("line feed") << QStringLiteral("scan\n2024.jpg");
+    QTest::newRow("carriage return") << QStringLiteral("scan\r2024.jpg");
+    QTest::newRow("percent and all") << QStringLiteral("%41\t\r\n%.jpg");
+#endif
+}
+
+void TestRestoreCrash::placingKilledAnywhereIsUndoneWhateverTheNames() {
+    QFETCH(QString, name);
+    QTemporaryDir root;
+    const QString fixture = root.filePath("fixture");
+    writeFile(fixture + "/reg.gvb", "the register");
+    writeFile(fixture + "/reg/" + name, "old picture");
+    const QMap<QString, QByteArray> before = tree(fixture);
+    QMap<QString, QByteArray> after = before;
+    for (const QString& n : placedNames(name))
+        after.insert(n, kNewPicture);
+    after.insert("reg/folder " + name, {});
+
+    const auto copyFixture = [&](const QString& target) {
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (!it.value().isEmpty())
+                writeFile(target + "/" + it.key(), it.value());
+    };
+    const QString whole = root.filePath("whole");
+    copyFixture(whole);
+    const ChildRun first = runPlaceChild(name, whole, 0);
+    QVERIFY2(first.finished, qPrintable(first.output));
+    QCOMPARE(tree(whole), after);
+    const int steps = first.output.section(QLatin1Char(' '), -1).trimmed().toInt();
+    QVERIFY2(steps >= 8, qPrintable(first.output));
+
+    int undone = 0;
+    for (int stopAt = 1; stopAt <= steps; ++stopAt) {
+        const QString target = root.filePath(QStringLiteral("kill%1").arg(stopAt));
+        copyFixture(target);
+        const ChildRun run = runPlaceChild(name, target, stopAt);
+        QVERIFY2(run.stopped, qPrintable(run.output));
+        const RestoreStaging::Recovery recovery = RegisterRestore::recoverInterrupted(target + "/reg.gvb");
+        QVERIFY2(recovery.stuck.isEmpty(), qPrintable(QStringLiteral("killed at step %1").arg(stopAt)));
+        undone += recovery.undone;
+        const QMap<QString, QByteArray> found = tree(target);
+        QVERIFY2(found == before || found == after,
+                 qPrintable(QStringLiteral("killed at step %1: %2")
+                                .arg(stopAt)
+                                .arg(QStringList(found.keys()).join(' '))));
+    }
+    QVERIFY(undone > 0);
+}
+
+void TestRestoreCrash::intentOfAnEarlierVersionIsStillUndone() {
+    // Killed after the old picture went aside and the new one was placed.
+    QTemporaryDir target;
+    writeFile(target.filePath("reg.gvb"), "the register");
+    writeFile(target.filePath("reg/a.jpg"), "new picture");
+    writeFile(target.filePath("reg/b.jpg"), "new picture where there was none");
+    const QString staging = writeStaging(target.path(), "gavelo-restore 1\n"
+                                                        "file\t1\t1\treg/a.jpg\n"
+                                                        "file\t0\t1\treg/b.jpg\n");
+    writeFile(staging + "/old/reg/a.jpg", "old picture");
+    const RestoreStaging::Recovery recovery = RegisterRestore::recoverInterrupted(target.filePath("reg.gvb"));
+    QCOMPARE(recovery.undone, 1);
+    QVERIFY(recovery.stuck.isEmpty());
+    const QMap<QString, QByteArray> expected{
+        {"reg", {}}, {"reg.gvb", "the register"}, {"reg/a.jpg", "old picture"}};
+    QCOMPARE(tree(target.path()), expected);
+}
+
+void TestRestoreCrash::intentThatCannotBeReadIsReportedAndKept_data() {
+    QTest::addColumn<QByteArray>("intent");
+    QTest::newRow("no header") << QByteArray("file\t1\t1\treg/a.jpg\n");
+    QTest::newRow("unknown version") << QByteArray("gavelo-restore 9\nfile\t1\t1\treg/a.jpg\n");
+    // What an earlier version wrote for a name holding a line feed.
+    QTest::newRow("name broken over lines")
+        << QByteArray("gavelo-restore 1\nfile\t1\t1\treg/scan\n2024.jpg\n");
+    QTest::newRow("name broken by a tab") << QByteArray("gavelo-restore 1\nfile\t1\t1\treg/scan\t2024.jpg\n");
+    QTest::newRow("name leading out") << QByteArray("gavelo-restore 2\nfile\t1\t1\t..%2Fa.jpg\n");
+}
+
+void TestRestoreCrash::intentThatCannotBeReadIsReportedAndKept() {
+    QFETCH(QByteArray, intent);
+    QTemporaryDir target;
+    writeFile(target.filePath("reg.gvb"), "the register");
+    writeFile(target.filePath("reg/a.jpg"), "new picture");
+    const QString staging = writeStaging(target.path(), intent);
+    writeFile(staging + "/old/reg/a.jpg", "old picture");
+    const QMap<QString, QByteArray> before = tree(target.path());
+
+    const RestoreStaging::Recovery recovery = RegisterRestore::recoverInterrupted(target.filePath("reg.gvb"));
+    QCOMPARE(recovery.undone, 0);
+    QCOMPARE(recovery.stuck, QStringList{staging});
+    // Nothing touched: what was kept aside is still there for the user.
+    QCOMPARE(tree(target.path()), before);
+    const QString message = RegisterRestore::stuckRestoreMessage(recovery.stuck);
+    QVERIFY2(message.contains(QDir::toNativeSeparators(staging)), qPrintable(message));
+
+    // And no restore goes on top of it.
+    RestorePlan plan;
+    const WorkResult r = RegisterRestore::inspect(target.filePath("none.zip"), target.path(), plan);
+    QVERIFY(!r.isDone());
+    QCOMPARE(r.message, message);
 }
 
 int main(int argc, char** argv) {

@@ -198,6 +198,45 @@ private slots:
         QVERIFY(inkInside > 1000);
     }
 
+    // A title no line break or word gap helps with takes a few lines of its column, cut short
+    // with "…"; the row's other cells stand beside it as ever, and one page holds the row.
+    void endlessTitlesStayInTheirCell_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shownStart"); // what the cell shows first
+        QTest::newRow("a million letters")
+            << QString(1000000, QLatin1Char('x')) << QStringLiteral("xxxxxxxx");
+        QTest::newRow("a million kanji")
+            << QStringLiteral("漢").repeated(1000000) << QStringLiteral("漢漢漢漢");
+        QTest::newRow("5,000 combining marks on one letter")
+            << QStringLiteral("e") + QString(5000, QChar(0x0301)) + QStringLiteral("nd")
+            << QStringLiteral("\u00E9"); // the letter with its first mark, as NFKC composes them
+    }
+    void endlessTitlesStayInTheirCell() {
+        if (runsUnderWine())
+            QSKIP("the PDF is read back with poppler, a Linux program");
+        QFETCH(QString, title);
+        QFETCH(QString, shownStart);
+        const Register r({{"long1", title, "seller9", "3000", "100", "200", "3300", "2016/02/01 12:00"},
+                          {"next2", "次の行", "seller8", "1000", "0", "0", "1000", "2016/02/02 12:00"}});
+        RowsReport report(r.source());
+        QVERIFY(report.layOut(RowsReport::defaultPageLayout().paintRect(QPageLayout::Inch).size() *
+                              RowsReport::kDotsPerInch));
+        QCOMPARE(report.pageCount(), 2); // the rows and sums, then the monthly chart
+        const QString path = r.db.folder() + QStringLiteral("/long.pdf");
+        QVERIFY(ReportPdf::write(path, r.source()).isDone());
+        const QString text = pdfText(path, {QStringLiteral("-layout")});
+        // The cell starts on the row's line, the others beside it.
+        QVERIFY2(text.contains(
+                     QRegularExpression(QStringLiteral("long1\\s+%1[^\\n]*\\s+seller9\\s+3,000\\s+100\\s+200"
+                                                       "\\s+3,300")
+                                            .arg(QRegularExpression::escape(shownStart)))),
+                 qPrintable(text.left(3000)));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("next2\\s+次の行\\s+seller8\\s+1,000"))));
+        QVERIFY(text.contains(QStringLiteral("..."))); // "…" as NFKC has it
+        // Only the start of the title is there.
+        QVERIFY2(text.size() < 20000, qPrintable(QString::number(text.size())));
+    }
+
     // A cancelled report leaves no file, and leaves a file already at the path as it was.
     void cancelLeavesThePathAsItWas_data() {
         QTest::addColumn<bool>("existing");

@@ -253,6 +253,11 @@ void TestGetAuInfo::answerTable_data() {
         << QByteArray("<Title>t</Title>") + QByteArray("<n>").repeated(AuctionItemAnswer::MAX_DEPTH - 2) +
                QByteArray("</n>").repeated(AuctionItemAnswer::MAX_DEPTH - 2)
         << "Title" << OptText("t");
+    // The first auction ID names the item, however many follow, empty or not.
+    QTest::newRow("several auction IDs, the first kept")
+        << QByteArray("<AuctionID>x2</AuctionID><AuctionID></AuctionID>") << "AuctionID" << OptText("x1");
+    QTest::newRow("a later result's auction ID not read")
+        << QByteArray("</Result><Result><AuctionID>x2</AuctionID>") << "AuctionID" << OptText("x1");
     QTest::newRow("image elements last wins")
         << QByteArray("<Img><Image3>a</Image3></Img><Img><Image3>b</Image3></Img>") << "Image3"
         << OptText("b");
@@ -353,6 +358,11 @@ void TestGetAuInfo::notAnItemAnswer_data() {
         << QByteArray("<Items><Item><AuctionID>x1</AuctionID><Title>t</Title></Item></Items>");
     QTest::newRow("result without auction ID") << resultSet("<Title>t</Title><Price>100</Price>");
     QTest::newRow("empty auction ID") << resultSet("<AuctionID> </AuctionID><Title>t</Title>");
+    // An empty first one is not made good by a later one.
+    QTest::newRow("empty auction ID before a full one")
+        << resultSet("<AuctionID></AuctionID><AuctionID>x1</AuctionID><Title>t</Title>");
+    QTest::newRow("empty auction ID in the first result")
+        << resultSet("<AuctionID/></Result><Result><AuctionID>x1</AuctionID>");
     QTest::newRow("auction ID one level too deep") << resultSet("<Item><AuctionID>x1</AuctionID></Item>");
 }
 

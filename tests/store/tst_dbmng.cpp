@@ -2,6 +2,7 @@
 #include "store/StoreErrors.h"
 #include "support/TempDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -39,6 +40,8 @@ private:
 class TestDbMNG : public QObject {
     Q_OBJECT
 private slots:
+    void onlyTheProgramsOwnSchemaOpens_data();
+    void onlyTheProgramsOwnSchemaOpens();
     void firstInsertCreatesTableIndexesAndRow();
     void savedValuesReadBackExactly();
     void insertOfStoredIdFailsAndKeepsRow();
@@ -631,6 +634,59 @@ void TestDbMNG::saveGivingARowANewId() {
     QCOMPARE(result->isError(), !error.isEmpty());
     QVERIFY2(result->message.startsWith(error), qPrintable(result->message));
     QCOMPARE(db.storedRows(), stored);
+}
+
+void TestDbMNG::onlyTheProgramsOwnSchemaOpens_data() {
+    QTest::addColumn<QString>("sql");       // run on a register with the record table
+    QTest::addColumn<QString>("technical"); // what the message names; empty: the register opens
+    QTest::newRow("the record table alone") << QString() << QString();
+    QTest::newRow("an index of the user's own on the record table")
+        << "create index LOCATION_idx on GAVELO(LOCATION)" << QString();
+    QTest::newRow("the purchase progress with its key and an index")
+        << "create table GAVELO_PROGRESS(AUCTIONID TEXT PRIMARY KEY, STEP INTEGER);"
+           "create index GAVELO_PROGRESS_STEP on GAVELO_PROGRESS(STEP)"
+        << QString();
+    QTest::newRow("the library's statistics") << "analyze" << QString();
+    // A trigger that deletes rows behind every insert: an import would report rows it lost.
+    QTest::newRow("trigger") << "create trigger eat after insert on GAVELO begin delete from GAVELO "
+                                "where rowid < new.rowid; end"
+                             << "trigger eat";
+    QTest::newRow("view") << "create view ENDLESS as with recursive k(i) as (select 1 union all "
+                             "select i+1 from k) select * from k"
+                          << "view ENDLESS";
+    QTest::newRow("instead-of trigger on a view")
+        << "create view V as select * from GAVELO; create trigger redirect instead of insert on V "
+           "begin delete from GAVELO; end"
+        << "view V";
+    QTest::newRow("a table of another program") << "create table NOTES(x)"
+                                                << "table NOTES";
+    QTest::newRow("an index on another program's table")
+        << "create table gavelo_notes(x); create index notes_x on gavelo_notes(x)"
+        << "table gavelo_notes";
+}
+
+// Only what the program makes: anything else could change or multiply rows behind its
+// statements. Refused on open, saying so and naming the first such object.
+void TestDbMNG::onlyTheProgramsOwnSchemaOpens() {
+    QFETCH(QString, sql);
+    QFETCH(QString, technical);
+    TempDatabase db;
+    db.createTable();
+    db.insertSyntheticRows(3);
+    if (!sql.isEmpty())
+        db.exec(sql);
+    for (const bool readOnly : {false, true}) {
+        const QString problem = DbMNG::registerProblem(db.path(), readOnly);
+        if (technical.isEmpty()) {
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            continue;
+        }
+        QVERIFY2(
+            problem.startsWith(QStringLiteral("「%1」にはGaveloが作らないもの（トリガー、ビューなど）があり")
+                                   .arg(QDir::toNativeSeparators(db.path()))),
+            qPrintable(problem));
+        QVERIFY2(problem.section('\n', 1) == technical, qPrintable(problem));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDbMNG)

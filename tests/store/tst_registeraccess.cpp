@@ -1,6 +1,7 @@
 #include "store/DbMNG.h"
 #include "store/RegisterAccess.h"
 #include "store/SqliteHandle.h"
+#include "support/HotJournal.h"
 #include "support/ReadOnlyPath.h"
 #include "support/TempDatabase.h"
 
@@ -46,6 +47,9 @@ private slots:
     void readOnlySearchLeavesNothingBeside_data();
     void readOnlySearchLeavesNothingBeside();
     void readOnlySearchReadsTheWaitingLog();
+    void unfinishedWriteOnAReadOnlyRegisterIsRefused_data();
+    void unfinishedWriteOnAReadOnlyRegisterIsRefused();
+    void unfinishedWriteIsUndoneWhereTheRegisterIsWritable();
 };
 
 void TestRegisterAccess::probeTriesTheWrites_data() {
@@ -116,5 +120,56 @@ void TestRegisterAccess::readOnlySearchReadsTheWaitingLog() {
     QCOMPARE(searchAll(db.path(), true), 11);
 }
 
-QTEST_GUILESS_MAIN(TestRegisterAccess)
+void TestRegisterAccess::unfinishedWriteOnAReadOnlyRegisterIsRefused_data() {
+    QTest::addColumn<QString>("readOnly");
+    QTest::newRow("file") << "file";
+    QTest::newRow("folder") << "folder";
+}
+
+// The journal of a write cut short could not be played back into a file the program may not
+// write: read as it is, the file would list the torn rows of that write. It is refused,
+// saying what to do, and no search reads it.
+void TestRegisterAccess::unfinishedWriteOnAReadOnlyRegisterIsRefused() {
+    QFETCH(QString, readOnly);
+    TempDatabase db;
+    db.createTable();
+    db.insertSyntheticRows(1000);
+    leaveHotJournal(db.path());
+    QVERIFY(tornRowsInTheFile(db.path()) > 0);
+    const QStringList before = besideFiles(db);
+    ReadOnlyPath guard(readOnly == "file" ? db.path() : db.folder());
+    if (!guard.made())
+        QSKIP("this system gives no way to make it read-only");
+
+    const QString problem = DbMNG::registerProblem(db.path(), true);
+    QVERIFY2(problem.startsWith(
+                 QStringLiteral("「%1」への前回の書き込みが途中で終わっているため、このままでは開けません。"
+                                "書き込みできる場所")
+                     .arg(QDir::toNativeSeparators(db.path()))),
+             qPrintable(problem));
+    // A search started anyway finds nothing rather than the torn rows.
+    QString error;
+    QCOMPARE(searchAll(db.path(), true, &error), -1);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(besideFiles(db), before);
+}
+
+// Where it may be written, the next open plays the journal back: the committed rows, none torn.
+void TestRegisterAccess::unfinishedWriteIsUndoneWhereTheRegisterIsWritable() {
+    TempDatabase db;
+    db.createTable();
+    db.insertSyntheticRows(1000);
+    leaveHotJournal(db.path());
+    QVERIFY(DbMNG::registerProblem(db.path(), false).isEmpty());
+    QCOMPARE(searchAll(db.path(), false), 1000);
+    QCOMPARE(tornRowsInTheFile(db.path()), 0);
+}
+
+int main(int argc, char** argv) {
+    if (isHotJournalChild())
+        return runHotJournalChild();
+    QCoreApplication app(argc, argv);
+    TestRegisterAccess test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_registeraccess.moc"

@@ -1,5 +1,7 @@
 #include "import_benchmark.h"
 
+#include "exchange/CodePage932Decoder.h"
+#include "exchange/CsvEncodingScan.h"
 #include "exchange/CsvExport.h"
 #include "exchange/CsvImport.h"
 #include "paired_rounds.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -76,8 +79,38 @@ bool writeRegisterCsv(const QString& dbPath, const QString& csvPath) {
     return true;
 }
 
+// The encoding scan over one line without a single byte to cut a piece after (kana throughout),
+// of 4, 8 and 16 MiB: the time grows with the length, not with its square; past the longest
+// line that is read (a 64 MiB one) the scan stops there.
+void longLineScanFigures(const QDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("long-line.csv"));
+    const CodePage932Decoder cp932;
+    const std::atomic<bool> stop = false;
+    for (const int mib : {4, 8, 16, 64}) {
+        {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly))
+                return;
+            const QByteArray kana = QByteArray("\xEF\xBD\xB1").repeated(1 << 20);
+            file.write("h\r\n");
+            for (qint64 written = 0; written < qint64(mib) << 20; written += kana.size())
+                file.write(kana);
+            file.write("\r\n");
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const CsvEncodingScan scan = CsvEncodingScan::run(path, 0, cp932, stop, {1, qint64(1) << 40});
+        const QByteArray name = "import_scan_long_line_" + QByteArray::number(mib) + "mib_time";
+        printFigure(name.constData(), msSince(timer), "ms");
+        if (mib == 64 && !scan.tooLongLine)
+            std::fprintf(stderr, "import benchmark: the 64 MiB line was not stopped at\n");
+    }
+    QFile::remove(path);
+}
+
 void runImportBenchmark(const QString& dbPath, const QString& folder, int rowCount) {
     const QDir dir(folder);
+    longLineScanFigures(dir);
     const QString csvPath = dir.filePath(QStringLiteral("register.csv"));
     if (!writeRegisterCsv(dbPath, csvPath))
         return;

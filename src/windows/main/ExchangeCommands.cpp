@@ -301,7 +301,15 @@ void restore(QWidget* parent, ExchangeTask& task, const std::function<void(const
 }
 
 bool finishInterruptedRestores(QWidget* parent, const QString& dbPath) {
-    if (dbPath.isEmpty() || RegisterRestore::recoverInterrupted(dbPath) == 0)
+    if (dbPath.isEmpty())
+        return false;
+    const RestoreStaging::Recovery recovery = RegisterRestore::recoverInterrupted(dbPath);
+    if (!recovery.stuck.isEmpty()) {
+        showMessage(parent, RegisterRestore::stuckRestoreMessage(recovery.stuck), kRestoreCaption,
+                    Msg::Buttons::Ok, Msg::Icon::Warning);
+        return true;
+    }
+    if (recovery.undone == 0)
         return false;
     showMessage(
         parent,

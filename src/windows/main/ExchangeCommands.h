@@ -18,6 +18,6 @@ void backup(QWidget* parent, ExchangeTask& task, const std::optional<QString>& d
 // Unpacks a backup archive into a folder the user chooses; open is given the restored file.
 void restore(QWidget* parent, ExchangeTask& task, const std::function<void(const QString&)>& open);
 // Finishes or undoes a restore into the folder of dbPath that a crash interrupted, and tells the
-// user when one was undone (true then). Run before a register there is opened.
+// user when one was undone or could not be (true then). Run before a register there is opened.
 bool finishInterruptedRestores(QWidget* parent, const QString& dbPath);
 } // namespace ExchangeCommands

@@ -1,6 +1,7 @@
 #include "windows/main/InstanceHandover.h"
 
 #include "platform/Foreground.h"
+#include "platform/UserSocket.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -22,9 +23,16 @@ QString InstanceHandover::userChannelName() {
     // The user's configuration folder tells users apart on both systems (on Windows a named
     // pipe is seen by every session of the machine), and a program started with a configuration
     // of its own (the demo) apart from the user's usual one.
+    // Elsewhere the socket goes in a folder of the user's that nobody else may enter, not in
+    // the shared temporary folder where another user could take the name first.
+    const std::optional<QString> folder = UserSocket::privateFolder();
+    if (!folder)
+        return {};
     const QByteArray user = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toUtf8();
-    return QStringLiteral("jp.gavelo.Gavelo-") +
-           QString::fromLatin1(QCryptographicHash::hash(user, QCryptographicHash::Sha256).toHex().left(16));
+    const QString name =
+        QStringLiteral("jp.gavelo.Gavelo-") +
+        QString::fromLatin1(QCryptographicHash::hash(user, QCryptographicHash::Sha256).toHex().left(16));
+    return folder->isEmpty() ? name : *folder + QLatin1Char('/') + name;
 }
 
 InstanceHandover::InstanceHandover(QString name, QObject* parent) : QObject(parent), name_(std::move(name)) {}
@@ -32,9 +40,14 @@ InstanceHandover::InstanceHandover(QString name, QObject* parent) : QObject(pare
 InstanceHandover::~InstanceHandover() = default;
 
 bool InstanceHandover::handToRunning(const QString& path) {
+    if (name_.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(name_);
     if (!socket.waitForConnected(kTimeoutMs))
+        return false;
+    // Only a program of this user gets the path, and only its answer ends this start.
+    if (!UserSocket::peerIsThisUser(socket.socketDescriptor()))
         return false;
     // The running program may bring its window to the front only with the leave of the one
     // the user started last, which is this one.
@@ -58,6 +71,8 @@ bool InstanceHandover::handToRunning(const QString& path) {
 }
 
 bool InstanceHandover::listen() {
+    if (name_.isEmpty())
+        return false;
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     server_->setMaxPendingConnections(8);
@@ -70,6 +85,12 @@ bool InstanceHandover::listen() {
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
+            // Another user's process is not heard, however it reached the socket.
+            if (!UserSocket::peerIsThisUser(socket->socketDescriptor())) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
             readFrom(socket);

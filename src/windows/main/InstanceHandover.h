@@ -7,12 +7,15 @@ class QLocalServer;
 
 // One running program per user. The first start listens on a local socket named for the user;
 // a later start hands its file (or nothing) to it and ends, and the running one opens the file
-// and comes to the front. The socket is open to the user alone.
+// and comes to the front. The socket is open to the user alone: on Windows a pipe whose access
+// list admits the user's account only; elsewhere a socket in a folder of the user's that
+// nobody else may enter, and on both ends a peer of another user is neither told nor heard.
 class InstanceHandover : public QObject {
     Q_OBJECT
 public:
     // The socket's name: the program's and the user's configuration folder's, so that other
-    // users each run their own.
+    // users each run their own; outside Windows a path in UserSocket::privateFolder(). Empty
+    // when there is no such folder: the program then runs on alone.
     static QString userChannelName();
 
     explicit InstanceHandover(QString name = userChannelName(), QObject* parent = nullptr);

@@ -374,6 +374,30 @@ private slots:
         QCOMPARE(w.getDbFilePath(), std::optional(db.path()));
     }
 
+    // A restore cut short whose list of moves cannot be read is not guessed at: the register
+    // opens, the user is warned and told where the files kept aside are, and they stay there.
+    void openingWarnsOfARestoreThatCannotBeUndone() {
+        TempDatabase db(QStringLiteral("shop.gvb"));
+        db.createTable();
+        const QString staging = db.folder() + "/.gavelo-restore-abc123";
+        // As an earlier version wrote it for a picture whose name held a line feed.
+        writeFile(staging + "/intent",
+                  "gavelo-restore 1\nfile\t1\t1\tshop/a.jpg\nfile\t1\t1\tshop/scan\n2024.jpg\n");
+        writeFile(staging + "/old/shop/a.jpg", "the user's picture");
+
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(dialogs.lastMessage(), (MessageRequest{RegisterRestore::stuckRestoreMessage({staging}),
+                                                        QStringLiteral("バックアップから復元"),
+                                                        Msg::Buttons::Ok, Msg::Icon::Warning}));
+        QVERIFY(dialogs.lastMessage().text.startsWith(
+            QStringLiteral("前回の復元が途中で止まっていますが、その記録を読めないか")));
+        QVERIFY(dialogs.lastMessage().text.endsWith(QDir::toNativeSeparators(staging)));
+        QCOMPARE(readAll(staging + "/old/shop/a.jpg"), QByteArray("the user's picture"));
+        QCOMPARE(w.getDbFilePath(), std::optional(db.path()));
+    }
+
     // One piece of work at a time; the window says so instead of starting a second.
     void secondCommandWaits() {
         BackupUnderWay running;

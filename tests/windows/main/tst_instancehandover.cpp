@@ -1,3 +1,4 @@
+#include "platform/UserSocket.h"
 #include "support/ChildLookup.h"
 #include "support/RecordingDialogs.h"
 #include "support/TempDatabase.h"
@@ -13,7 +14,16 @@
 #include <QUuid>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <atomic>
+#include <cstring>
 #include <future>
 #include <memory>
 
@@ -76,8 +86,154 @@ private slots:
     void channelNameIsTheUsers() {
         const QString name = InstanceHandover::userChannelName();
         QCOMPARE(InstanceHandover::userChannelName(), name);
-        QVERIFY(name.startsWith(QStringLiteral("jp.gavelo.Gavelo-")));
+        QVERIFY2(QFileInfo(name).fileName().startsWith(QStringLiteral("jp.gavelo.Gavelo-")),
+                 qPrintable(name));
+#ifdef Q_OS_UNIX
+        // Not in the shared temporary folder, where anyone could take the name first.
+        QCOMPARE(QFileInfo(name).path(), *UserSocket::privateFolder());
+#endif
     }
+
+#ifdef Q_OS_UNIX
+    // Which folder the socket goes in: the session's runtime folder where it is the user's
+    // alone, else a folder of the user's own in the temporary folder, and none where that
+    // cannot be had.
+    void socketFolderIsTheUsersAlone_data() {
+        QTest::addColumn<QString>("runtime"); // the runtime folder's mode, "" for none
+        QTest::addColumn<QString>("own");     // what stands at the temporary folder's "gavelo-<uid>"
+        QTest::addColumn<QString>("chosen");  // "runtime", "own" or "" for none
+        QTest::newRow("runtime folder of the user's") << "0700"
+                                                      << ""
+                                                      << "runtime";
+        QTest::newRow("runtime folder open to others") << "0755"
+                                                       << ""
+                                                       << "own";
+        QTest::newRow("no runtime folder") << ""
+                                           << ""
+                                           << "own";
+        QTest::newRow("own folder found closed") << ""
+                                                 << "folder 0700"
+                                                 << "own";
+        QTest::newRow("own folder found open to others") << ""
+                                                         << "folder 0777"
+                                                         << "";
+        QTest::newRow("own folder taken by another user") << ""
+                                                          << "folder of another"
+                                                          << "";
+        QTest::newRow("own folder a link") << ""
+                                           << "link"
+                                           << "";
+    }
+    void socketFolderIsTheUsersAlone() {
+        QFETCH(QString, runtime);
+        QFETCH(QString, own);
+        QFETCH(QString, chosen);
+        QTemporaryDir root;
+        const QString runtimePath = root.filePath("runtime");
+        const QString tmp = root.filePath("tmp");
+        QVERIFY(QDir().mkpath(runtimePath) && QDir().mkpath(tmp));
+        const QString ownPath = tmp + "/gavelo-" + QString::number(::geteuid());
+        if (own.startsWith("folder")) {
+            QVERIFY(QDir().mkdir(ownPath));
+            ::chmod(QFile::encodeName(ownPath).constData(), own == "folder 0777" ? 0777 : 0700);
+            if (own == "folder of another") {
+                if (::geteuid() != 0)
+                    QSKIP("needs a folder of another user, which only root can make");
+                QCOMPARE(::chown(QFile::encodeName(ownPath).constData(), 65534, 65534), 0);
+            }
+        } else if (own == "link") {
+            QVERIFY(QFile::link(runtimePath, ownPath));
+        }
+        ::chmod(QFile::encodeName(runtimePath).constData(), runtime == "0755" ? 0755 : 0700);
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray savedTmp = qgetenv("TMPDIR");
+        if (runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimePath));
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+        const std::optional<QString> folder = UserSocket::privateFolder();
+        const QString name = InstanceHandover::userChannelName();
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        if (savedTmp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmp);
+
+        if (chosen.isEmpty()) {
+            QVERIFY(!folder);
+            // Then the program runs on alone.
+            QVERIFY(name.isEmpty());
+            QVERIFY(!InstanceHandover(name).listen());
+            return;
+        }
+        QVERIFY(folder);
+        QCOMPARE(*folder, chosen == "runtime" ? runtimePath : ownPath);
+        QCOMPARE(QFileInfo(name).path(), *folder);
+        QCOMPARE(QFileInfo(ownPath).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther |
+                                                     QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup),
+                 QFile::Permissions());
+    }
+#endif
+
+#ifdef Q_OS_LINUX
+    // Another user's program that took the socket's name first (in a folder open to all),
+    // answering "ok" to whatever it is told: the later start tells it nothing and does not end.
+    void foreignListenerIsNotTrusted() {
+        if (::geteuid() != 0)
+            QSKIP("needs a process of another user, which only root can start");
+        QTemporaryDir dir;
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0777);
+        const QByteArray channel = QFile::encodeName(dir.filePath("channel"));
+        int ready[2], told[2];
+        QCOMPARE(::pipe(ready), 0);
+        QCOMPARE(::pipe(told), 0);
+        const pid_t pid = ::fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            // Only calls that are safe after a fork, then out.
+            ::close(ready[0]);
+            ::close(told[0]);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+            const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, channel.constData(), size_t(channel.size()));
+            if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                ::chmod(channel.constData(), 0777) != 0 || ::listen(listener, 1) != 0)
+                ::_exit(3);
+            (void)!::write(ready[1], "r", 1);
+            const int peer = ::accept(listener, nullptr, nullptr);
+            (void)!::write(peer, "ok\n", 3);
+            char buffer[4096];
+            ssize_t got;
+            while ((got = ::read(peer, buffer, sizeof buffer)) > 0)
+                (void)!::write(told[1], buffer, size_t(got));
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(told[1]);
+        char r = 0;
+        const bool listening = ::read(ready[0], &r, 1) == 1;
+        ::close(ready[0]);
+        bool handed = true;
+        if (listening)
+            handed = InstanceHandover(QFile::decodeName(channel))
+                         .handToRunning(QStringLiteral("/home/user/落札.gvb"));
+        QByteArray heard;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(told[0], buffer, sizeof buffer)) > 0)
+            heard.append(buffer, qsizetype(got));
+        ::close(told[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        QVERIFY2(listening, "the other user's listener did not start");
+        QVERIFY(!handed);
+        QCOMPARE(heard, QByteArray());
+    }
+#endif
 
     void idleWindowOpensTheFile() {
         TempDatabase db;
