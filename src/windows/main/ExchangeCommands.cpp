@@ -176,8 +176,10 @@ bool askBeforeReplacing(QWidget* parent, const RestorePlan& plan) {
         names << QDir::toNativeSeparators(name);
     const QString text = QStringLiteral("復元先に同じ名前のファイルが%1個あります。\n\n").arg(names.size()) +
                          listed(names) + QStringLiteral("\n\nすべて上書きしますか？");
-    return showMessage(parent, text, QStringLiteral("上書き確認"), Msg::Buttons::YesNo, Msg::Icon::Warning) ==
-           Msg::Answer::Yes;
+    // Enter keeps the files: an older backup would replace a newer register.
+    MessageRequest question{text, QStringLiteral("上書き確認"), Msg::Buttons::YesNo, Msg::Icon::Warning};
+    question.defaultAnswer = Msg::Answer::No;
+    return UserDialogs::instance().message(parent, question) == Msg::Answer::Yes;
 }
 
 void unpack(QWidget* parent, ExchangeTask& task, std::shared_ptr<const RestorePlan> plan,

@@ -583,6 +583,7 @@ void GV000000::enableFileCommands() {
 void GV000000::openCommand() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Open;
+    request.title = QStringLiteral("開くDBファイルを選択してください");
     request.filter = DialogFolders::registerFilter();
     request.initialPath = lastOpenedFile_;
     const std::optional<QString> chosen =

@@ -280,16 +280,17 @@ private slots:
                      QStringLiteral("バックアップを作成しました。\n") + QDir::toNativeSeparators(archive),
                      QStringLiteral("バックアップ作成"), Msg::Buttons::Ok, Msg::Icon::Information}));
 
-        // Into the register's own folder: one question for both files; "no" writes nothing.
+        // Into the register's own folder: one question for both files; Enter answers "no", which
+        // writes nothing.
         db.exec("delete from GAVELO");
         dialogs.clear();
         dialogs.answerFileDialogs({archive, db.folder()});
-        dialogs.answerMessages({Msg::Answer::No});
         action(w, "restoreAction")->trigger();
         QVERIFY(waitIdle(w));
         QCOMPARE(dialogs.fileDialogs.at(1).kind, FileDialogRequest::Kind::Folder);
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.lastMessage().caption, QStringLiteral("上書き確認"));
+        QCOMPARE(dialogs.lastMessage().defaultAnswer, std::optional(Msg::Answer::No));
         QCOMPARE(dialogs.lastMessage().text,
                  QStringLiteral("復元先に同じ名前のファイルが2個あります。\n\nshop.gvb\n") +
                      QDir::toNativeSeparators("shop/b1.jpg") + QStringLiteral("\n\nすべて上書きしますか？"));
