@@ -144,7 +144,7 @@ bool askAboutTheRows(QWidget* parent, const CsvImportPlan& plan, CsvImport::Dupl
         question.caption = QStringLiteral("確認");
         question.buttons = Msg::Buttons::YesNoCancel;
         question.icon = Msg::Icon::Question;
-        question.buttonTexts = {QStringLiteral("スキップ"), QStringLiteral("置き換え"),
+        question.buttonTexts = {QStringLiteral("スキップ(&S)"), QStringLiteral("置き換え(&R)"),
                                 QStringLiteral("キャンセル")};
         switch (UserDialogs::instance().message(parent, question)) {
         case Msg::Answer::Yes:

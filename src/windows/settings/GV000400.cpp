@@ -199,8 +199,10 @@ void GV000400::validate() {
 
     const bool developerOk = isWebAddress(developerPageEdit_->text().trimmed());
     setNote(developerPageNote_,
-            developerOk ? QStringLiteral("「Gaveloについて」のバッジで開く、Webサービス提供元のページです。")
-                        : QStringLiteral("http:// または https:// で始まるアドレスを入力してください。"),
+            developerOk
+                ? QStringLiteral(
+                      "「Gaveloについて」の画面で、Webサービス提供元の表示をクリックすると開くページです。")
+                : QStringLiteral("http:// または https:// で始まるアドレスを入力してください。"),
             !developerOk);
 
     const bool idOk = idProblem.isEmpty();

@@ -107,14 +107,14 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init() { QSettings(Settings::filePath(), QSettings::NativeFormat).remove("window"); }
 
-    // 画像を表示: each row's first picture in a first column, rows as high as the pictures; a
+    // 一覧に画像を表示: each row's first picture in a first column, rows as high as the pictures; a
     // row with no picture, or one that is missing, unreadable or outside the folder, shows the
     // placeholder.
     void thumbnailColumnShowsTheFirstPicture_data();
     void thumbnailColumnShowsTheFirstPicture();
     // Thumbnails are made for the rows in sight and those near them only, also after a scroll.
     void onlyRowsInSightAreAskedFor();
-    // 画像表示: the rows as a grid of pictures, each with its title and price under it.
+    // 画像の一覧: the rows as a grid of pictures, each with its title and price under it.
     void gridShowsPictureTitleAndPrice();
     // A cell clicked in the grid is the selected row of every command.
     void gridSelectionIsTheCommandsRow();
