@@ -133,6 +133,10 @@ void ListPictures::setPicturesShown(bool shown) {
     header->setDefaultSectionSize(shown ? std::max(textRowHeight_, edge_ + 4) : textRowHeight_);
     list_->setVerticalHeader(header); // deletes the one before
     header->setVisible(shown);
+    // The list makes room for a header that shows itself, but does not free the room of one hidden:
+    // its margins and rows are laid out again at once, not at the next resize.
+    QMetaObject::invokeMethod(list_, "updateGeometries");
+    list_->viewport()->update();
     if (header_)
         // The thumbnail column shows the selection as the row's cells do.
         connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, header_->viewport(),

@@ -157,6 +157,7 @@ void TestListPictures::thumbnailColumnShowsTheFirstPicture() {
     PictureWindow win(reg);
     QTableView* list = win.w.resultList();
     const int textRow = list->rowHeight(0);
+    const QRect textViewport = list->viewport()->geometry();
     QVERIFY(list->verticalHeader()->isHidden());
     QAction* pictures = action(win.w, "picturesAction");
     pictures->trigger();
@@ -169,9 +170,14 @@ void TestListPictures::thumbnailColumnShowsTheFirstPicture() {
     QVERIFY(win.settle());
     QCOMPARE(win.listPicture(0), shown.isValid() ? shown : placeholder());
 
+    QVERIFY(list->viewport()->geometry().left() > textViewport.left());
+
+    // Off again, the list is at once as it was: no empty column left, rows of text height, drawn so.
     pictures->trigger();
     QVERIFY(list->verticalHeader()->isHidden());
     QCOMPARE(list->rowHeight(0), textRow);
+    QCOMPARE(list->viewport()->geometry(), textViewport);
+    QCOMPARE(list->visualRect(list->model()->index(0, 0)).height(), textRow);
 }
 
 void TestListPictures::onlyRowsInSightAreAskedFor() {
