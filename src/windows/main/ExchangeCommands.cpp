@@ -3,6 +3,7 @@
 #include "exchange/CsvImport.h"
 #include "exchange/RegisterBackup.h"
 #include "exchange/RegisterRestore.h"
+#include "windows/common/DemoFolder.h"
 #include "windows/common/DialogFolders.h"
 #include "windows/common/UserDialogs.h"
 #include "windows/main/ExchangeTask.h"
@@ -284,7 +285,7 @@ void restore(QWidget* parent, ExchangeTask& task, const std::function<void(const
     const std::optional<QString> folder = chooseFile(
         parent, FileDialogRequest::Kind::Folder, DialogFolders::RestoreTarget,
         QStringLiteral("復元先のフォルダーを選択してください"), {}, {}, QFileInfo(*archive).path());
-    if (!folder)
+    if (!folder || !DemoFolder::confirmRegisterPlace(parent, *folder))
         return;
 
     // The archive's list is read in the background: an archive of many entries takes a while.

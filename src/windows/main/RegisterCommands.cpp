@@ -2,6 +2,7 @@
 
 #include "settings/RecentFiles.h"
 #include "store/NewRegister.h"
+#include "windows/common/DemoFolder.h"
 #include "windows/common/DialogFolders.h"
 #include "windows/common/UserDialogs.h"
 
@@ -40,6 +41,8 @@ void RegisterCommands::createNew(QWidget* parent, const std::optional<QString>& 
     if (!chosen || chosen->isEmpty())
         return;
     const QString path = withExtension(*chosen);
+    if (!DemoFolder::confirmRegisterPlace(parent, path))
+        return;
 
     QString error;
     switch (NewRegister::create(path, &error)) {

@@ -11,6 +11,7 @@
 #include "store/DbMNG.h"
 #include "store/RecordTable.h"
 #include "store/SettlementSum.h"
+#include "windows/common/DemoFolder.h"
 #include "windows/common/DesignScale.h"
 #include "windows/common/DialogFolders.h"
 #include "windows/common/ScreenFit.h"
@@ -757,6 +758,8 @@ bool GV010000::chooseDatabaseFile() {
                     Msg::Icon::Warning);
         return false;
     }
+    if (!DemoFolder::confirmRegisterPlace(this, withFilterSuffix(*chosen, request.filter)))
+        return false;
     dbFilePath = withFilterSuffix(*chosen, request.filter);
     return showMessage(this, QStringLiteral("データベースに保存します。\nよろしいですか？"), kConfirm,
                        Msg::Buttons::YesNo, Msg::Icon::Question) == Msg::Answer::Yes;
