@@ -15,8 +15,11 @@ public:
           wasThere_(QFileInfo(path_).isDir()) {
         if (there && !wasThere_)
             QDir().mkpath(path_);
+#ifndef Q_OS_WIN
+        // The system's own documents folder is never taken away.
         else if (!there && wasThere_)
             QDir().rmdir(path_);
+#endif
         asWanted_ = QFileInfo(path_).isDir() == there;
     }
     ~DocumentsFolder() {
@@ -28,8 +31,12 @@ public:
     DocumentsFolder(const DocumentsFolder&) = delete;
     DocumentsFolder& operator=(const DocumentsFolder&) = delete;
 
-    bool asWanted() const { return asWanted_; }
-    const QString& path() const { return path_; }
+    bool asWanted() const {
+        return asWanted_;
+    }
+    const QString& path() const {
+        return path_;
+    }
 
 private:
     QString path_;

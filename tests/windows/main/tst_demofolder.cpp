@@ -115,6 +115,9 @@ private slots:
         QTemporaryDir linked;
         QString folder = place == "elsewhere" ? elsewhere_.path() : demo_.path();
         if (place == "demo via link") {
+#ifdef Q_OS_WIN
+            QSKIP("a link made here is a shortcut file, which no dialog follows into a folder");
+#endif
             folder = linked.filePath(QStringLiteral("demo"));
             if (!QFile::link(demo_.path(), folder))
                 QSKIP("no links to folders here");
