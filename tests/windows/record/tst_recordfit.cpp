@@ -2,6 +2,7 @@
 #include "support/RecordingDialogs.h"
 #include "windows/record/GV010000.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -61,6 +62,11 @@ private slots:
         title->setText(text);
         QVERIFY2(title->fontMetrics().horizontalAdvance(text) < title->contentsRect().width() - 8,
                  qPrintable(QString::number(title->width())));
+        // Typed in the order of the window: the auction ID, then the title.
+        auto* id = child<QLineEdit>(window, "auctionIdEdit");
+        id->setFocus();
+        QTest::keyClick(id, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(title));
         const auto onWindow = [&window](QWidget* w) {
             return QRect(w->mapTo(&window, QPoint(0, 0)), w->size());
         };
