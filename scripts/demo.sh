@@ -2,10 +2,12 @@
 # The program against the sample service, with a demo register, leaving the user's settings and
 # files alone: the service listens on a free loopback port, the settings live in a temporary
 # configuration folder that points at it, and the demo register is written into that folder.
-# The service stops and the folder goes when the program ends. Run through "./run.sh --demo",
-# which builds first.
+# The service stops when the program ends, and the demo's own files go with the folder; files
+# the user made in it stay (scripts/demo_folder.sh). Run through "./run.sh --demo", which builds
+# first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/demo_folder.sh
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/gavelo-demo.XXXXXX")
 service_pid=
@@ -14,7 +16,7 @@ cleanup() {
         kill "$service_pid" 2>/dev/null || true
         wait "$service_pid" 2>/dev/null || true
     fi
-    rm -rf "$work"
+    remove_demo_files "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -48,4 +50,5 @@ QT_QPA_PLATFORM=offscreen build/tools/demo_register/gavelo_demo_register "$work/
 
 echo "Sample service: $base (auctions: $(sed -n 's/^sample auctions: //p' "$work/service.log"))"
 echo "Demo register:  $work/register/demo.gvb (removed when the program ends)"
-XDG_CONFIG_HOME="$work/config" build/src/gavelo "$work/register/demo.gvb"
+# The program asks before a register is saved into this folder.
+GAVELO_DEMO_FOLDER="$work" XDG_CONFIG_HOME="$work/config" build/src/gavelo "$work/register/demo.gvb"

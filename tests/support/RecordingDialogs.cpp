@@ -15,6 +15,8 @@ Msg::Answer RecordingDialogs::message(QWidget*, const MessageRequest& request) {
         onMessage(request);
     if (!messageAnswers_.isEmpty())
         return messageAnswers_.takeFirst();
+    if (request.defaultAnswer)
+        return *request.defaultAnswer; // as Enter would answer
     switch (request.buttons) {
     case Msg::Buttons::Ok:
     case Msg::Buttons::OkCancel:
@@ -67,7 +69,9 @@ char* toString(const MessageRequest& message) {
         "\"" + message.text.toUtf8() + "\" caption \"" + message.caption.toUtf8() + "\" " + buttons + " " +
         icon +
         (message.buttonTexts.isEmpty() ? QByteArray()
-                                       : " [" + message.buttonTexts.join(QLatin1Char('/')).toUtf8() + "]");
+                                       : " [" + message.buttonTexts.join(QLatin1Char('/')).toUtf8() + "]") +
+        (message.defaultAnswer ? " default " + QByteArray::number(int(*message.defaultAnswer))
+                               : QByteArray());
     delete[] icon;
     delete[] buttons;
     return qstrdup(text.constData());

@@ -7,7 +7,8 @@
 #include <functional>
 
 // A UserDialogs that records every message box and file dialog and answers from a script.
-// Installed for its lifetime; unanswered messages get their first button, unanswered file
+// Installed for its lifetime; unanswered messages get their default button
+// (the first unless the request names one), unanswered file
 // dialogs get "not confirmed".
 class RecordingDialogs : public UserDialogs {
 public:

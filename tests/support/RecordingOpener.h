@@ -12,7 +12,7 @@ public:
     RecordingOpener() { UrlOpener::setInstance(this); }
     ~RecordingOpener() override { UrlOpener::setInstance(nullptr); }
 
-    bool open(const QUrl& url) override {
+    bool open(const QUrl& url, const std::function<void()>&) override {
         opened << url;
         return starts;
     }

@@ -3,7 +3,9 @@
 #include "windows/common/UrlOpener.h"
 #include "windows/common/UserDialogs.h"
 
+#include <QPointer>
 #include <QUrl>
+#include <QWidget>
 
 namespace Browser {
 
@@ -11,7 +13,10 @@ bool open(QWidget* parent, const QUrl& address) {
     const QString scheme = address.scheme().toLower();
     const bool web = address.isValid() && !address.host().isEmpty() &&
                      (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-    if (web && UrlOpener::instance().open(address))
+    // A browser that fails after the call is told about as one that did not start; the window
+    // may have closed by then.
+    const QPointer<QWidget> window(parent);
+    if (web && UrlOpener::instance().open(address, [window, address] { tellNotStarted(window, address); }))
         return true;
     tellNotStarted(parent, address);
     return false;

@@ -15,7 +15,16 @@ QString startFolder(const QString& dialog, const QString& given) {
     const QString last = Settings::lastFolder(dialog);
     if (!last.isEmpty() && QFileInfo(last).isDir())
         return last;
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documentsOrHome();
+}
+
+QString documentsOrHome() {
+    // The documents folder may be named in the user's settings without being there (a new
+    // account, a desktop that never made it); the home folder always is.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 std::optional<QString> choose(QWidget* parent, FileDialogRequest request, const QString& dialog,

@@ -10,8 +10,9 @@ class QWidget;
 
 // Where the file dialogs start. A dialog given a folder by its caller (the open register's)
 // starts there; otherwise in the folder it was last confirmed in, remembered for each dialog
-// across runs; otherwise in the user's documents folder. Never in the program's own folder,
-// which a user may not write to and which is no place for their files.
+// across runs; otherwise in the user's documents folder, or the home folder where there is none.
+// Never in the working folder, which is the program's own folder when started from the desktop:
+// a user may not write to it and it is no place for their files.
 namespace DialogFolders {
 
 // The names under which the dialogs remember their folders.
@@ -29,6 +30,9 @@ inline QString registerFilter() {
 
 // The folder the dialog starts in, by the rule above.
 QString startFolder(const QString& dialog, const QString& given = {});
+
+// The user's documents folder when it is there, else the home folder.
+QString documentsOrHome();
 
 // Shows the dialog (through the dialog seam) starting where startFolder says, and remembers
 // the folder of what the user confirmed (the folder itself for a folder dialog).

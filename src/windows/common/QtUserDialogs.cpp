@@ -48,6 +48,23 @@ Msg::Answer QtUserDialogs::message(QWidget* parent, const MessageRequest& reques
         if (named < request.buttonTexts.size() && box.button(b))
             box.button(b)->setText(request.buttonTexts.at(named++));
     }
+    if (request.defaultAnswer) {
+        const QMessageBox::StandardButton standard = [&] {
+            switch (*request.defaultAnswer) {
+            case Msg::Answer::Ok:
+                return QMessageBox::Ok;
+            case Msg::Answer::Yes:
+                return QMessageBox::Yes;
+            case Msg::Answer::No:
+                return QMessageBox::No;
+            case Msg::Answer::Cancel:
+                return QMessageBox::Cancel;
+            }
+            return QMessageBox::NoButton;
+        }();
+        if (auto* button = qobject_cast<QPushButton*>(box.button(standard)))
+            box.setDefaultButton(button);
+    }
     switch (box.exec()) {
     case QMessageBox::Ok:
         return Msg::Answer::Ok;

@@ -23,6 +23,9 @@ struct MessageRequest {
     // Words of the buttons' own in place of the standard ones, in the order of buttons (for
     // YesNoCancel: yes, no, cancel); empty for the standard words.
     QStringList buttonTexts = {};
+    // The button that Enter presses; none for the toolkit's choice (the first). A question whose
+    // "yes" replaces or loses the user's data defaults to the safe answer.
+    std::optional<Msg::Answer> defaultAnswer = {};
 
     bool operator==(const MessageRequest&) const = default;
 };

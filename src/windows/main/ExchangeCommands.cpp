@@ -3,6 +3,7 @@
 #include "exchange/CsvImport.h"
 #include "exchange/RegisterBackup.h"
 #include "exchange/RegisterRestore.h"
+#include "windows/common/DemoFolder.h"
 #include "windows/common/DialogFolders.h"
 #include "windows/common/UserDialogs.h"
 #include "windows/main/ExchangeTask.h"
@@ -144,7 +145,7 @@ bool askAboutTheRows(QWidget* parent, const CsvImportPlan& plan, CsvImport::Dupl
         question.caption = QStringLiteral("確認");
         question.buttons = Msg::Buttons::YesNoCancel;
         question.icon = Msg::Icon::Question;
-        question.buttonTexts = {QStringLiteral("スキップ"), QStringLiteral("置き換え"),
+        question.buttonTexts = {QStringLiteral("スキップ(&S)"), QStringLiteral("置き換え(&R)"),
                                 QStringLiteral("キャンセル")};
         switch (UserDialogs::instance().message(parent, question)) {
         case Msg::Answer::Yes:
@@ -176,8 +177,10 @@ bool askBeforeReplacing(QWidget* parent, const RestorePlan& plan) {
         names << QDir::toNativeSeparators(name);
     const QString text = QStringLiteral("復元先に同じ名前のファイルが%1個あります。\n\n").arg(names.size()) +
                          listed(names) + QStringLiteral("\n\nすべて上書きしますか？");
-    return showMessage(parent, text, QStringLiteral("上書き確認"), Msg::Buttons::YesNo, Msg::Icon::Warning) ==
-           Msg::Answer::Yes;
+    // Enter keeps the files: an older backup would replace a newer register.
+    MessageRequest question{text, QStringLiteral("上書き確認"), Msg::Buttons::YesNo, Msg::Icon::Warning};
+    question.defaultAnswer = Msg::Answer::No;
+    return UserDialogs::instance().message(parent, question) == Msg::Answer::Yes;
 }
 
 void unpack(QWidget* parent, ExchangeTask& task, std::shared_ptr<const RestorePlan> plan,
@@ -282,7 +285,7 @@ void restore(QWidget* parent, ExchangeTask& task, const std::function<void(const
     const std::optional<QString> folder = chooseFile(
         parent, FileDialogRequest::Kind::Folder, DialogFolders::RestoreTarget,
         QStringLiteral("復元先のフォルダーを選択してください"), {}, {}, QFileInfo(*archive).path());
-    if (!folder)
+    if (!folder || !DemoFolder::confirmRegisterPlace(parent, *folder))
         return;
 
     // The archive's list is read in the background: an archive of many entries takes a while.

@@ -150,11 +150,11 @@ GV000000::~GV000000() {
 
 void GV000000::buildActions() {
     newAction_ =
-        makeAction(this, QStringLiteral("新規作成(&N)"), QStringLiteral("空のDBファイルを作成して開きます"));
+        makeAction(this, QStringLiteral("新規作成(&N)…"), QStringLiteral("空のDBファイルを作成して開きます"));
     newAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    openAction_ = makeAction(this, QStringLiteral("開く(&O)"), QStringLiteral("DBを開きます"), icon("open"));
+    openAction_ = makeAction(this, QStringLiteral("開く(&O)…"), QStringLiteral("DBを開きます"), icon("open"));
     openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    csvAction_ = makeAction(this, QStringLiteral("CSV出力(&E)"),
+    csvAction_ = makeAction(this, QStringLiteral("CSV出力(&E)…"),
                             QStringLiteral("表示しているリストをCSVに出力します"), icon("csv"));
     csvImportAction_ = makeAction(this, QStringLiteral("CSV取り込み(&I)…"),
                                   QStringLiteral("CSVファイルの行を開いているDBに取り込みます"));
@@ -583,6 +583,7 @@ void GV000000::enableFileCommands() {
 void GV000000::openCommand() {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Open;
+    request.title = QStringLiteral("開くDBファイルを選択してください");
     request.filter = DialogFolders::registerFilter();
     request.initialPath = lastOpenedFile_;
     const std::optional<QString> chosen =

@@ -38,14 +38,14 @@ ListPictures::ListPictures(QTableView* list, QObject* parent)
             qobject_cast<QBoxLayout*>(list_->parentWidget() ? list_->parentWidget()->layout() : nullptr))
         layout->insertWidget(layout->indexOf(list_) + 1, grid_, 1);
 
-    picturesAction_ = new QAction(QStringLiteral("画像を表示(&I)"), this);
+    picturesAction_ = new QAction(QStringLiteral("一覧に画像を表示(&I)"), this);
     picturesAction_->setObjectName(QStringLiteral("picturesAction"));
     picturesAction_->setToolTip(QStringLiteral("一覧の先頭の列に各行の1枚目の画像を表示します"));
     picturesAction_->setCheckable(true);
     listAction_ = new QAction(QStringLiteral("一覧表示(&L)"), this);
     listAction_->setObjectName(QStringLiteral("listViewAction"));
     listAction_->setToolTip(QStringLiteral("検索結果を表の形で表示します"));
-    gridAction_ = new QAction(QStringLiteral("画像表示(&G)"), this);
+    gridAction_ = new QAction(QStringLiteral("画像の一覧(&G)"), this);
     gridAction_->setObjectName(QStringLiteral("gridViewAction"));
     gridAction_->setToolTip(QStringLiteral("検索結果を画像とタイトル・価格の並びで表示します"));
     auto* views = new QActionGroup(this);
@@ -133,6 +133,10 @@ void ListPictures::setPicturesShown(bool shown) {
     header->setDefaultSectionSize(shown ? std::max(textRowHeight_, edge_ + 4) : textRowHeight_);
     list_->setVerticalHeader(header); // deletes the one before
     header->setVisible(shown);
+    // The list makes room for a header that shows itself, but does not free the room of one hidden:
+    // its margins and rows are laid out again at once, not at the next resize.
+    QMetaObject::invokeMethod(list_, "updateGeometries");
+    list_->viewport()->update();
     if (header_)
         // The thumbnail column shows the selection as the row's cells do.
         connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, header_->viewport(),

@@ -15,8 +15,8 @@ class QTableView;
 class ThumbnailCache;
 class ThumbnailHeader;
 
-// The pictures of the listed rows, and the 表示 menu's commands for them: 画像を表示 (a first
-// column of thumbnails in the list, the rows as high as the pictures) and 一覧表示 / 画像表示
+// The pictures of the listed rows, and the 表示 menu's commands for them: 一覧に画像を表示 (a first
+// column of thumbnails in the list, the rows as high as the pictures) and 一覧表示 / 画像の一覧
 // (the list, or the rows as a grid of pictures with title and price). The grid shares the
 // list's model and selection, so every command on the selected rows works in both. Thumbnails
 // are asked for only for the rows in sight and a screenful on either side, and made off the

@@ -6,7 +6,7 @@ class PictureGridCell;
 class RowPictures;
 class ThumbnailCache;
 
-// 表示 > 画像表示: the listed rows as a grid of pictures, each with its title and price under
+// 表示 > 画像の一覧: the listed rows as a grid of pictures, each with its title and price under
 // it, over the same model, order and selection as the list. Only the rows painted ask for their
 // pictures.
 class PictureGrid : public QListView {

@@ -2,6 +2,8 @@
 
 #include "settings/RecentFiles.h"
 #include "store/NewRegister.h"
+#include "windows/common/DemoFolder.h"
+#include "windows/common/DialogFolders.h"
 #include "windows/common/UserDialogs.h"
 
 #include <QDir>
@@ -28,16 +30,19 @@ void RegisterCommands::createNew(QWidget* parent, const std::optional<QString>& 
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
     request.title = QStringLiteral("新しいDBファイル");
-    request.filter = QStringLiteral("gvb files (*.gvb)");
+    request.filter = DialogFolders::registerFilter();
     request.initialPath = QStringLiteral("新規DB.gvb");
-    if (dbFilePath)
-        request.startFolder = QFileInfo(*dbFilePath).absolutePath();
     // The dialog must not offer to replace a file: that is refused below in any case.
     request.confirmOverwrite = false;
-    const std::optional<QString> chosen = UserDialogs::instance().fileDialog(parent, request);
+    // Beside the open register, else where registers were last opened or made.
+    const std::optional<QString> chosen =
+        DialogFolders::choose(parent, request, DialogFolders::Register,
+                              dbFilePath ? QFileInfo(*dbFilePath).absolutePath() : QString());
     if (!chosen || chosen->isEmpty())
         return;
     const QString path = withExtension(*chosen);
+    if (!DemoFolder::confirmRegisterPlace(parent, path))
+        return;
 
     QString error;
     switch (NewRegister::create(path, &error)) {

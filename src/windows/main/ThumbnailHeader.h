@@ -5,7 +5,7 @@
 class RowPictures;
 class ThumbnailCache;
 
-// The result list's first column while 表示 > 画像を表示 is on: each row's first picture as a
+// The result list's first column while 表示 > 一覧に画像を表示 is on: each row's first picture as a
 // thumbnail, painted in the list's row header so that it stays at the left whatever column is
 // in sight, and leaves the result's columns (their order, widths and sort) as they are. Only
 // the rows painted ask for their pictures.

@@ -11,6 +11,7 @@
 #include "store/DbMNG.h"
 #include "store/RecordTable.h"
 #include "store/SettlementSum.h"
+#include "windows/common/DemoFolder.h"
 #include "windows/common/DesignScale.h"
 #include "windows/common/DialogFolders.h"
 #include "windows/common/ScreenFit.h"
@@ -256,6 +257,13 @@ void GV010000::buildWindow() {
     fetchButton_->setObjectName(QStringLiteral("fetchButton"));
     fetchButton_->setAutoDefault(false);
     connect(fetchButton_, &QPushButton::clicked, this, &GV010000::getAuction);
+    // The title has a row of its own across the window: a long title reads whole.
+    auto* titleLabel = new QLabel(QStringLiteral("商品タイトル"), this);
+    titleEdit_ = lineEdit(this, "titleEdit", -1, true);
+    titleLabel->setBuddy(titleEdit_);
+    titleLabel->setGeometry(scale.rect(12, 59, 90, 12));
+    titleLabel->adjustSize();
+    titleEdit_->setGeometry(scale.rect(103, 56, kClientWidth - 103 - 12, kRowHeight));
 
     // Left: the record's data.
     infoTabs_ = new QTabWidget(this);
@@ -263,11 +271,10 @@ void GV010000::buildWindow() {
     auto* otherPage = new QWidget;
     infoTabs_->addTab(basicPage, QStringLiteral("基本情報"));
     infoTabs_->addTab(otherPage, QStringLiteral("その他"));
-    infoTabs_->setGeometry(scale.rect(0, 53, 370, 469));
+    infoTabs_->setGeometry(scale.rect(0, 78, 370, 444));
 
     itemGroup_ = new QGroupBox(QStringLiteral("商品情報"), basicPage);
-    itemGroup_->setGeometry(scale.rect(0, 3, 356, 254));
-    titleEdit_ = lineEdit(this, "titleEdit", -1, true);
+    itemGroup_->setGeometry(scale.rect(0, 3, 356, 229));
     sellerIdEdit_ = lineEdit(this, "sellerIdEdit", 100, true);
     locationEdit_ = lineEdit(this, "locationEdit", 100, true);
     priceEdit_ = amountEdit(this, "priceEdit", 20);
@@ -277,8 +284,7 @@ void GV010000::buildWindow() {
     endTimeEdit_ = lineEdit(this, "endTimeEdit", -1, true);
     bidOrBuyEdit_ = lineEdit(this, "bidOrBuyEdit", 20, true);
     layOutGroup(itemGroup_,
-                {{QStringLiteral("商品タイトル"), titleEdit_, 267},
-                 {QStringLiteral("出品者ID"), sellerIdEdit_, 121},
+                {{QStringLiteral("出品者ID"), sellerIdEdit_, 121},
                  {QStringLiteral("出品地域"), locationEdit_, 121},
                  {QStringLiteral("現在（落札）価格"), priceEdit_, 100},
                  {QStringLiteral("入札数"), bidsEdit_, 100},
@@ -289,7 +295,7 @@ void GV010000::buildWindow() {
                 20, 25, scale);
 
     sellerGroup_ = new QGroupBox(QStringLiteral("出品者情報"), basicPage);
-    sellerGroup_->setGeometry(scale.rect(0, 262, 356, 179));
+    sellerGroup_->setGeometry(scale.rect(0, 237, 356, 179));
     postNumEdit_ = lineEdit(this, "postNumEdit");
     addressEdit_ = lineEdit(this, "addressEdit");
     nameEdit_ = lineEdit(this, "nameEdit");
@@ -330,7 +336,7 @@ void GV010000::buildWindow() {
 
     // Right: the item's images.
     imageTabs_ = makeImageTabs(this, pictureBoxes_);
-    imageTabs_->setGeometry(scale.rect(372, 29, 631, 493));
+    imageTabs_->setGeometry(scale.rect(372, 78, 631, 444));
     if (mode_->takesLocalImages()) {
         localImages_ = new LocalImages(this, imageTabs_, pictureBoxes_);
         auto* imageMenu = new QMenu(QStringLiteral("画像ファイル(&I)"), menuBar_);
@@ -752,6 +758,8 @@ bool GV010000::chooseDatabaseFile() {
                     Msg::Icon::Warning);
         return false;
     }
+    if (!DemoFolder::confirmRegisterPlace(this, withFilterSuffix(*chosen, request.filter)))
+        return false;
     dbFilePath = withFilterSuffix(*chosen, request.filter);
     return showMessage(this, QStringLiteral("データベースに保存します。\nよろしいですか？"), kConfirm,
                        Msg::Buttons::YesNo, Msg::Icon::Question) == Msg::Answer::Yes;

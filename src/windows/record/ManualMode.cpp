@@ -35,7 +35,7 @@ void ManualMode::allowTyping(GV010000& w) {
     }
     for (QLineEdit* field : {w.startTimeEdit_, w.endTimeEdit_}) {
         field->setMaxLength(ServiceTime::DISPLAY_FORMAT.size());
-        field->setPlaceholderText(ServiceTime::DISPLAY_FORMAT);
+        field->setPlaceholderText(QStringLiteral("例: 2015/01/09 22:30"));
     }
 }
 
@@ -56,12 +56,17 @@ bool ManualMode::checkTime(GV010000& w, RecordForm::Field field, const QString& 
         value.reset();
         return true;
     }
-    const QDateTime time = QDateTime::fromString(value->trimmed(), ServiceTime::DISPLAY_FORMAT);
+    const QString typed = value->trimmed();
+    QDateTime time = QDateTime::fromString(typed, ServiceTime::DISPLAY_FORMAT);
+    // A day without a time is taken as its first minute.
+    if (!time.isValid())
+        if (const QDate day = QDate::fromString(typed, QStringLiteral("yyyy/M/d")); day.isValid())
+            time = QDateTime(day, QTime(0, 0));
     if (!time.isValid()) {
         refuse(w, field,
-               QStringLiteral(
-                   "%1を日時として読み取れません。\n「%2」の形（例: %3）で入力するか、空欄にしてください。")
-                   .arg(name, ServiceTime::DISPLAY_FORMAT, QStringLiteral("2015/01/09 22:30")));
+               QStringLiteral("%1を日時として読み取れません。\n「2015/01/09 22:30」のように年/月/日 時:分で"
+                              "入力するか（日付だけなら 00:00 になります）、空欄にしてください。")
+                   .arg(name));
         return false;
     }
     value = time.toString(ServiceTime::DISPLAY_FORMAT);

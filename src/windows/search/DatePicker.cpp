@@ -1,5 +1,6 @@
 #include "windows/search/DatePicker.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyle>
@@ -37,6 +38,29 @@ void DatePicker::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QDateEdit::mousePressEvent(event);
+}
+
+void DatePicker::keyPressEvent(QKeyEvent* event) {
+    const QString typed = event->text();
+    const bool digit = typed.size() == 1 && typed.at(0).isDigit();
+    const bool separator = typed == QStringLiteral("/");
+    if (separator && movedOn_) {
+        movedOn_ = false;
+        event->accept();
+        return;
+    }
+    movedOn_ = false;
+    if (digit) {
+        // Typing over more than one part (all of it selected) starts a new date at its year.
+        const QLineEdit* text = lineEdit();
+        if (text->hasSelectedText() && text->selectedText() != sectionText(currentSection()))
+            setSelectedSection(sectionAt(0));
+        const Section before = currentSection();
+        QDateEdit::keyPressEvent(event);
+        movedOn_ = currentSection() != before;
+        return;
+    }
+    QDateEdit::keyPressEvent(event);
 }
 
 bool DatePicker::eventFilter(QObject* watched, QEvent* event) {

@@ -121,9 +121,20 @@ GV000400::GV000400(QWidget* parent) : QDialog(parent) {
     testButton_->setObjectName(QStringLiteral("testButton"));
     testButton_->setAutoDefault(false);
     connect(testButton_, &QPushButton::clicked, this, &GV000400::checkConnection);
+    testCancelButton_ = new QPushButton(QStringLiteral("中止(&A)"), this);
+    testCancelButton_->setObjectName(QStringLiteral("testCancelButton"));
+    testCancelButton_->setAutoDefault(false);
+    testCancelButton_->setToolTip(QStringLiteral("応答を待っている接続テストを中止します"));
+    connect(testCancelButton_, &QPushButton::clicked, this, [this] {
+        // The transfer stops; the completion then says that the test was stopped.
+        if (checkWorker_)
+            checkWorker_->cancelAsync();
+        testCancelButton_->setEnabled(false);
+    });
     auto* testRow = new QHBoxLayout;
     testRow->addWidget(testIdEdit_, 1);
     testRow->addWidget(testButton_);
+    testRow->addWidget(testCancelButton_);
     testResult_ =
         addField(serviceForm, QStringLiteral("接続の確認(&C):"), testIdEdit_, testRow, "testResult");
     testResult_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -199,14 +210,17 @@ void GV000400::validate() {
 
     const bool developerOk = isWebAddress(developerPageEdit_->text().trimmed());
     setNote(developerPageNote_,
-            developerOk ? QStringLiteral("「Gaveloについて」のバッジで開く、Webサービス提供元のページです。")
-                        : QStringLiteral("http:// または https:// で始まるアドレスを入力してください。"),
+            developerOk
+                ? QStringLiteral(
+                      "「Gaveloについて」の画面で、Webサービス提供元の表示をクリックすると開くページです。")
+                : QStringLiteral("http:// または https:// で始まるアドレスを入力してください。"),
             !developerOk);
 
     const bool idOk = idProblem.isEmpty();
     buttons_->button(QDialogButtonBox::Ok)->setEnabled(idOk && baseOk && itemOk && developerOk);
     testButton_->setEnabled(!isTesting() && idOk && !id.isEmpty() && baseOk &&
                             !testIdEdit_->text().trimmed().isEmpty());
+    testCancelButton_->setEnabled(isTesting() && !checkWorker_->cancellationPending());
 }
 
 bool GV000400::save() {

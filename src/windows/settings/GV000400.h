@@ -49,6 +49,7 @@ private:
     QCheckBox* reopenBox_ = nullptr;
     QLineEdit* testIdEdit_ = nullptr;
     QPushButton* testButton_ = nullptr;
+    QPushButton* testCancelButton_ = nullptr; // stops a test while it waits
     QLabel* testResult_ = nullptr;
     QDialogButtonBox* buttons_ = nullptr;
     QPointer<BackgroundWorker> checkWorker_;

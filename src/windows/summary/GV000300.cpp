@@ -44,7 +44,7 @@ GV000300::GV000300(const QStringList& columnNames, const std::vector<DBRecord>& 
     overview_->setObjectName(QStringLiteral("overviewLabel"));
     overview_->setWordWrap(true);
 
-    saveButton_ = new QPushButton(QStringLiteral("画像として保存…"), this);
+    saveButton_ = new QPushButton(QStringLiteral("画像として保存(&S)…"), this);
     saveButton_->setObjectName(QStringLiteral("saveImageButton"));
     saveButton_->setAutoDefault(false);
     connect(saveButton_, &QPushButton::clicked, this, &GV000300::saveImage);

@@ -16,7 +16,7 @@ class QTabWidget;
 
 // The summary window "集計" over the rows of the last search: spending per month (the month of
 // the end time) as a bar chart, beside it the months, the years and the ten sellers with the
-// largest totals as tables; "画像として保存…" writes the chart as a PNG file.
+// largest totals as tables; "画像として保存(&S)…" writes the chart as a PNG file.
 class GV000300 : public QDialog {
     Q_OBJECT
 public:

@@ -1,3 +1,4 @@
+#include "support/DocumentsFolder.h"
 #include "support/RecordingDialogs.h"
 #include "windows/common/DialogFolders.h"
 
@@ -33,9 +34,20 @@ private slots:
         QVERIFY(documents() != QCoreApplication::applicationDirPath());
     }
 
+    // The first time: the documents folder, or the home folder when the account has none.
+    void firstUseStartsInTheDocuments_data() {
+        QTest::addColumn<bool>("documentsThere");
+        QTest::newRow("documents folder there") << true;
+        QTest::newRow("no documents folder") << false;
+    }
     void firstUseStartsInTheDocuments() {
+        QFETCH(bool, documentsThere);
+        const DocumentsFolder folder(documentsThere);
+        if (!folder.asWanted())
+            QSKIP("the documents folder here is the system's and cannot be taken away");
         const FileDialogRequest asked = ask(QStringLiteral("fresh"), std::nullopt);
-        QCOMPARE(asked.startFolder, documents());
+        QCOMPARE(asked.startFolder, documentsThere ? documents() : QDir::homePath());
+        QVERIFY(asked.startFolder != QDir::currentPath());
         QCOMPARE(asked.initialPath, QStringLiteral("a.csv")); // the name stays the caller's
     }
 
@@ -63,6 +75,7 @@ private slots:
             second.path());
 
         QVERIFY(first.remove());
+        const DocumentsFolder folder(true);
         QCOMPARE(ask(DialogFolders::Csv, std::nullopt).startFolder, documents());
     }
 };

@@ -63,9 +63,10 @@ private slots:
         QStringList texts;
         for (QAction* a : file->actions())
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(texts, (QStringList{"新規作成(&N)", "開く(&O)", "最近使ったファイル(&R)", "-", "CSV出力(&E)",
-                                     "CSV取り込み(&I)…", "-", "レポート出力(PDF)(&D)…", "印刷(&P)…", "-",
-                                     "バックアップ作成(&B)…", "バックアップから復元(&S)…", "-", "終了(&X)"}));
+        QCOMPARE(texts,
+                 (QStringList{"新規作成(&N)…", "開く(&O)…", "最近使ったファイル(&R)", "-", "CSV出力(&E)…",
+                              "CSV取り込み(&I)…", "-", "レポート出力(PDF)(&D)…", "印刷(&P)…", "-",
+                              "バックアップ作成(&B)…", "バックアップから復元(&S)…", "-", "終了(&X)"}));
     }
 
     // The window goes on while the export writes; the dialog counts the rows of all, and a
@@ -171,7 +172,7 @@ private slots:
                      QStringLiteral("確認"),
                      Msg::Buttons::YesNoCancel,
                      Msg::Icon::Question,
-                     {"スキップ", "置き換え", "キャンセル"}}));
+                     {"スキップ(&S)", "置き換え(&R)", "キャンセル"}}));
         QCOMPARE(db.row("d1")->at(1), std::optional(titleOfD1));
         if (report.isEmpty()) {
             QCOMPARE(dialogs.messages.size(), 1);
@@ -280,16 +281,17 @@ private slots:
                      QStringLiteral("バックアップを作成しました。\n") + QDir::toNativeSeparators(archive),
                      QStringLiteral("バックアップ作成"), Msg::Buttons::Ok, Msg::Icon::Information}));
 
-        // Into the register's own folder: one question for both files; "no" writes nothing.
+        // Into the register's own folder: one question for both files; Enter answers "no", which
+        // writes nothing.
         db.exec("delete from GAVELO");
         dialogs.clear();
         dialogs.answerFileDialogs({archive, db.folder()});
-        dialogs.answerMessages({Msg::Answer::No});
         action(w, "restoreAction")->trigger();
         QVERIFY(waitIdle(w));
         QCOMPARE(dialogs.fileDialogs.at(1).kind, FileDialogRequest::Kind::Folder);
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.lastMessage().caption, QStringLiteral("上書き確認"));
+        QCOMPARE(dialogs.lastMessage().defaultAnswer, std::optional(Msg::Answer::No));
         QCOMPARE(dialogs.lastMessage().text,
                  QStringLiteral("復元先に同じ名前のファイルが2個あります。\n\nshop.gvb\n") +
                      QDir::toNativeSeparators("shop/b1.jpg") + QStringLiteral("\n\nすべて上書きしますか？"));

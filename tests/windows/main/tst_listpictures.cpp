@@ -107,14 +107,14 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init() { QSettings(Settings::filePath(), QSettings::NativeFormat).remove("window"); }
 
-    // 画像を表示: each row's first picture in a first column, rows as high as the pictures; a
+    // 一覧に画像を表示: each row's first picture in a first column, rows as high as the pictures; a
     // row with no picture, or one that is missing, unreadable or outside the folder, shows the
     // placeholder.
     void thumbnailColumnShowsTheFirstPicture_data();
     void thumbnailColumnShowsTheFirstPicture();
     // Thumbnails are made for the rows in sight and those near them only, also after a scroll.
     void onlyRowsInSightAreAskedFor();
-    // 画像表示: the rows as a grid of pictures, each with its title and price under it.
+    // 画像の一覧: the rows as a grid of pictures, each with its title and price under it.
     void gridShowsPictureTitleAndPrice();
     // A cell clicked in the grid is the selected row of every command.
     void gridSelectionIsTheCommandsRow();
@@ -157,6 +157,7 @@ void TestListPictures::thumbnailColumnShowsTheFirstPicture() {
     PictureWindow win(reg);
     QTableView* list = win.w.resultList();
     const int textRow = list->rowHeight(0);
+    const QRect textViewport = list->viewport()->geometry();
     QVERIFY(list->verticalHeader()->isHidden());
     QAction* pictures = action(win.w, "picturesAction");
     pictures->trigger();
@@ -169,9 +170,14 @@ void TestListPictures::thumbnailColumnShowsTheFirstPicture() {
     QVERIFY(win.settle());
     QCOMPARE(win.listPicture(0), shown.isValid() ? shown : placeholder());
 
+    QVERIFY(list->viewport()->geometry().left() > textViewport.left());
+
+    // Off again, the list is at once as it was: no empty column left, rows of text height, drawn so.
     pictures->trigger();
     QVERIFY(list->verticalHeader()->isHidden());
     QCOMPARE(list->rowHeight(0), textRow);
+    QCOMPARE(list->viewport()->geometry(), textViewport);
+    QCOMPARE(list->visualRect(list->model()->index(0, 0)).height(), textRow);
 }
 
 void TestListPictures::onlyRowsInSightAreAskedFor() {

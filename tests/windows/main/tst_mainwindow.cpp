@@ -6,6 +6,7 @@
 #include "support/ChildLookup.h"
 #include "support/RecordingDialogs.h"
 #include "support/TempDatabase.h"
+#include "windows/common/DialogFolders.h"
 #include "windows/main/GV000000.h"
 #include "windows/search/GV000200.h"
 
@@ -163,7 +164,7 @@ private slots:
         QCOMPARE(w.windowTitle(), QStringLiteral("Gavelo"));
         QCOMPARE(dialogs.fileDialogs.last().filter, QStringLiteral("Gaveloデータベース (*.gvb)"));
         QCOMPARE(dialogs.fileDialogs.last().kind, FileDialogRequest::Kind::Open);
-        QVERIFY(dialogs.fileDialogs.last().title.isEmpty());
+        QCOMPARE(dialogs.fileDialogs.last().title, QStringLiteral("開くDBファイルを選択してください"));
         QVERIFY(dialogs.fileDialogs.last().initialPath.isEmpty());
 
         action(w, "openButton")->trigger();
@@ -190,9 +191,8 @@ private slots:
         RecordingDialogs dialogs;
         GV000000 w;
         action(w, "openAction")->trigger();
-        // Nothing opened yet: the user's documents, never the program's folder.
-        QCOMPARE(dialogs.fileDialogs.last().startFolder,
-                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        // Nothing opened yet: the user's documents (or home) folder, never the program's folder.
+        QCOMPARE(dialogs.fileDialogs.last().startFolder, DialogFolders::documentsOrHome());
 
         w.openWindow(first.path());
         dialogs.answerFileDialogs({second.path()});

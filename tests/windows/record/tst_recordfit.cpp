@@ -2,6 +2,8 @@
 #include "support/RecordingDialogs.h"
 #include "windows/record/GV010000.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -44,6 +46,34 @@ private slots:
         }
         // The description keeps a few lines' room, whatever the screen.
         QVERIFY(child<QWidget>(window, description)->height() >= 3 * window.fontMetrics().height());
+    }
+
+    // A title of 35 full-width characters, as the service's titles often are, reads whole in its
+    // field, and the fields that were beside it keep their room.
+    void longTitleReadsWhole() {
+        RecordingDialogs dialogs;
+        GV010000 window(GV010000::NewRecord::Manual);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* title = child<QLineEdit>(window, "titleEdit");
+        const QString text =
+            QStringLiteral("限定モデル腕時計ステンレスケース自動巻き日本製未使用品保証書箱付送料込");
+        QCOMPARE(text.size(), 35);
+        title->setText(text);
+        QVERIFY2(title->fontMetrics().horizontalAdvance(text) < title->contentsRect().width() - 8,
+                 qPrintable(QString::number(title->width())));
+        // Typed in the order of the window: the auction ID, then the title.
+        auto* id = child<QLineEdit>(window, "auctionIdEdit");
+        id->setFocus();
+        QTest::keyClick(id, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(title));
+        const auto onWindow = [&window](QWidget* w) {
+            return QRect(w->mapTo(&window, QPoint(0, 0)), w->size());
+        };
+        for (const char* name : {"sellerIdEdit", "telEdit", "imageTabs"}) {
+            QWidget* field = child<QWidget>(window, name);
+            QVERIFY2(!onWindow(field).intersects(onWindow(title)), name);
+        }
     }
 };
 

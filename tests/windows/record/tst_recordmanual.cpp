@@ -101,6 +101,8 @@ private slots:
     void descriptionShowsWhatWasTyped();
     void unsaveableFieldsAreRefused_data();
     void unsaveableFieldsAreRefused();
+    void typedTimesAreStored_data();
+    void typedTimesAreStored();
     void localImagesAreWrittenAsJpeg();
     void unreadableImageIsRefused();
     void ctrlVPastesWhereTheUserClicked();
@@ -228,17 +230,19 @@ void TestRecordManual::unsaveableFieldsAreRefused_data() {
     QTest::addColumn<QString>("message");
 
     const QString id = QStringLiteral("オークションIDを入力してください。");
-    const QString time = QStringLiteral(
-        "を日時として読み取れません。\n「yyyy/MM/dd HH:mm」の形（例: 2015/01/09 22:30）で入力するか、"
-        "空欄にしてください。");
+    const QString time =
+        QStringLiteral("を日時として読み取れません。\n「2015/01/09 22:30」のように年/月/日 時:分で入力するか"
+                       "（日付だけなら 00:00 になります）、空欄にしてください。");
     QTest::newRow("empty id") << "auctionIdEdit"
                               << "" << id;
     QTest::newRow("blank id") << "auctionIdEdit"
                               << "  \t " << id;
     QTest::newRow("start with dashes") << "startTimeEdit"
                                        << "2015-03-01 21:00" << QStringLiteral("開始日時") + time;
-    QTest::newRow("start without time") << "startTimeEdit"
-                                        << "2015/03/01" << QStringLiteral("開始日時") + time;
+    QTest::newRow("start, a time without a day") << "startTimeEdit"
+                                                 << "21:00" << QStringLiteral("開始日時") + time;
+    QTest::newRow("end, no such day") << "endTimeEdit"
+                                      << "2015/02/30" << QStringLiteral("終了日時") + time;
     QTest::newRow("end month 13") << "endTimeEdit"
                                   << "2015/13/01 10:00" << QStringLiteral("終了日時") + time;
     QTest::newRow("end hour 24") << "endTimeEdit"
@@ -269,6 +273,37 @@ void TestRecordManual::unsaveableFieldsAreRefused() {
     QVERIFY(!QFileInfo::exists(db.path()));
     // The window stays usable for the correction.
     QVERIFY(windowAction(window, "saveAction")->isEnabled());
+}
+
+void TestRecordManual::typedTimesAreStored_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("day and time") << "2015/03/01 21:05"
+                                  << "2015/03/01 21:05";
+    QTest::newRow("day alone") << "2015/03/01"
+                               << "2015/03/01 00:00";
+    QTest::newRow("day alone, short digits, blanks") << " 2015/3/1 "
+                                                     << "2015/03/01 00:00";
+}
+
+void TestRecordManual::typedTimesAreStored() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    RecordingDialogs dialogs;
+    TempDatabase db;
+    {
+        GV010000 window(GV010000::NewRecord::Manual);
+        QCOMPARE(edit(window, "startTimeEdit")->placeholderText(), QStringLiteral("例: 2015/01/09 22:30"));
+        edit(window, "auctionIdEdit")->setText("t1");
+        edit(window, "startTimeEdit")->setText(typed);
+        edit(window, "endTimeEdit")->setText(typed);
+        saveInto(dialogs, window, db.path());
+        QCOMPARE(dialogs.lastMessage().text, kSaved);
+    }
+    const auto row = db.row("t1");
+    QVERIFY(row);
+    QCOMPARE(row->at(10), std::optional(stored));
+    QCOMPARE(row->at(11), std::optional(stored));
 }
 
 void TestRecordManual::localImagesAreWrittenAsJpeg() {

@@ -294,6 +294,8 @@ private slots:
 
     void typedDigitsSetTheClickedSection_data();
     void typedDigitsSetTheClickedSection();
+    void wholeDateTypedOverTheSelection_data();
+    void wholeDateTypedOverTheSelection();
     void dropDownButtonOpensTheCalendar_data();
     void dropDownButtonOpensTheCalendar();
 };
@@ -328,6 +330,37 @@ void TestSearchForm::typedDigitsSetTheClickedSection() {
     QCoreApplication::processEvents();
     QTest::keyClicks(picker, typed);
     // On to the next box, as the user does before "決定".
+    child<QLineEdit>(form, "sellerEdit")->setFocus();
+
+    QCOMPARE(picker->date(), date);
+}
+
+// A whole date typed over the whole text (Ctrl+A, or a tab into the box) sets every part of it.
+void TestSearchForm::wholeDateTypedOverTheSelection_data() {
+    QTest::addColumn<bool>("selectAll"); // Ctrl+A, else the focus comes by Tab
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("Ctrl+A, every digit") << true << "2015/02/01" << QDate(2015, 2, 1);
+    QTest::newRow("Ctrl+A, short month and day") << true << "2015/2/1" << QDate(2015, 2, 1);
+    QTest::newRow("Tab, every digit") << false << "2014/11/30" << QDate(2014, 11, 30);
+}
+
+void TestSearchForm::wholeDateTypedOverTheSelection() {
+    QFETCH(bool, selectAll);
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    GV000200 form;
+    QDateEdit* picker = showPicker(form, "fromDate", QDate(2026, 12, 20));
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (selectAll) {
+        picker->setFocus();
+        QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+    } else {
+        child<QCheckBox>(form, "endDateBox")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(picker));
+    }
+    QTest::keyClicks(picker, typed);
     child<QLineEdit>(form, "sellerEdit")->setFocus();
 
     QCOMPARE(picker->date(), date);

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -267,6 +268,40 @@ private slots:
         }
         // Testing stores nothing, and shows no message box.
         QVERIFY(!storedSettings().contains("service/appId"));
+        QVERIFY(dialogs.messages.isEmpty());
+    }
+
+    // 中止 stops a test that waits for a silent service, long before its time-out, and says so.
+    void cancelStopsAWaitingTest() {
+        LoopbackHttpServer server;
+        LoopbackAnswer silence;
+        silence.mode = LoopbackAnswer::Mode::NeverAnswer;
+        server.route(GetAuInfo::REQUEST_PATH, silence);
+        RecordingDialogs dialogs;
+        GV000400 w;
+        QPushButton* test = child<QPushButton>(w, "testButton");
+        QPushButton* cancel = child<QPushButton>(w, "testCancelButton");
+        field(w, "appIdEdit")->setText(kAppId);
+        field(w, "baseUrlEdit")->setText(server.baseUrl());
+        field(w, "testIdEdit")->setText("t1");
+        QVERIFY(!cancel->isEnabled()); // nothing to stop yet
+        QSignalSpy checked(&w, &GV000400::connectionChecked);
+        QElapsedTimer waited;
+        waited.start();
+        test->click();
+        QTRY_COMPARE(server.requests().size(), 1);
+        QVERIFY(cancel->isEnabled());
+        cancel->click();
+        QVERIFY(checked.wait(ConnectionCheck::MAX_IDLE_MS / 2));
+        QVERIFY(waited.elapsed() < ConnectionCheck::MAX_IDLE_MS);
+
+        QLabel* result = child<QLabel>(w, "testResult");
+        QCOMPARE(result->property("kind").toInt(), int(ConnectionCheck::Kind::Cancelled));
+        QCOMPARE(result->text(), QStringLiteral("接続テストを中止しました。"));
+        QVERIFY(!w.isTesting());
+        QVERIFY(test->isEnabled());
+        QVERIFY(!cancel->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 5000);
         QVERIFY(dialogs.messages.isEmpty());
     }
 
