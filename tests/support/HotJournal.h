@@ -45,7 +45,13 @@ inline void leaveHotJournal(const QString& dbPath) {
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {});
     QVERIFY(child.waitForFinished(60000));
+    // Killed, not ended: a signal on POSIX; on Windows a terminated process ends "normally" with
+    // the code killSelf() gave it.
+#ifdef Q_OS_WIN
+    QCOMPARE(child.exitCode(), 9);
+#else
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+#endif
     QVERIFY(QFile(dbPath + QStringLiteral("-journal")).size() > 0);
 }
 
