@@ -19,6 +19,7 @@
 #include "windows/main/ListPictures.h"
 #include "windows/main/PictureGrid.h"
 #include "windows/main/ProgramIcon.h"
+#include "windows/main/ProgressMenu.h"
 #include "windows/main/QuickFilter.h"
 #include "windows/main/RecordCommands.h"
 #include "windows/main/RegisterCommands.h"
@@ -342,6 +343,7 @@ void GV000000::buildMenus() {
     tools->addAction(newAuctionAction_);
     tools->addAction(manualEntryAction_);
     tools->addAction(duplicateAction_);
+    tools->addMenu(progress_->menu());
     tools->addSeparator();
     tools->addAction(summaryAction_);
     tools->addSeparator();
@@ -417,7 +419,7 @@ void GV000000::buildStatusBar() {
         statusBar(),
         QList<QAction*>{csvImportAction_, newAuctionAction_, newAuctionButton_, manualEntryAction_,
                         manualEntryButton_},
-        QList<QAction*>{editAction_, duplicateAction_, deleteAction_});
+        QList<QAction*>{editAction_, duplicateAction_, deleteAction_, progress_->menuAction()});
 }
 
 void GV000000::buildResultList() {
@@ -425,6 +427,13 @@ void GV000000::buildResultList() {
     list_ = new QTableView(this);
     list_->setObjectName(QStringLiteral("resultList"));
     list_->setModel(model_);
+    progress_ = new ProgressMenu(this, model_);
+    progress_->setSelectedIds([this] {
+        QStringList ids;
+        for (const quint32 row : selectedRows())
+            ids << listedAuctionId(int(row));
+        return ids;
+    });
     list_->setFont(resultListFont());
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Shift and Ctrl with a click choose several rows, to delete or export together.
@@ -519,6 +528,7 @@ void GV000000::openWindow(const QString& path) {
     fullOrder_.clear();
     enableFileCommands();
     access_->setAccess(access);
+    progress_->setRegister(path, readOnly);
     statusLabel_->setText(QStringLiteral("検索を始めてください"));
     totalLabel_->hide();
     sorter_->cancel();
@@ -708,6 +718,7 @@ void GV000000::searchCompleted(const WorkResult& result) {
 }
 
 void GV000000::DBSerchFinished() {
+    progress_->reload(dbMNG->getColList());
     model_->showResult(dbMNG.get());
     pictures_->showRows(dbMNG->getColList(), dbFilePath.value_or(QString()));
     fullOrder_ = model_->order();
@@ -720,9 +731,12 @@ void GV000000::DBSerchFinished() {
     showSortIndicator();
     // Every rebuild gives the columns the order the user dragged them into, and each the width
     // the user left it at or one fitted to its rows.
-    const QStringList columns =
+    QStringList columns =
         model_->columnCount() > 0 ? dbMNG->getColList().mid(0, model_->columnCount()) : QStringList();
+    if (model_->extraColumn() >= 0)
+        columns << ProgressColumn::NAME;
     columns_->arrange(columns);
+    ProgressColumn::place(list_->horizontalHeader(), columns, columns_->rememberedOrder());
     QHeaderView* header = list_->horizontalHeader();
     const std::optional<ShownView> view = std::exchange(keptView_, std::nullopt);
     if (view && view->columns == dbMNG->getColList() && view->widths.size() == header->count()) {
@@ -1012,6 +1026,7 @@ void GV000000::showListContextMenu(const QPoint& globalPos) {
     menu.addAction(duplicateAction_);
     menu.addAction(itemPageAction_);
     menu.addAction(csvSelectionAction_);
+    menu.addMenu(progress_->menu());
     menu.addSeparator();
     menu.addAction(deleteAction_);
     menu.exec(globalPos);

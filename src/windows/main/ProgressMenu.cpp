@@ -1,0 +1,100 @@
+#include "windows/main/ProgressMenu.h"
+
+#include "platform/Trace.h"
+#include "windows/common/UserDialogs.h"
+#include "windows/main/ResultListModel.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace {
+const QString kCaption = QStringLiteral("状態");
+} // namespace
+
+ProgressMenu::ProgressMenu(QWidget* window, ResultListModel* model)
+    : QObject(window), window_(window), model_(model), menu_(new QMenu(QStringLiteral("状態(&J)"), window)) {
+    menu_->setObjectName(QStringLiteral("progressMenu"));
+    menu_->setToolTipsVisible(true);
+    menu_->menuAction()->setToolTip(QStringLiteral("選んだ行の進捗（入金・発送・受取・評価）を記録します"));
+    for (int i = 0; i < kProgressStepCount; ++i) {
+        const ProgressStep step = ProgressStep(i);
+        QAction* action = menu_->addAction(progressStepName(step) + QStringLiteral("(&%1)").arg(i + 1));
+        action->setObjectName(QStringLiteral("progressStep%1").arg(i));
+        connect(action, &QAction::triggered, this, [this, step] { moveSelected(step); });
+    }
+    menu_->addSeparator();
+    QAction* clear = menu_->addAction(QStringLiteral("進捗を外す(&N)"));
+    clear->setObjectName(QStringLiteral("progressClear"));
+    connect(clear, &QAction::triggered, this, [this] { clearSelected(); });
+    model_->setExtraColumn(&column_);
+}
+
+QAction* ProgressMenu::menuAction() const {
+    return menu_->menuAction();
+}
+
+void ProgressMenu::setRegister(const std::optional<QString>& dbPath, bool readOnly) {
+    dbPath_ = dbPath;
+    readOnly_ = readOnly;
+    column_.setProgresses({});
+}
+
+void ProgressMenu::reload(const QStringList& columnNames) {
+    column_.setColumns(columnNames);
+    ProgressTable::Progresses progresses;
+    if (dbPath_) {
+        // A register the progress cannot be read from lists its rows without it.
+        if (const WorkResult read = ProgressTable(*dbPath_, readOnly_).readAll(progresses); !read.isDone())
+            traceLine(read.message);
+    }
+    column_.setProgresses(std::move(progresses));
+    model_->extraColumnChanged();
+}
+
+std::optional<QStringList> ProgressMenu::targets() {
+    if (!dbPath_ || readOnly_ || !selectedIds_)
+        return std::nullopt;
+    QStringList ids;
+    for (const QString& id : selectedIds_())
+        if (!id.isEmpty())
+            ids << id;
+    if (ids.isEmpty()) {
+        showMessage(window_,
+                    QStringLiteral("オークションIDのない行には進捗を記録できません。\n"
+                                   "記録を開いてオークションIDを入れてから、もう一度実行してください。"),
+                    kCaption, Msg::Buttons::Ok, Msg::Icon::Information);
+        return std::nullopt;
+    }
+    return ids;
+}
+
+bool ProgressMenu::finish(const WorkResult& result) {
+    if (!result.isDone()) {
+        showMessage(window_, result.message, kCaption, Msg::Buttons::Ok, Msg::Icon::Error);
+        return false;
+    }
+    ProgressTable::Progresses progresses;
+    if (const WorkResult read = ProgressTable(*dbPath_, readOnly_).readAll(progresses); !read.isDone())
+        traceLine(read.message);
+    column_.setProgresses(std::move(progresses));
+    model_->extraColumnChanged();
+    emit changed();
+    return true;
+}
+
+bool ProgressMenu::moveSelected(ProgressStep step) {
+    const std::optional<QStringList> ids = targets();
+    if (!ids)
+        return false;
+    return finish(ProgressTable(*dbPath_).moveTo(*ids, step, column_.today()));
+}
+
+bool ProgressMenu::clearSelected() {
+    const std::optional<QStringList> ids = targets();
+    if (!ids)
+        return false;
+    QList<ProgressTable::Change> changes;
+    for (const QString& id : *ids)
+        changes.append({id, std::nullopt});
+    return finish(ProgressTable(*dbPath_).store(changes));
+}
