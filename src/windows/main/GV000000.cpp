@@ -19,6 +19,7 @@
 #include "windows/main/ListPictures.h"
 #include "windows/main/PictureGrid.h"
 #include "windows/main/ProgramIcon.h"
+#include "windows/main/ProgressFilter.h"
 #include "windows/main/ProgressMenu.h"
 #include "windows/main/QuickFilter.h"
 #include "windows/main/RecordCommands.h"
@@ -465,6 +466,7 @@ void GV000000::buildResultList() {
     });
     quickFilter_ = new QuickFilter(this);
     connect(quickFilter_, &QuickFilter::changed, this, &GV000000::applyFilter);
+    progress_->attachTo(quickFilter_);
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -607,6 +609,8 @@ void GV000000::openCommand() {
 void GV000000::searchCommand() {
     searchForm_->exec();
     command = searchForm_->getCommand();
+    if (command)
+        progress_->filter()->setChoice(searchForm_->getProgressChoice().value_or(ProgressChoice{}));
     dbSerch();
 }
 

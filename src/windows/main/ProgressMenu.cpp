@@ -2,6 +2,8 @@
 
 #include "platform/Trace.h"
 #include "windows/common/UserDialogs.h"
+#include "windows/main/ProgressFilter.h"
+#include "windows/main/QuickFilter.h"
 #include "windows/main/ResultListModel.h"
 
 #include <QAction>
@@ -12,7 +14,8 @@ const QString kCaption = QStringLiteral("状態");
 } // namespace
 
 ProgressMenu::ProgressMenu(QWidget* window, ResultListModel* model)
-    : QObject(window), window_(window), model_(model), menu_(new QMenu(QStringLiteral("状態(&J)"), window)) {
+    : QObject(window), window_(window), model_(model), menu_(new QMenu(QStringLiteral("状態(&J)"), window)),
+      filter_(new ProgressFilter(column_, window)) {
     menu_->setObjectName(QStringLiteral("progressMenu"));
     menu_->setToolTipsVisible(true);
     menu_->menuAction()->setToolTip(QStringLiteral("選んだ行の進捗（入金・発送・受取・評価）を記録します"));
@@ -27,6 +30,15 @@ ProgressMenu::ProgressMenu(QWidget* window, ResultListModel* model)
     clear->setObjectName(QStringLiteral("progressClear"));
     connect(clear, &QAction::triggered, this, [this] { clearSelected(); });
     model_->setExtraColumn(&column_);
+}
+
+void ProgressMenu::attachTo(QuickFilter* quickFilter) {
+    quickFilter->addCondition(filter_, filter_);
+    connect(filter_, &QComboBox::currentIndexChanged, quickFilter, &QuickFilter::conditionChanged);
+    connect(this, &ProgressMenu::changed, quickFilter, [this, quickFilter] {
+        if (filter_->narrows())
+            quickFilter->conditionChanged();
+    });
 }
 
 QAction* ProgressMenu::menuAction() const {

@@ -12,6 +12,8 @@
 
 class QAction;
 class QMenu;
+class ProgressFilter;
+class QuickFilter;
 class QWidget;
 class ResultListModel;
 
@@ -27,6 +29,11 @@ public:
     QMenu* menu() const { return menu_; }
     // Its entry in a menu, which is on only with rows selected in a register that may be written.
     QAction* menuAction() const;
+    // The choice by progress beside the filter box.
+    ProgressFilter* filter() const { return filter_; }
+    // Puts the choice beside the filter box, which filters the rows again when it changes or
+    // when a progress it chooses by was stored.
+    void attachTo(QuickFilter* quickFilter);
     ProgressColumn& column() { return column_; }
     const ProgressColumn& column() const { return column_; }
 
@@ -55,6 +62,7 @@ private:
     ResultListModel* model_;
     QMenu* menu_;
     ProgressColumn column_;
+    ProgressFilter* filter_;
     std::function<QStringList()> selectedIds_;
     std::optional<QString> dbPath_;
     bool readOnly_ = false;

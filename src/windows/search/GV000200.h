@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/Command.h"
+#include "store/ProgressChoice.h"
 
 #include <QDialog>
 
@@ -25,6 +26,9 @@ public:
     // The command composed by the last successful "決定"; none after construction, after
     // "キャンセル" and after a failed check.
     std::optional<Command> getCommand() const;
+    // The rows' purchase progress chosen with that command (the list narrows its rows by it);
+    // none when the 状態 criterion was off.
+    std::optional<ProgressChoice> getProgressChoice() const { return progressChoice_; }
 
     // The prefectures offered by the location box, in their list order.
     static const QStringList& locations();
@@ -44,6 +48,7 @@ private:
     void showContextMenu(const QPoint& pos);
 
     std::optional<Command> command_;
+    std::optional<ProgressChoice> progressChoice_;
 
     QCheckBox* auctionIdBox_ = nullptr;
     QLineEdit* auctionIdEdit_ = nullptr;
@@ -56,6 +61,8 @@ private:
     DatePicker* toDate_ = nullptr;
     QCheckBox* locationBox_ = nullptr;
     QComboBox* locationCombo_ = nullptr;
+    QCheckBox* progressBox_ = nullptr;
+    QComboBox* progressCombo_ = nullptr;
     QPushButton* decideButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QLabel* titleNote_ = nullptr;

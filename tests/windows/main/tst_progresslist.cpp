@@ -4,14 +4,19 @@
 #include "support/RecordingDialogs.h"
 #include "support/TempDatabase.h"
 #include "windows/main/GV000000.h"
+#include "windows/main/ProgressFilter.h"
 #include "windows/main/ProgressMenu.h"
 #include "windows/search/GV000200.h"
 
 #include <QAction>
 #include <QBrush>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -84,6 +89,29 @@ void select(GV000000& w, const QStringList& ids) {
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     // The menu is opened from the list, which settles the row commands for the selection.
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, QPoint(1, 1));
+}
+
+// The auction IDs listed, in the order shown ("" for the row without one).
+QStringList listedIds(const GV000000& w) {
+    const QAbstractItemModel& model = *w.resultList()->model();
+    const int idColumn = columnOf(model, QStringLiteral("オークションID"));
+    QStringList ids;
+    for (int r = 0; r < model.rowCount(); ++r)
+        ids << model.index(r, idColumn).data().toString();
+    ids.sort();
+    return ids;
+}
+
+// a1 未入金 past its due date, a2 入金済, a3 受取済; a4 and the row without an ID have none.
+void storeMixedProgress(const TempDatabase& db) {
+    const QDate today = QDate::currentDate();
+    PurchaseProgress late;
+    late.dueDate = today.addDays(-3);
+    PurchaseProgress paid;
+    paid.moveTo(ProgressStep::Paid, today);
+    PurchaseProgress received = paid;
+    received.moveTo(ProgressStep::Received, today);
+    QVERIFY(ProgressTable(db.path()).store({{"a1", late}, {"a2", paid}, {"a3", received}}).isDone());
 }
 
 QAction* stepAction(GV000000& w, ProgressStep step) {
@@ -164,6 +192,78 @@ private slots:
         QCOMPARE(model.index(rowOf(model, "a1"), state).data(Qt::ForegroundRole).value<QBrush>().color(),
                  QColor(0xc0, 0x00, 0x00));
         QVERIFY(!model.index(rowOf(model, "a2"), state).data(Qt::ForegroundRole).isValid());
+    }
+
+    // The choice beside the filter box narrows the rows by their progress, with the typed words
+    // or alone; the status bar counts the rows shown.
+    void filterByProgress_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("every row") << "状態：すべて"
+                                   << "" << QStringList{"", "a1", "a2", "a3", "a4"};
+        QTest::newRow("open only") << "未完了のみ"
+                                   << "" << QStringList{"a1", "a2"};
+        QTest::newRow("one step") << "入金済"
+                                  << "" << QStringList{"a2"};
+        QTest::newRow("received") << "受取済"
+                                  << "" << QStringList{"a3"};
+        QTest::newRow("no one rated") << "評価済"
+                                      << "" << QStringList{};
+        QTest::newRow("overdue") << "支払期限超過"
+                                 << "" << QStringList{"a1"};
+        QTest::newRow("no progress") << "進捗なし"
+                                     << "" << QStringList{"", "a4"};
+        QTest::newRow("no progress, with a word") << "進捗なし"
+                                                  << "品物" << QStringList{"a4"};
+        QTest::newRow("open, with a word") << "未完了のみ"
+                                           << "品物2" << QStringList{"a2"};
+    }
+    void filterByProgress() {
+        QFETCH(QString, entry);
+        QFETCH(QString, words);
+        QFETCH(QStringList, listed);
+        TempDatabase db;
+        fillRegister(db);
+        storeMixedProgress(db);
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        w.show();
+        search(w);
+        child<QLineEdit>(w, "quickFilter")->setText(words);
+        auto* filter = child<QComboBox>(w, "progressFilter");
+        filter->setCurrentIndex(filter->findText(entry));
+        QVERIFY(filter->currentIndex() >= 0);
+        QCOMPARE(listedIds(w), listed);
+        if (filter->currentIndex() > 0 || !words.isEmpty())
+            QCOMPARE(child<QLabel>(w, "statusLabel")->text(), QStringLiteral("%1 / 5 件").arg(listed.size()));
+    }
+
+    // A row marked 受取済 while only the open ones are shown leaves the list; the search form's
+    // 状態 criterion sets the choice for the rows it brings, and a search without it lists all.
+    void openRowsFollowChangesAndTheSearchForm() {
+        TempDatabase db;
+        fillRegister(db);
+        storeMixedProgress(db);
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        w.show();
+        GV000200& form = *w.searchForm();
+        child<QCheckBox>(form, "progressBox")->setChecked(true);
+        auto* combo = child<QComboBox>(form, "progressCombo");
+        combo->setCurrentIndex(combo->findText(QStringLiteral("未完了のみ")));
+        search(w);
+        QCOMPARE(child<QComboBox>(w, "progressFilter")->currentText(), QStringLiteral("未完了のみ"));
+        QCOMPARE(listedIds(w), (QStringList{"a1", "a2"}));
+        select(w, {"a2"});
+        stepAction(w, ProgressStep::Received)->trigger();
+        QCOMPARE(listedIds(w), QStringList{"a1"});
+
+        child<QCheckBox>(form, "progressBox")->setChecked(false);
+        search(w);
+        QCOMPARE(child<QComboBox>(w, "progressFilter")->currentIndex(), 0);
+        QCOMPARE(listedIds(w).size(), 5);
+        QVERIFY(dialogs.messages.isEmpty());
     }
 
     // Opened, searched, listed and a row selected: a register without progress is not changed.
