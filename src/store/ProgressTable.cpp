@@ -194,6 +194,42 @@ bool ProgressTable::write(const SqliteConnection& db, const Change& change) {
     return sqlite3_step(stmt.get()) == SQLITE_DONE;
 }
 
+bool ProgressTable::removeIn(const SqliteConnection& db, const QStringList& auctionIDs) {
+    const std::optional<bool> present = isIn(db);
+    if (!present)
+        return false;
+    if (!*present || auctionIDs.isEmpty())
+        return true;
+    SqliteStatement remove(db, deleteOne());
+    if (!remove.prepared())
+        return false;
+    for (const QString& id : auctionIDs) {
+        remove.bindText(1, id, false);
+        const int rc = sqlite3_step(remove.get());
+        sqlite3_reset(remove.get());
+        if (rc != SQLITE_DONE)
+            return false;
+    }
+    return true;
+}
+
+bool ProgressTable::renameIn(const SqliteConnection& db, const QString& from, const QString& to) {
+    const std::optional<bool> present = isIn(db);
+    if (!present)
+        return false;
+    if (!*present || from == to)
+        return true;
+    if (!removeIn(db, {to}))
+        return false;
+    SqliteStatement rename(db, QStringLiteral("UPDATE ") + TABLE +
+                                   QStringLiteral(" SET AUCTIONID = ? WHERE AUCTIONID = ?"));
+    if (!rename.prepared())
+        return false;
+    rename.bindText(1, to, false);
+    rename.bindText(2, from, false);
+    return sqlite3_step(rename.get()) == SQLITE_DONE;
+}
+
 void ProgressTable::step(const char* name) const {
     if (stepHook_)
         stepHook_(name);

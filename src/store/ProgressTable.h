@@ -51,6 +51,11 @@ public:
     // table and sets the schema version where the file lacks them, then writes one change.
     static bool ensureIn(const SqliteConnection& db);
     static bool write(const SqliteConnection& db, const Change& change);
+    // For a change to the record table, in its transaction; nothing where the file has no
+    // progress: the progress of deleted records goes with them, and a record's progress follows
+    // it to its new auction ID (a progress left under that ID before is dropped).
+    static bool removeIn(const SqliteConnection& db, const QStringList& auctionIDs);
+    static bool renameIn(const SqliteConnection& db, const QString& from, const QString& to);
     // Whether the file's schema holds the table; none when the schema cannot be read.
     static std::optional<bool> isIn(const SqliteConnection& db);
 

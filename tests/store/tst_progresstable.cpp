@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <algorithm>
+
 // The purchase progress beside the record table: made on its first use and never before, kept
 // across a restart, several records changed at once, and a change cut off at any point leaving
 // the old progress or the new one.
@@ -170,6 +172,45 @@ private slots:
 
         QVERIFY(ProgressTable(db.path()).store({{"a1", std::nullopt}}).isDone());
         QCOMPARE(readAll(db.path()).keys(), QList<QString>{"a3"});
+    }
+
+    // A record's progress goes with it: deleted with the record, moved to the record's new
+    // auction ID, left where it was when that save fails; a register without progress gets no
+    // table from either.
+    void progressFollowsItsRecord() {
+        TempDatabase plain;
+        fillRegister(plain);
+        DbMNG deleting;
+        deleting.setDbFilePath(plain.path());
+        QVERIFY(deleting.delRecords({"a1"}, {}));
+        QVERIFY(!plain.schema().join(' ').contains(ProgressTable::TABLE));
+
+        TempDatabase db;
+        fillRegister(db);
+        QVERIFY(ProgressTable(db.path()).moveTo({"a1", "a2", "a3"}, ProgressStep::Paid, kToday).isDone());
+        DbMNG store;
+        store.setDbFilePath(db.path());
+        QVERIFY(store.delRecords({"a1"}, {}));
+        QCOMPARE(store.getDeletedCount(), 1);
+        QVERIFY(!readAll(db.path()).contains("a1"));
+
+        const auto renamed = [&](const QString& from, const QString& to) {
+            DbMNG save;
+            save.setDbFilePath(db.path());
+            save.setGavelord(sampleRecord(to));
+            save.setReplacedAuctionId(from);
+            std::optional<WorkResult> result;
+            save.setImportRunWorkerCompleted([&](const WorkResult& r) { result = r; });
+            save.Import();
+            return QTest::qWaitFor([&] { return result.has_value(); }, 30000) && result->isDone();
+        };
+        QVERIFY(renamed("a2", "b2"));
+        QList<QString> ids = readAll(db.path()).keys();
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, (QList<QString>{"a3", "b2"}));
+        QVERIFY(!renamed("a3", "b2"));
+        QCOMPARE(readAll(db.path()).value("a3").step, ProgressStep::Paid);
+        QCOMPARE(readAll(db.path()).value("b2").step, ProgressStep::Paid);
     }
 
     // A register the program may not write: its progress is read, a change is refused with a
