@@ -882,6 +882,9 @@ void GV000000::editCommand() {
         return;
     if (RecordCommands::edit(this, *dbFilePath, *dbMNG, row))
         refreshAfterChange();
+    else
+        // The record window stores the progress apart from a save.
+        progress_->refresh();
 }
 
 void GV000000::duplicateCommand() {

@@ -85,13 +85,19 @@ bool ProgressMenu::finish(const WorkResult& result) {
         showMessage(window_, result.message, kCaption, Msg::Buttons::Ok, Msg::Icon::Error);
         return false;
     }
+    refresh();
+    return true;
+}
+
+void ProgressMenu::refresh() {
+    if (!dbPath_)
+        return;
     ProgressTable::Progresses progresses;
     if (const WorkResult read = ProgressTable(*dbPath_, readOnly_).readAll(progresses); !read.isDone())
         traceLine(read.message);
     column_.setProgresses(std::move(progresses));
     model_->extraColumnChanged();
     emit changed();
-    return true;
 }
 
 bool ProgressMenu::moveSelected(ProgressStep step) {

@@ -44,6 +44,9 @@ public:
     // Reads the register's progress again for a result of these columns; the column shows it.
     void reload(const QStringList& columnNames);
 
+    // Reads the progress again after another window stored some (the record window's group).
+    void refresh();
+
     // Sets the step on the selected rows; false (after telling the user) when nothing was stored.
     bool moveSelected(ProgressStep step);
     // Takes the progress off the selected rows.
