@@ -415,6 +415,7 @@ void GV000000::buildStatusBar() {
     statusBar()->addWidget(totalLabel_);
     statusBar()->addWidget(progressBar_);
     statusBar()->addWidget(escLabel_);
+    progress_->addCountsTo(statusBar());
     statusBar()->setMinimumHeight(s.y(22));
     access_ = std::make_unique<RegisterAccessMode>(
         statusBar(),
@@ -1003,10 +1004,12 @@ void GV000000::summaryCommand() {
         for (const quint32 r : model_->order())
             shown.push_back(dbMNG->getList()[r]);
         GV000300 w(dbMNG->getColList(), shown, this);
+        w.addOverviewLine(QStringLiteral("progressLine"), progress_->countsText());
         w.exec();
         return;
     }
     GV000300 w(dbMNG ? dbMNG->getColList() : noColumns, dbMNG ? dbMNG->getList() : noRows, this);
+    w.addOverviewLine(QStringLiteral("progressLine"), progress_->countsText());
     w.exec();
 }
 

@@ -2,6 +2,7 @@
 
 #include "store/DBRecord.h"
 #include "store/RecordTable.h"
+#include "summary/Totals.h"
 
 #include <QBrush>
 #include <QColor>
@@ -26,6 +27,44 @@ ProgressColumn::ProgressColumn() : today_([] { return QDate::currentDate(); }) {
 
 void ProgressColumn::setColumns(const QStringList& columnNames) {
     idColumn_ = indexOf(columnNames, RecordTable::AUCTIONID);
+    totalColumn_ = indexOf(columnNames, RecordTable::TOTALPRICE);
+}
+
+ProgressCounts ProgressColumn::count(const std::vector<DBRecord>& rows, const Permutation& shown) const {
+    ProgressCounts counts;
+    const QDate day = today();
+    for (const quint32 r : shown) {
+        if (r >= rows.size())
+            continue;
+        const PurchaseProgress* p = progressOf(rows[r]);
+        if (!p)
+            continue;
+        ++counts.steps[size_t(p->step)];
+        if (p->isOverdue(day))
+            ++counts.overdue;
+        if (p->step == ProgressStep::Unpaid && totalColumn_ >= 0)
+            addAmount(counts.unpaid, rows[r].utf8View(totalColumn_));
+    }
+    return counts;
+}
+
+qsizetype ProgressCounts::withProgress() const {
+    qsizetype all = 0;
+    for (const qsizetype n : steps)
+        all += n;
+    return all;
+}
+
+QString ProgressCounts::text() const {
+    QStringList parts;
+    for (int i = 0; i < kProgressStepCount; ++i) {
+        QString part =
+            progressStepName(ProgressStep(i)) + QLatin1Char(' ') + QString::number(steps[size_t(i)]);
+        if (i == 0 && overdue > 0)
+            part += QStringLiteral("（期限超過 %1）").arg(overdue);
+        parts << part;
+    }
+    return parts.join(QStringLiteral("・")) + QStringLiteral("　未払い ") + Totals::yen(unpaid.total);
 }
 
 bool ProgressColumn::shownFor(const QStringList& columnNames) const {

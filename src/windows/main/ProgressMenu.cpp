@@ -7,7 +7,9 @@
 #include "windows/main/ResultListModel.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
+#include <QStatusBar>
 
 namespace {
 const QString kCaption = QStringLiteral("状態");
@@ -39,6 +41,33 @@ void ProgressMenu::attachTo(QuickFilter* quickFilter) {
         if (filter_->narrows())
             quickFilter->conditionChanged();
     });
+}
+
+void ProgressMenu::addCountsTo(QStatusBar* bar) {
+    counts_ = new QLabel(bar);
+    counts_->setObjectName(QStringLiteral("progressCounts"));
+    counts_->setToolTip(QStringLiteral("表示している行の進捗ごとの件数と、未入金の総計"));
+    counts_->hide();
+    bar->addWidget(counts_);
+    // Every change of the rows shown resets the model; a stored progress shows again here.
+    connect(model_, &QAbstractItemModel::modelReset, this, &ProgressMenu::showCounts);
+    connect(this, &ProgressMenu::changed, this, &ProgressMenu::showCounts);
+}
+
+QString ProgressMenu::countsText() const {
+    // A register that keeps no progress shows nothing of it.
+    const std::vector<DBRecord>* rows = model_->rows();
+    if (!rows || column_.progresses().isEmpty() || model_->extraColumn() < 0)
+        return {};
+    return QStringLiteral("進捗：") + column_.count(*rows, model_->order()).text();
+}
+
+void ProgressMenu::showCounts() {
+    if (!counts_)
+        return;
+    const QString text = countsText();
+    counts_->setVisible(!text.isEmpty());
+    counts_->setText(text);
 }
 
 QAction* ProgressMenu::menuAction() const {

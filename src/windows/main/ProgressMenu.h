@@ -11,7 +11,9 @@
 #include <optional>
 
 class QAction;
+class QLabel;
 class QMenu;
+class QStatusBar;
 class ProgressFilter;
 class QuickFilter;
 class QWidget;
@@ -34,6 +36,10 @@ public:
     // Puts the choice beside the filter box, which filters the rows again when it changes or
     // when a progress it chooses by was stored.
     void attachTo(QuickFilter* quickFilter);
+    // Puts the counts of the rows shown per step into the status bar, kept up to date.
+    void addCountsTo(QStatusBar* bar);
+    // "進捗：" and the counts of the rows shown; empty for a register without progress.
+    QString countsText() const;
     ProgressColumn& column() { return column_; }
     const ProgressColumn& column() const { return column_; }
 
@@ -60,12 +66,14 @@ private:
     // The selected rows' auction IDs, or none (after telling the user) when no selected row has one.
     std::optional<QStringList> targets();
     bool finish(const WorkResult& result);
+    void showCounts();
 
     QWidget* window_;
     ResultListModel* model_;
     QMenu* menu_;
     ProgressColumn column_;
     ProgressFilter* filter_;
+    QLabel* counts_ = nullptr;
     std::function<QStringList()> selectedIds_;
     std::optional<QString> dbPath_;
     bool readOnly_ = false;

@@ -51,6 +51,8 @@ public:
     int storeRow(int shownRow) const;
     // The store's rows in the order shown.
     const Permutation& order() const { return order_; }
+    // The rows shown from, nullptr while none are.
+    const std::vector<DBRecord>* rows() const { return rows_.get(); }
 
     const QStringList& columnHeaders() const { return columnHeaders_; }
 

@@ -9,6 +9,7 @@
 #include "windows/search/GV000200.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBrush>
 #include <QCheckBox>
 #include <QComboBox>
@@ -264,6 +265,49 @@ private slots:
         QCOMPARE(child<QComboBox>(w, "progressFilter")->currentIndex(), 0);
         QCOMPARE(listedIds(w).size(), 5);
         QVERIFY(dialogs.messages.isEmpty());
+    }
+
+    // The status bar and 集計 count the rows shown per step, and what is still to be paid for
+    // those at 未入金; a register without progress shows no such counts.
+    void countsPerStep() {
+        TempDatabase db;
+        fillRegister(db);
+        storeMixedProgress(db);
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        w.show();
+        search(w);
+        auto* counts = child<QLabel>(w, "progressCounts");
+        QVERIFY(counts->isVisible());
+        QCOMPARE(counts->text(),
+                 QStringLiteral("進捗：未入金 1（期限超過 1）・入金済 1・発送済 0・受取済 1・評価済 0"
+                                "　未払い 1,000円"));
+        select(w, {"a4"});
+        stepAction(w, ProgressStep::Unpaid)->trigger();
+        QCOMPARE(counts->text(),
+                 QStringLiteral("進捗：未入金 2（期限超過 1）・入金済 1・発送済 0・受取済 1・評価済 0"
+                                "　未払い 5,000円"));
+        auto* filter = child<QComboBox>(w, "progressFilter");
+        filter->setCurrentIndex(filter->findText(QStringLiteral("受取済")));
+        QCOMPARE(counts->text(),
+                 QStringLiteral("進捗：未入金 0・入金済 0・発送済 0・受取済 1・評価済 0　未払い 0円"));
+
+        QString summaryLine;
+        QTimer::singleShot(0, &w, [&] {
+            QWidget* summary = QApplication::activeModalWidget();
+            QVERIFY(summary && summary->objectName() == "GV000300");
+            summaryLine = child<QLabel>(*summary, "progressLine")->text();
+            summary->close();
+        });
+        child<QAction>(w, "summaryAction")->trigger();
+        QCOMPARE(summaryLine, counts->text());
+
+        TempDatabase plain;
+        fillRegister(plain);
+        GV000000 other({plain.path()});
+        other.show();
+        search(other);
+        QVERIFY(!child<QLabel>(other, "progressCounts")->isVisible());
     }
 
     // Opened, searched, listed and a row selected: a register without progress is not changed.
