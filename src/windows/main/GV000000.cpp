@@ -318,6 +318,13 @@ void GV000000::buildMenus() {
     fillRecentMenu();
     file->addSeparator();
     file->addAction(csvAction_);
+    file->addAction(progress_->csvAction());
+    progress_->followEnabled(csvAction_);
+    connect(progress_->csvAction(), &QAction::triggered, this, [this] {
+        if (storeReadable())
+            RecordCommands::exportCsv(this, *exchange_, dbFilePath, dbMNG.get(), model_->order(),
+                                      progress_->column().progresses());
+    });
     file->addAction(csvImportAction_);
     file->addSeparator();
     file->addAction(reportPdfAction_);

@@ -17,7 +17,12 @@ const QString kCaption = QStringLiteral("状態");
 
 ProgressMenu::ProgressMenu(QWidget* window, ResultListModel* model)
     : QObject(window), window_(window), model_(model), menu_(new QMenu(QStringLiteral("状態(&J)"), window)),
-      filter_(new ProgressFilter(column_, window)) {
+      filter_(new ProgressFilter(column_, window)),
+      csvAction_(new QAction(QStringLiteral("進捗を含めてCSV出力(&G)"), window)) {
+    csvAction_->setObjectName(QStringLiteral("csvWithProgressAction"));
+    csvAction_->setToolTip(QStringLiteral(
+        "CSV出力の22列の後に、進捗の列（状態・日付・支払期限・配送会社・追跡番号・メモ）を加えて出力します"));
+    csvAction_->setEnabled(false);
     menu_->setObjectName(QStringLiteral("progressMenu"));
     menu_->setToolTipsVisible(true);
     menu_->menuAction()->setToolTip(QStringLiteral("選んだ行の進捗（入金・発送・受取・評価）を記録します"));
@@ -41,6 +46,11 @@ void ProgressMenu::attachTo(QuickFilter* quickFilter) {
         if (filter_->narrows())
             quickFilter->conditionChanged();
     });
+}
+
+void ProgressMenu::followEnabled(QAction* plainExport) {
+    connect(plainExport, &QAction::changed, csvAction_,
+            [this, plainExport] { csvAction_->setEnabled(plainExport->isEnabled()); });
 }
 
 void ProgressMenu::addCountsTo(QStatusBar* bar) {

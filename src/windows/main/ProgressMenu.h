@@ -36,6 +36,9 @@ public:
     // Puts the choice beside the filter box, which filters the rows again when it changes or
     // when a progress it chooses by was stored.
     void attachTo(QuickFilter* quickFilter);
+    // 「進捗を含めてCSV出力」, on whenever the plain export is; the window runs the export.
+    QAction* csvAction() const { return csvAction_; }
+    void followEnabled(QAction* plainExport);
     // Puts the counts of the rows shown per step into the status bar, kept up to date.
     void addCountsTo(QStatusBar* bar);
     // "進捗：" and the counts of the rows shown; empty for a register without progress.
@@ -74,6 +77,7 @@ private:
     ProgressColumn column_;
     ProgressFilter* filter_;
     QLabel* counts_ = nullptr;
+    QAction* csvAction_;
     std::function<QStringList()> selectedIds_;
     std::optional<QString> dbPath_;
     bool readOnly_ = false;
