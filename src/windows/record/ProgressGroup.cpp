@@ -53,6 +53,11 @@ ProgressGroup::ProgressGroup(QWidget* parent) : QWidget(parent), today_([] { ret
     note_->setObjectName(QStringLiteral("progressNote"));
     note_->setWordWrap(true);
     groupLayout->addWidget(note_);
+    overdue_ = new QLabel(QStringLiteral("●支払期限を過ぎています。"), group);
+    overdue_->setObjectName(QStringLiteral("overdueNote"));
+    overdue_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    overdue_->hide();
+    groupLayout->addWidget(overdue_);
 
     auto* stepRow = new QFormLayout;
     stepCombo_ = new QComboBox(group);
@@ -170,6 +175,7 @@ void ProgressGroup::display(const std::optional<PurchaseProgress>& progress) {
     noteEdit_->setPlainText(p.note);
     // Without a progress there is nothing to give dates to; read-only, nothing changes.
     details_->setEnabled(progress.has_value());
+    overdue_->setVisible(progress && progress->isOverdue(today_()));
     for (QWidget* w : std::initializer_list<QWidget*>{dueBox_, carrierCombo_, trackingEdit_, noteEdit_})
         w->setEnabled(!readOnly_);
     for (size_t i = 0; i < dateBoxes_.size(); ++i) {

@@ -62,6 +62,7 @@ private:
     QList<TrackingLinks::Entry> links_;
 
     QLabel* note_;
+    QLabel* overdue_;
     QComboBox* stepCombo_;
     std::array<QCheckBox*, kProgressStepCount> dateBoxes_{};
     std::array<QDateEdit*, kProgressStepCount> dateEdits_{};

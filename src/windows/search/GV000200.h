@@ -15,9 +15,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The search form: five criteria, each switched on by its check box; "決定" checks the input
-// of the criteria that are on and composes the command the store runs. Created once with the
-// main window and only hidden between showings, so it keeps its entries.
+// The search form: five criteria and the purchase progress, each switched on by its check box;
+// "決定" checks the input of the criteria that are on and composes the command the store runs
+// (the progress is chosen among its rows by the list). Created once with the main window and
+// only hidden between showings, so it keeps its entries.
 class GV000200 : public QDialog {
     Q_OBJECT
 public:

@@ -81,6 +81,7 @@ private slots:
             child<QDateEdit>(group, "progressDate1")->setDate(kToday.addDays(-1));
             child<QCheckBox>(group, "dueBox")->setChecked(true);
             child<QDateEdit>(group, "dueDate")->setDate(QDate(2027, 1, 10));
+            QVERIFY(child<QLabel>(group, "overdueNote")->isHidden());
             child<QComboBox>(group, "carrierCombo")->setCurrentText(QStringLiteral("やまびこ便"));
             emit child<QComboBox>(group, "carrierCombo")->lineEdit()->editingFinished();
             auto* tracking = child<QLineEdit>(group, "trackingEdit");
@@ -107,6 +108,11 @@ private slots:
             const std::optional<PurchaseProgress> p = storedProgress(db.path(), "a1");
             QCOMPARE(p->step, ProgressStep::Unpaid);
             QCOMPARE(p->dateOf(ProgressStep::Unpaid), kToday.addDays(2));
+            // Unpaid again, and the due day of the 10th not yet past.
+            QVERIFY(child<QLabel>(group, "overdueNote")->isHidden());
+            group.setToday([] { return QDate(2027, 1, 11); });
+            group.bind(db.path(), "a1", false);
+            QVERIFY(!child<QLabel>(group, "overdueNote")->isHidden());
             QVERIFY(!p->dateOf(ProgressStep::Paid).isValid());
             QCOMPARE(p->note, QStringLiteral("同梱希望"));
             // No progress at all.
