@@ -105,10 +105,14 @@ void ProgressMenu::reload(const QStringList& columnNames) {
 std::optional<QStringList> ProgressMenu::targets() {
     if (!dbPath_ || readOnly_ || !selectedIds_)
         return std::nullopt;
+    const QStringList selected = selectedIds_();
     QStringList ids;
-    for (const QString& id : selectedIds_())
+    for (const QString& id : selected)
         if (!id.isEmpty())
             ids << id;
+    // Nothing selected: nothing to do.
+    if (selected.isEmpty())
+        return std::nullopt;
     if (ids.isEmpty()) {
         showMessage(window_,
                     QStringLiteral("オークションIDのない行には進捗を記録できません。\n"
