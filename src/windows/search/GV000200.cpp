@@ -118,12 +118,14 @@ GV000200::GV000200(QWidget* parent) : QDialog(parent) {
     cancelButton_->setAutoDefault(false);
 
     // Typing a criterion means searching by it: its box is ticked as the text is typed.
-    for (auto [edit, box] : {std::pair{auctionIdEdit_, auctionIdBox_}, std::pair{titleEdit_, titleBox_},
-                             std::pair{sellerEdit_, sellerBox_}})
-        connect(edit, &QLineEdit::textEdited, box, [box](const QString& text) {
+    for (const auto& typed : {std::pair{auctionIdEdit_, auctionIdBox_}, std::pair{titleEdit_, titleBox_},
+                              std::pair{sellerEdit_, sellerBox_}}) {
+        QCheckBox* box = typed.second;
+        connect(typed.first, &QLineEdit::textEdited, box, [box](const QString& text) {
             if (!text.isEmpty())
                 box->setChecked(true);
         });
+    }
     connect(endDateBox_, &QCheckBox::toggled, fromDate_, &QWidget::setEnabled);
     connect(endDateBox_, &QCheckBox::toggled, toDate_, &QWidget::setEnabled);
     connect(locationBox_, &QCheckBox::toggled, locationCombo_, &QWidget::setEnabled);
