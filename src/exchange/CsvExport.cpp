@@ -70,6 +70,10 @@ bool CsvExport::write(const QString& path, const QStringList& columnNames, const
             lines.append(',');
         appendField(lines, columnNames.at(i).toUtf8());
     }
+    for (const QString& name : extraNames_) {
+        lines.append(',');
+        appendField(lines, name.toUtf8());
+    }
     lines.append("\r\n");
 
     bool written = true;
@@ -95,6 +99,13 @@ bool CsvExport::write(const QString& path, const QStringList& columnNames, const
             if (i > 0)
                 lines.append(',');
             appendField(lines, row.utf8Item(i));
+        }
+        if (extraCells_) {
+            const QList<QByteArray> cells = extraCells_(row);
+            for (qsizetype i = 0; i < extraNames_.size(); ++i) {
+                lines.append(',');
+                appendField(lines, i < cells.size() ? cells.at(i) : QByteArray());
+            }
         }
         lines.append("\r\n");
         if (lines.size() >= kPieceBytes && !(written = flush()))

@@ -3,8 +3,11 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
+#include <QByteArray>
+#include <QList>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 class DBRecord;
@@ -23,6 +26,14 @@ public:
     // the rows is refused.
     void setRowOrder(std::vector<quint32> order) { order_ = std::move(order); }
 
+    // Cells of each row from elsewhere (the purchase progress), after the row's own: their
+    // names, and for a row its cells (UTF-8) in their order.
+    using ExtraCells = std::function<QList<QByteArray>(const DBRecord& row)>;
+    void setExtraColumns(const QStringList& names, ExtraCells cells) {
+        extraNames_ = names;
+        extraCells_ = std::move(cells);
+    }
+
     // True when the file is complete; otherwise errorString() says why, or cancelled() is set.
     // With a context (background work) it reports the rows written so far and stops when asked.
     bool write(const QString& path, const QStringList& columnNames, const std::vector<DBRecord>& rows,
@@ -34,6 +45,8 @@ public:
 
 private:
     std::optional<std::vector<quint32>> order_;
+    QStringList extraNames_;
+    ExtraCells extraCells_;
     QString error_;
     bool cancelled_ = false;
 };

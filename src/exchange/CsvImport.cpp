@@ -3,6 +3,7 @@
 #include "exchange/CodePage932Decoder.h"
 #include "exchange/CsvEncodingScan.h"
 #include "exchange/CsvLines.h"
+#include "exchange/CsvProgress.h"
 #include "exchange/CsvReader.h"
 #include "exchange/CsvRowBatches.h"
 #include "store/DbMNG.h"
@@ -48,6 +49,12 @@ std::vector<int> mapHeader(const std::vector<QByteArrayView>& names, CsvImportPl
     for (const QByteArrayView name : names) {
         // A spreadsheet may have changed the case or added blanks around a name.
         const auto it = known.constFind(trimmedAscii(name).toByteArray().toUpper());
+        if (it == known.constEnd() && CsvProgress::isProgressColumn(name)) {
+            // Read by the progress' own pass, not into the record's row.
+            target.push_back(-1);
+            ++plan.progressColumns;
+            continue;
+        }
         if (it == known.constEnd() || seen[size_t(*it)]) {
             target.push_back(-1);
             if (qsizetype(unknownNames.size()) < CsvImportPlan::kListed)
@@ -158,7 +165,7 @@ WorkResult read(const QString& csvPath, const QString& dbPath, WorkerContext* ct
     }
     std::vector<QByteArray> unknownNames;
     plan.target = mapHeader(header.fields, plan, unknownNames);
-    plan.unknownColumnCount = std::count(plan.target.begin(), plan.target.end(), -1);
+    plan.unknownColumnCount = std::count(plan.target.begin(), plan.target.end(), -1) - plan.progressColumns;
     if (plan.missingColumns.contains(DbMNG::SQL_AUCTIONID))
         return WorkResult::error(QStringLiteral("1行目に%1の列がありません。").arg(DbMNG::SQL_AUCTIONID));
 
@@ -262,6 +269,12 @@ WorkResult write(const QString& dbPath, const CsvImportPlan& plan, Duplicates du
 
         CsvRowBatches batches(plan);
         qint64 rowIndex = 0;
+        // The auction IDs whose rows the file gave, for their progress.
+        std::set<std::string> written;
+        const auto wrote = [&](QByteArrayView id) {
+            if (plan.progressColumns > 0)
+                written.emplace(id.data(), size_t(id.size()));
+        };
         std::array<QByteArrayView, kColumns> values;
         while (const std::unique_ptr<CsvRowBatch> batch = batches.next()) {
             done.refused += batch->refused;
@@ -284,6 +297,7 @@ WorkResult write(const QString& dbPath, const CsvImportPlan& plan, Duplicates du
                     const RowWriter::Outcome outcome = writer.insert(values);
                     if (outcome == RowWriter::Outcome::Written) {
                         ++done.added;
+                        wrote(values[0]);
                         continue;
                     }
                     if (outcome == RowWriter::Outcome::Failed)
@@ -294,15 +308,21 @@ WorkResult write(const QString& dbPath, const CsvImportPlan& plan, Duplicates du
                     ++done.skipped;
                     continue;
                 }
-                const bool written =
+                const bool rowWritten =
                     stored ? writer.replace(values) : writer.insert(values) == RowWriter::Outcome::Written;
-                if (!written)
+                if (!rowWritten)
                     return WorkResult::error(writer.errorText());
                 ++(stored ? done.replaced : done.added);
+                wrote(values[0]);
             }
         }
         if (const QString error = batches.error(); !error.isEmpty())
             return WorkResult::error(error);
+        if (plan.progressColumns > 0)
+            if (const WorkResult progress =
+                    CsvProgress::store(writer.connection(), plan, written, duplicates == Duplicates::Skip);
+                !progress.isDone())
+                return progress;
         if (ctx && ctx->cancellationPending())
             return WorkResult::cancelled();
         if (!writer.commit())

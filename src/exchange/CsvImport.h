@@ -42,6 +42,7 @@ struct CsvImportPlan {
     qsizetype unknownColumnCount = 0;
     QStringList missingColumns;    // columns of the record table the file lacks; stored as none
     std::vector<int> target;       // for each column of the file, the record table column it fills, or -1
+    qsizetype progressColumns = 0; // columns of the purchase progress (CsvProgress), read apart
     qint64 rows = 0;               // importable lines
     QList<CsvRefusedLine> refused; // the first lines without an auction ID, malformed lines
     qint64 refusedCount = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/TaskThread.h"
 #include "platform/Trace.h"
+#include "store/ProgressTable.h"
 #include "store/RegisterFileCheck.h"
 #include "store/RowArena.h"
 #include "store/SqliteHandle.h"
@@ -268,6 +269,13 @@ WorkResult runSave(DbMNG::State& s) {
         return failed(db);
     if (s.replacedAuctionId && sqlite3_changes(db.get()) != 1)
         return WorkResult::error(StoreErrors::recordGone(*s.replacedAuctionId));
+    // The record's purchase progress goes with it to a new auction ID; without one it has none.
+    if (s.replacedAuctionId) {
+        const QString to = s.gavelord->getAuctionID().value_or(QString());
+        if (!(to.isEmpty() ? ProgressTable::removeIn(db, {*s.replacedAuctionId})
+                           : ProgressTable::renameIn(db, *s.replacedAuctionId, to)))
+            return failed(db);
+    }
     if (!transaction.commit())
         return failed(db);
     return WorkResult::done();
@@ -483,6 +491,8 @@ bool DbMNG::delRecords(const QStringList& auctionIDs, const std::vector<std::int
         sqlite3_bind_int64(byRowId.get(), 1, rowIds[i]);
         ok = step(byRowId);
     }
+    // The purchase progress of the deleted records goes with them.
+    ok = ok && ProgressTable::removeIn(db, auctionIDs);
     if (!ok || !transaction.commit()) {
         traceLine(db.errorText());
         return false;

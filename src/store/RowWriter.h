@@ -33,6 +33,8 @@ public:
 
     // Empty when the writer is ready; otherwise the library's reason.
     const QString& openError() const { return openError_; }
+    // The connection, for more writes in the same transaction.
+    const SqliteConnection& connection() const { return db_; }
     // The library's reason for the last failure.
     QString errorText() const { return db_.errorText(); }
 

@@ -19,6 +19,8 @@
 #include "windows/main/ListPictures.h"
 #include "windows/main/PictureGrid.h"
 #include "windows/main/ProgramIcon.h"
+#include "windows/main/ProgressFilter.h"
+#include "windows/main/ProgressMenu.h"
 #include "windows/main/QuickFilter.h"
 #include "windows/main/RecordCommands.h"
 #include "windows/main/RegisterCommands.h"
@@ -316,6 +318,13 @@ void GV000000::buildMenus() {
     fillRecentMenu();
     file->addSeparator();
     file->addAction(csvAction_);
+    file->addAction(progress_->csvAction());
+    progress_->followEnabled(csvAction_);
+    connect(progress_->csvAction(), &QAction::triggered, this, [this] {
+        if (storeReadable())
+            RecordCommands::exportCsv(this, *exchange_, dbFilePath, dbMNG.get(), model_->order(),
+                                      progress_->column().progresses());
+    });
     file->addAction(csvImportAction_);
     file->addSeparator();
     file->addAction(reportPdfAction_);
@@ -342,6 +351,7 @@ void GV000000::buildMenus() {
     tools->addAction(newAuctionAction_);
     tools->addAction(manualEntryAction_);
     tools->addAction(duplicateAction_);
+    tools->addMenu(progress_->menu());
     tools->addSeparator();
     tools->addAction(summaryAction_);
     tools->addSeparator();
@@ -412,12 +422,13 @@ void GV000000::buildStatusBar() {
     statusBar()->addWidget(totalLabel_);
     statusBar()->addWidget(progressBar_);
     statusBar()->addWidget(escLabel_);
+    progress_->addCountsTo(statusBar());
     statusBar()->setMinimumHeight(s.y(22));
     access_ = std::make_unique<RegisterAccessMode>(
         statusBar(),
         QList<QAction*>{csvImportAction_, newAuctionAction_, newAuctionButton_, manualEntryAction_,
                         manualEntryButton_},
-        QList<QAction*>{editAction_, duplicateAction_, deleteAction_});
+        QList<QAction*>{editAction_, duplicateAction_, deleteAction_, progress_->menuAction()});
 }
 
 void GV000000::buildResultList() {
@@ -425,6 +436,13 @@ void GV000000::buildResultList() {
     list_ = new QTableView(this);
     list_->setObjectName(QStringLiteral("resultList"));
     list_->setModel(model_);
+    progress_ = new ProgressMenu(this, model_);
+    progress_->setSelectedIds([this] {
+        QStringList ids;
+        for (const quint32 row : selectedRows())
+            ids << listedAuctionId(int(row));
+        return ids;
+    });
     list_->setFont(resultListFont());
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Shift and Ctrl with a click choose several rows, to delete or export together.
@@ -456,6 +474,7 @@ void GV000000::buildResultList() {
     });
     quickFilter_ = new QuickFilter(this);
     connect(quickFilter_, &QuickFilter::changed, this, &GV000000::applyFilter);
+    progress_->attachTo(quickFilter_);
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -519,6 +538,7 @@ void GV000000::openWindow(const QString& path) {
     fullOrder_.clear();
     enableFileCommands();
     access_->setAccess(access);
+    progress_->setRegister(path, readOnly);
     statusLabel_->setText(QStringLiteral("検索を始めてください"));
     totalLabel_->hide();
     sorter_->cancel();
@@ -598,6 +618,8 @@ void GV000000::openCommand() {
 void GV000000::searchCommand() {
     searchForm_->exec();
     command = searchForm_->getCommand();
+    if (command)
+        progress_->filter()->setChoice(searchForm_->getProgressChoice().value_or(ProgressChoice{}));
     dbSerch();
 }
 
@@ -709,6 +731,7 @@ void GV000000::searchCompleted(const WorkResult& result) {
 }
 
 void GV000000::DBSerchFinished() {
+    progress_->reload(dbMNG->getColList());
     model_->showResult(dbMNG.get());
     pictures_->showRows(dbMNG->getColList(), dbFilePath.value_or(QString()));
     fullOrder_ = model_->order();
@@ -721,9 +744,12 @@ void GV000000::DBSerchFinished() {
     showSortIndicator();
     // Every rebuild gives the columns the order the user dragged them into, and each the width
     // the user left it at or one fitted to its rows.
-    const QStringList columns =
+    QStringList columns =
         model_->columnCount() > 0 ? dbMNG->getColList().mid(0, model_->columnCount()) : QStringList();
+    if (model_->extraColumn() >= 0)
+        columns << ProgressColumn::NAME;
     columns_->arrange(columns);
+    ProgressColumn::place(list_->horizontalHeader(), columns, columns_->rememberedOrder());
     QHeaderView* header = list_->horizontalHeader();
     const std::optional<ShownView> view = std::exchange(keptView_, std::nullopt);
     if (view && view->columns == dbMNG->getColList() && view->widths.size() == header->count()) {
@@ -865,6 +891,9 @@ void GV000000::editCommand() {
         return;
     if (RecordCommands::edit(this, *dbFilePath, *dbMNG, row))
         refreshAfterChange();
+    else
+        // The record window stores the progress apart from a save.
+        progress_->refresh();
 }
 
 void GV000000::duplicateCommand() {
@@ -983,10 +1012,12 @@ void GV000000::summaryCommand() {
         for (const quint32 r : model_->order())
             shown.push_back(dbMNG->getList()[r]);
         GV000300 w(dbMNG->getColList(), shown, this);
+        w.addOverviewLine(QStringLiteral("progressLine"), progress_->countsText());
         w.exec();
         return;
     }
     GV000300 w(dbMNG ? dbMNG->getColList() : noColumns, dbMNG ? dbMNG->getList() : noRows, this);
+    w.addOverviewLine(QStringLiteral("progressLine"), progress_->countsText());
     w.exec();
 }
 
@@ -1013,6 +1044,7 @@ void GV000000::showListContextMenu(const QPoint& globalPos) {
     menu.addAction(duplicateAction_);
     menu.addAction(itemPageAction_);
     menu.addAction(csvSelectionAction_);
+    menu.addMenu(progress_->menu());
     menu.addSeparator();
     menu.addAction(deleteAction_);
     menu.exec(globalPos);

@@ -18,6 +18,7 @@ class GV000200;
 class GV010000;
 class ListColumns;
 class ListPictures;
+class ProgressMenu;
 class QAction;
 class QuickFilter;
 class QLabel;
@@ -61,6 +62,8 @@ public:
     // The list's pictures: the thumbnail column and the picture grid.
     ListPictures* listPictures() const { return pictures_; }
     ResultSorter* sorter() const { return sorter_; }
+    // The 状態 menu and the progress the list shows.
+    ProgressMenu* progressMenu() const { return progress_; }
     // The order the list shows (or will show once a sort ends): a header's sort when one was
     // chosen, else the order of the command.
     const std::optional<RowOrder>& shownOrder() const { return shownOrder_; }
@@ -170,6 +173,7 @@ private:
     ResultSorter* sorter_ = nullptr;
     ListColumns* columns_ = nullptr;
     ListPictures* pictures_ = nullptr;
+    ProgressMenu* progress_ = nullptr;
     QTableView* list_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* totalLabel_ = nullptr;

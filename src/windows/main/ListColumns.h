@@ -20,6 +20,8 @@ public:
     // After the list was rebuilt with these result columns: the remembered order, then each
     // column's remembered width or a fitted one.
     void arrange(const QStringList& columnNames);
+    // The column names in the order the user moved them into; empty while never moved.
+    const QStringList& rememberedOrder() const { return order_; }
     // The widest a fitted column gets, in pixels of the list's font.
     int maximumWidth(const QString& columnName) const;
 

@@ -56,9 +56,22 @@ Permutation QuickFilter::filtered(const Permutation& order) {
         return order;
     if (!rows_)
         return {};
-    if (!filter_)
-        filter_ = std::make_unique<RowFilter>(columnNames_, rows_);
-    return filter_->apply(order, words_);
+    Permutation kept = order;
+    if (!words_.isEmpty()) {
+        if (!filter_)
+            filter_ = std::make_unique<RowFilter>(columnNames_, rows_);
+        kept = filter_->apply(order, words_);
+    }
+    if (condition_ && condition_->narrows()) {
+        const std::vector<DBRecord>& rows = *rows_;
+        std::erase_if(kept, [&](quint32 r) { return r >= rows.size() || !condition_->keeps(rows[r]); });
+    }
+    return kept;
+}
+
+void QuickFilter::addCondition(QWidget* control, const RowCondition* condition) {
+    condition_ = condition;
+    layout()->addWidget(control);
 }
 
 bool QuickFilter::eventFilter(QObject* watched, QEvent* event) {

@@ -10,6 +10,15 @@
 class DBRecord;
 class QLineEdit;
 
+// A choice beside the filter box that narrows the rows too (the purchase progress).
+class RowCondition {
+public:
+    virtual ~RowCondition() = default;
+    // Whether the choice narrows the rows now.
+    virtual bool narrows() const = 0;
+    virtual bool keeps(const DBRecord& row) const = 0;
+};
+
 // The filter box above the result list (絞り込み): narrows the shown rows as the user types,
 // over the rows of the ended search in memory, without a new query. Ctrl+L (in the window)
 // puts the cursor in it; Esc there empties it.
@@ -27,9 +36,15 @@ public:
     // No rows (a search runs, or another file is open); the typed words stay.
     void clearRows();
 
-    // Whether any word is typed.
-    bool isActive() const { return !words_.isEmpty(); }
-    // The entries of order (positions among the rows) whose row holds every typed word.
+    // A further choice, its control placed after the box (not owned; outlives the filter).
+    void addCondition(QWidget* control, const RowCondition* condition);
+    // The further choice changed: the rows are to be filtered again.
+    void conditionChanged() { emit changed(); }
+
+    // Whether any word is typed or the further choice narrows the rows.
+    bool isActive() const { return !words_.isEmpty() || (condition_ && condition_->narrows()); }
+    // The entries of order (positions among the rows) whose row holds every typed word and meets
+    // the further choice.
     Permutation filtered(const Permutation& order);
 
 signals:
@@ -45,4 +60,5 @@ private:
     QStringList columnNames_;
     std::shared_ptr<const std::vector<DBRecord>> rows_;
     std::unique_ptr<RowFilter> filter_;
+    const RowCondition* condition_ = nullptr;
 };

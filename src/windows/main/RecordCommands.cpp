@@ -1,6 +1,7 @@
 #include "windows/main/RecordCommands.h"
 
 #include "exchange/CsvExport.h"
+#include "exchange/CsvProgress.h"
 #include "platform/Work.h"
 #include "store/DbMNG.h"
 #include "windows/common/DialogFolders.h"
@@ -152,7 +153,8 @@ bool removeMany(QWidget* parent, DbMNG& store, const Permutation& rows) {
 }
 
 void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath,
-               const DbMNG* store, const Permutation& shownOrder) {
+               const DbMNG* store, const Permutation& shownOrder,
+               const std::optional<ProgressTable::Progresses>& progress) {
     if (!dbFilePath || task.refuseWhileBusy())
         return;
     if (!store) {
@@ -191,9 +193,10 @@ void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
         std::shared_ptr<const std::vector<DBRecord>> rows;
         int columnCount;
         Permutation order;
+        std::optional<ProgressTable::Progresses> progress;
     };
     auto rows = std::make_shared<Rows>(
-        Rows{store->getColList(), store->sharedList(), store->getColNum(), shownOrder});
+        Rows{store->getColList(), store->sharedList(), store->getColNum(), shownOrder, progress});
     const int total = int(rows->order.empty() ? rows->rows->size() : rows->order.size());
     const QString target = *path;
     task.start(
@@ -203,6 +206,15 @@ void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
             CsvExport csv;
             if (!rows->order.empty())
                 csv.setRowOrder(std::move(rows->order));
+            const int idColumn = int(rows->names.indexOf(RecordTable::AUCTIONID));
+            if (rows->progress)
+                csv.setExtraColumns(CsvProgress::columnNames(), [rows, idColumn](const DBRecord& row) {
+                    const QString id = idColumn >= 0 ? row.getItem(idColumn) : QString();
+                    const auto found = rows->progress->constFind(id);
+                    return CsvProgress::cells(id.isEmpty() || found == rows->progress->constEnd()
+                                                  ? std::nullopt
+                                                  : std::optional<PurchaseProgress>(*found));
+                });
             if (csv.write(target, rows->names, *rows->rows, rows->columnCount, &ctx))
                 return WorkResult::done();
             return csv.cancelled() ? WorkResult::cancelled() : WorkResult::error(csv.errorString());

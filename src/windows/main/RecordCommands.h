@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/ProgressTable.h"
 #include "store/RowOrder.h"
 
 #include <QString>
@@ -37,6 +38,8 @@ void openItemPage(QWidget* parent, const DbMNG& store, int row);
 // Writes every row of the last search to a CSV file the user chooses (Shift_JIS), in the
 // background on task, in the order shown (positions among the store's rows; empty: as read).
 // store is nullptr when no search has been started yet.
+// With progress, each row's purchase progress (by its auction ID) follows in the progress columns.
 void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath,
-               const DbMNG* store, const Permutation& shownOrder = {});
+               const DbMNG* store, const Permutation& shownOrder = {},
+               const std::optional<ProgressTable::Progresses>& progress = std::nullopt);
 } // namespace RecordCommands

@@ -3,6 +3,7 @@
 #include "store/DbMNG.h"
 #include "summary/Totals.h"
 #include "windows/main/ColumnCaptions.h"
+#include "windows/main/ListExtraColumn.h"
 
 void ResultListModel::showResult(const DbMNG* store) {
     beginResetModel();
@@ -11,6 +12,7 @@ void ResultListModel::showResult(const DbMNG* store) {
     columnHeaders_.clear();
     displays_.clear();
     order_.clear();
+    extraShown_ = false;
     if (store) {
         rows_ = store->sharedList();
         columnsRead_ = store->getColNum();
@@ -20,6 +22,7 @@ void ResultListModel::showResult(const DbMNG* store) {
             columnHeaders_ << columnCaption(name);
             displays_.push_back(displayOf(name));
         }
+        extraShown_ = extra_ && extra_->shownFor(names.mid(0, columnsRead_));
         order_ = store->getOrder();
         if (order_.size() != rows_->size())
             order_ = identityOrder(qsizetype(rows_->size()));
@@ -41,7 +44,13 @@ void ResultListModel::clear() {
     order_ = {};
     columnHeaders_.clear();
     displays_.clear();
+    extraShown_ = false;
     endResetModel();
+}
+
+void ResultListModel::extraColumnChanged() {
+    if (const int column = extraColumn(); column >= 0 && rowCount() > 0)
+        emit dataChanged(index(0, column), index(rowCount() - 1, column));
 }
 
 void ResultListModel::showRows(Permutation rows) {
@@ -88,7 +97,7 @@ int ResultListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ResultListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(columnHeaders_.size());
+    return parent.isValid() ? 0 : int(columnHeaders_.size()) + (extraShown_ ? 1 : 0);
 }
 
 ResultListModel::Display ResultListModel::displayOf(const QString& columnName) {
@@ -103,6 +112,11 @@ ResultListModel::Display ResultListModel::displayOf(const QString& columnName) {
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {
+    if (rows_ && index.isValid() && index.column() == extraColumn()) {
+        const int row = storeRow(index.row());
+        return row < 0 || size_t(row) >= rows_->size() ? QVariant()
+                                                       : extra_->data((*rows_)[size_t(row)], role);
+    }
     if ((role != Qt::DisplayRole && role != Qt::TextAlignmentRole) || !rows_ || !index.isValid())
         return {};
     const int column = index.column();
@@ -121,6 +135,8 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && section >= 0 && section == extraColumn())
+        return role == Qt::DisplayRole ? QVariant(extra_->caption()) : QVariant();
     if (orientation != Qt::Horizontal || section < 0 || section >= columnHeaders_.size())
         return {};
     if (role == Qt::TextAlignmentRole)

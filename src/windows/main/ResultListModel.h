@@ -10,6 +10,7 @@
 #include <vector>
 
 class DbMNG;
+class ListExtraColumn;
 
 // The result list's rows, read on demand from the rows of an ended search, which the model
 // shares with their store (never a copy of a row): it holds them for as long as it shows them,
@@ -23,6 +24,14 @@ class ResultListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
+
+    // A column shown after the columns read, for the results it goes with (not owned; it
+    // outlives the model). nullptr: none.
+    void setExtraColumn(const ListExtraColumn* column) { extra_ = column; }
+    // The extra column's index, -1 while it is not shown.
+    int extraColumn() const { return extraShown_ ? columnsRead_ : -1; }
+    // The extra column's cells changed.
+    void extraColumnChanged();
 
     // Columns and rows of the store's ended search, in the store's order; nullptr: none.
     void showResult(const DbMNG* store);
@@ -42,6 +51,8 @@ public:
     int storeRow(int shownRow) const;
     // The store's rows in the order shown.
     const Permutation& order() const { return order_; }
+    // The rows shown from, nullptr while none are.
+    const std::vector<DBRecord>* rows() const { return rows_.get(); }
 
     const QStringList& columnHeaders() const { return columnHeaders_; }
 
@@ -61,4 +72,6 @@ private:
     std::vector<Display> displays_;
     QStringList columnHeaders_;
     Permutation order_;
+    const ListExtraColumn* extra_ = nullptr;
+    bool extraShown_ = false;
 };

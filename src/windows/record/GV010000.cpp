@@ -10,6 +10,7 @@
 #include "store/Command.h"
 #include "store/DbMNG.h"
 #include "store/RecordTable.h"
+#include "store/RegisterAccess.h"
 #include "store/SettlementSum.h"
 #include "windows/common/DemoFolder.h"
 #include "windows/common/DesignScale.h"
@@ -24,6 +25,7 @@
 #include "windows/record/ItemPage.h"
 #include "windows/record/LocalImages.h"
 #include "windows/record/PictureBox.h"
+#include "windows/record/ProgressGroup.h"
 #include "windows/record/RecordIcons.h"
 #include "windows/record/RecordMode.h"
 #include "windows/record/ServiceTime.h"
@@ -143,6 +145,9 @@ GV010000::GV010000(const QString& dbFilePath, const QString& auctionID, QWidget*
     this->dbFilePath = dbFilePath;
     this->auctionID = auctionID;
     loadRecord(RecordTable::recordByAuctionId(auctionID));
+    if (hasRecord_)
+        progressGroup_->bind(dbFilePath, auctionID,
+                             RegisterAccess::probe(dbFilePath) != RegisterAccess::Kind::Writable);
 }
 
 GV010000::GV010000(const QString& dbFilePath, std::int64_t rowId, QWidget* parent)
@@ -271,6 +276,12 @@ void GV010000::buildWindow() {
     auto* otherPage = new QWidget;
     infoTabs_->addTab(basicPage, QStringLiteral("基本情報"));
     infoTabs_->addTab(otherPage, QStringLiteral("その他"));
+    progressGroup_ = new ProgressGroup;
+    infoTabs_->addTab(progressGroup_, QStringLiteral("進捗"));
+    // A saved record has its auction ID (perhaps a new one, which its progress followed).
+    connect(this, &GV010000::recordSaved, progressGroup_, [this](const QString& path) {
+        progressGroup_->bind(path, auctionID, RegisterAccess::probe(path) != RegisterAccess::Kind::Writable);
+    });
     infoTabs_->setGeometry(scale.rect(0, 78, 370, 444));
 
     itemGroup_ = new QGroupBox(QStringLiteral("商品情報"), basicPage);

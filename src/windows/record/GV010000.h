@@ -22,6 +22,7 @@ class BackgroundWorker;
 class DescriptionView;
 class RecordMode;
 class PictureBox;
+class ProgressGroup;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -173,6 +174,8 @@ private:
     QGroupBox* itemGroup_ = nullptr;
     QGroupBox* sellerGroup_ = nullptr;
     QGroupBox* accountGroup_ = nullptr;
+    // The 進捗 tab: the purchase progress of the stored record, stored apart from its save.
+    ProgressGroup* progressGroup_ = nullptr;
     QLineEdit* titleEdit_ = nullptr;
     QLineEdit* sellerIdEdit_ = nullptr;
     QLineEdit* locationEdit_ = nullptr;

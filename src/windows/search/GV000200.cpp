@@ -103,6 +103,13 @@ GV000200::GV000200(QWidget* parent) : QDialog(parent) {
     locationCombo_->setEditText(QStringLiteral("選択してください"));
     locationCombo_->setEnabled(false);
 
+    progressBox_ = makeCheckBox(this, QStringLiteral("状態"), QStringLiteral("progressBox"));
+    progressCombo_ = new QComboBox(this);
+    progressCombo_->setObjectName(QStringLiteral("progressCombo"));
+    // Every entry but "すべて", which the box left off means.
+    progressCombo_->addItems(ProgressChoice::entryTexts().mid(1));
+    progressCombo_->setEnabled(false);
+
     decideButton_ = new QPushButton(QStringLiteral("決定"), this);
     decideButton_->setObjectName(QStringLiteral("decideButton"));
     decideButton_->setDefault(true);
@@ -122,6 +129,7 @@ GV000200::GV000200(QWidget* parent) : QDialog(parent) {
     connect(endDateBox_, &QCheckBox::toggled, fromDate_, &QWidget::setEnabled);
     connect(endDateBox_, &QCheckBox::toggled, toDate_, &QWidget::setEnabled);
     connect(locationBox_, &QCheckBox::toggled, locationCombo_, &QWidget::setEnabled);
+    connect(progressBox_, &QCheckBox::toggled, progressCombo_, &QWidget::setEnabled);
     connect(decideButton_, &QPushButton::clicked, this, &GV000200::decide);
     connect(cancelButton_, &QPushButton::clicked, this, &GV000200::reject);
 
@@ -137,6 +145,7 @@ std::optional<Command> GV000200::getCommand() const {
 
 void GV000200::reject() {
     command_.reset();
+    progressChoice_.reset();
     QDialog::reject();
 }
 
@@ -148,6 +157,7 @@ void GV000200::closeEvent(QCloseEvent* event) {
 
 void GV000200::decide() {
     command_.reset();
+    progressChoice_.reset();
     SearchQuery query;
 
     if (auctionIdBox_->isChecked()) {
@@ -181,11 +191,13 @@ void GV000200::decide() {
     }
 
     command_ = query.command();
+    if (progressBox_->isChecked())
+        progressChoice_ = ProgressChoice::atEntry(progressCombo_->currentIndex() + 1);
     accept();
 }
 
 void GV000200::setAllChecked(bool checked) {
-    for (QCheckBox* box : {auctionIdBox_, titleBox_, sellerBox_, endDateBox_, locationBox_})
+    for (QCheckBox* box : {auctionIdBox_, titleBox_, sellerBox_, endDateBox_, locationBox_, progressBox_})
         box->setChecked(checked);
 }
 
@@ -207,7 +219,7 @@ void GV000200::layOut() {
     const DesignScale s(font());
     const int gap = s.x(6);
 
-    QList<QCheckBox*> boxes = {auctionIdBox_, titleBox_, sellerBox_, endDateBox_, locationBox_};
+    QList<QCheckBox*> boxes = {auctionIdBox_, titleBox_, sellerBox_, endDateBox_, locationBox_, progressBox_};
     int widestBox = 0;
     for (QCheckBox* box : boxes) {
         box->adjustSize();
@@ -249,11 +261,15 @@ void GV000200::layOut() {
     const int comboHeight = std::max(s.y(20), locationCombo_->sizeHint().height());
     top = placeRow(locationBox_, 103, comboHeight);
     locationCombo_->setGeometry(inputLeft, top, s.x(121), comboHeight);
+    top = std::max(placeRow(progressBox_, 128, comboHeight), locationCombo_->geometry().bottom() + s.y(6));
+    progressBox_->move(s.x(12), top + (comboHeight - progressBox_->height()) / 2);
+    progressCombo_->setGeometry(inputLeft, top, std::max(s.x(121), progressCombo_->sizeHint().width()),
+                                comboHeight);
 
     const int right = std::max(s.x(581), titleNote_->geometry().right() + s.x(12));
     const QSize button(std::max(s.x(75), cancelButton_->sizeHint().width()),
                        std::max(s.y(23), cancelButton_->sizeHint().height()));
-    const int buttonTop = std::max(s.y(195), locationCombo_->geometry().bottom() + s.y(24));
+    const int buttonTop = std::max(s.y(195), progressCombo_->geometry().bottom() + s.y(24));
     cancelButton_->setGeometry(right - s.x(6) - button.width(), buttonTop, button.width(), button.height());
     decideButton_->setGeometry(cancelButton_->x() - s.x(20) - button.width(), buttonTop, button.width(),
                                button.height());

@@ -1,5 +1,7 @@
 #include "windows/settings/GV000400.h"
 
+#include "windows/settings/TrackingLinksBox.h"
+
 #include "platform/BackgroundWorker.h"
 #include "service/ConnectionCheck.h"
 #include "settings/Settings.h"
@@ -148,6 +150,8 @@ GV000400::GV000400(QWidget* parent) : QDialog(parent) {
     developerPageNote_ = addField(pageForm, QStringLiteral("開発者向けページ(&D):"), developerPageEdit_,
                                   nullptr, "developerPageNote");
 
+    trackingBox_ = new TrackingLinksBox(this);
+
     reopenBox_ = new QCheckBox(QStringLiteral("起動時に前回使ったDBファイルを開く(&R)"), this);
     reopenBox_->setObjectName(QStringLiteral("reopenBox"));
     reopenBox_->setChecked(Settings::reopenLastRegister());
@@ -166,12 +170,14 @@ GV000400::GV000400(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(service);
     layout->addWidget(pages);
+    layout->addWidget(trackingBox_);
     layout->addWidget(reopenBox_);
     layout->addStretch(1);
     layout->addWidget(buttons_);
 
     for (QLineEdit* e : {appIdEdit_, baseUrlEdit_, itemPageEdit_, developerPageEdit_, testIdEdit_})
         connect(e, &QLineEdit::textChanged, this, &GV000400::validate);
+    connect(trackingBox_, &TrackingLinksBox::changed, this, &GV000400::validate);
     validate();
     resize(sizeHint().expandedTo(QSize(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 90, 0)));
 }
@@ -217,7 +223,8 @@ void GV000400::validate() {
             !developerOk);
 
     const bool idOk = idProblem.isEmpty();
-    buttons_->button(QDialogButtonBox::Ok)->setEnabled(idOk && baseOk && itemOk && developerOk);
+    buttons_->button(QDialogButtonBox::Ok)
+        ->setEnabled(idOk && baseOk && itemOk && developerOk && trackingBox_->isValid());
     testButton_->setEnabled(!isTesting() && idOk && !id.isEmpty() && baseOk &&
                             !testIdEdit_->text().trimmed().isEmpty());
     testCancelButton_->setEnabled(isTesting() && !checkWorker_->cancellationPending());
@@ -237,6 +244,8 @@ bool GV000400::save() {
     keep(Settings::developerPageUrl(), developerPageEdit_->text().trimmed(), &Settings::setDeveloperPageUrl);
     if (stored && reopenBox_->isChecked() != Settings::reopenLastRegister())
         stored = Settings::setReopenLastRegister(reopenBox_->isChecked());
+    if (stored)
+        stored = trackingBox_->save();
     if (!stored)
         showMessage(this,
                     QStringLiteral("設定を保存できませんでした。設定ファイルに書き込めるか確かめてから、"

@@ -47,6 +47,7 @@ private:
     QLineEdit* developerPageEdit_ = nullptr;
     QLabel* developerPageNote_ = nullptr;
     QCheckBox* reopenBox_ = nullptr;
+    class TrackingLinksBox* trackingBox_ = nullptr;
     QLineEdit* testIdEdit_ = nullptr;
     QPushButton* testButton_ = nullptr;
     QPushButton* testCancelButton_ = nullptr; // stops a test while it waits

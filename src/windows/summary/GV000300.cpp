@@ -30,6 +30,15 @@ QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment) {
 
 } // namespace
 
+void GV000300::addOverviewLine(const QString& objectName, const QString& text) {
+    if (text.isEmpty())
+        return;
+    auto* line = new QLabel(text, this);
+    line->setObjectName(objectName);
+    line->setWordWrap(true);
+    overviewLines_->addWidget(line);
+}
+
 GV000300::GV000300(const QStringList& columnNames, const std::vector<DBRecord>& rows, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
@@ -62,6 +71,8 @@ GV000300::GV000300(const QStringList& columnNames, const std::vector<DBRecord>& 
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(overview_);
+    overviewLines_ = new QVBoxLayout;
+    layout->addLayout(overviewLines_);
 
     if (summary_.months.empty()) {
         // Nothing with a month to draw: a result without rows, or without end times.

@@ -23,6 +23,9 @@ public:
     GV000300(const QStringList& columnNames, const std::vector<DBRecord>& rows, QWidget* parent = nullptr);
 
     const SpendingSummary& summary() const { return summary_; }
+    // A line of the same rows' figures from elsewhere (their purchase progress) under the
+    // overview; an empty text adds none.
+    void addOverviewLine(const QString& objectName, const QString& text);
     QWidget* chartView() const { return chartView_; }
 
 private:
@@ -33,6 +36,7 @@ private:
 
     SpendingSummary summary_;
     QLabel* overview_ = nullptr;
+    class QVBoxLayout* overviewLines_ = nullptr;
     QWidget* chartView_ = nullptr;
     QTabWidget* tables_ = nullptr;
     QPushButton* saveButton_ = nullptr;

@@ -63,10 +63,10 @@ private slots:
         QStringList texts;
         for (QAction* a : file->actions())
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(texts,
-                 (QStringList{"新規作成(&N)…", "開く(&O)…", "最近使ったファイル(&R)", "-", "CSV出力(&E)…",
-                              "CSV取り込み(&I)…", "-", "レポート出力(PDF)(&D)…", "印刷(&P)…", "-",
-                              "バックアップ作成(&B)…", "バックアップから復元(&S)…", "-", "終了(&X)"}));
+        QCOMPARE(texts, (QStringList{"新規作成(&N)…", "開く(&O)…", "最近使ったファイル(&R)", "-",
+                                     "CSV出力(&E)…", "進捗を含めてCSV出力(&G)…", "CSV取り込み(&I)…", "-",
+                                     "レポート出力(PDF)(&D)…", "印刷(&P)…", "-", "バックアップ作成(&B)…",
+                                     "バックアップから復元(&S)…", "-", "終了(&X)"}));
     }
 
     // The window goes on while the export writes; the dialog counts the rows of all, and a

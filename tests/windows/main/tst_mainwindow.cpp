@@ -274,7 +274,8 @@ private slots:
         QVERIFY(child<QProgressBar>(w, "progressBar")->isHidden());
         QVERIFY(child<QLabel>(w, "escLabel")->isHidden());
         QCOMPARE(rows(w)->rowCount(), 2);
-        QCOMPARE(rows(w)->columnCount(), 22);
+        // The 22 columns read and the 状態 column.
+        QCOMPARE(rows(w)->columnCount(), 23);
         QCOMPARE(rows(w)->index(0, 0).data().toString(), QStringLiteral("a3"));
         QCOMPARE(rows(w)->index(1, 1).data().toString(), QStringLiteral("腕時計 限定"));
         QCOMPARE(rows(w)->headerData(11, Qt::Horizontal).toString(), QStringLiteral("終了日時"));
@@ -292,7 +293,7 @@ private slots:
         QVERIFY(waitForList(finished, 2));
         QCOMPARE(status(w), QStringLiteral("0件"));
         QCOMPARE(rows(w)->rowCount(), 0);
-        QCOMPARE(rows(w)->columnCount(), 22);
+        QCOMPARE(rows(w)->columnCount(), 23);
         const int description = int(DbMNG::columnNames().indexOf(DbMNG::SQL_DESCRIPTION));
         for (int i = 0; i < header->count(); ++i)
             if (i != description)
@@ -514,7 +515,7 @@ private slots:
         const int listed = rows(w)->rowCount();
         QCOMPARE(size_t(listed), w.getDbMNG()->getList().size());
         QVERIFY(listed >= counted.chopped(1).toInt() && listed < 300000);
-        QCOMPARE(rows(w)->columnCount(), 22);
+        QCOMPARE(rows(w)->columnCount(), 23);
     }
 
     // A new search cancels the running one; the list is rebuilt once, from the new search.

@@ -1,6 +1,7 @@
 #include "platform/TaskThread.h"
 #include "store/DbMNG.h"
 #include "support/TempDatabase.h"
+#include "windows/main/ProgressColumn.h"
 #include "windows/main/ResultListModel.h"
 
 #include <QtTest>
@@ -84,6 +85,43 @@ private slots:
         QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("a1"));
         QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("時計"));
         QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("12,800"));
+    }
+
+    // The 状態 column follows the columns read when the result has the auction ID (by any case
+    // of its name), its cells looked up by it; a result without it has no such column.
+    void progressColumnGoesWithTheAuctionId_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<int>("idColumn");
+        QTest::newRow("whole rows") << "SELECT rowid, * FROM GAVELO" << 0;
+        QTest::newRow("the ID elsewhere, another case") << "SELECT TITLE, auctionid FROM GAVELO" << 1;
+        QTest::newRow("no ID") << "SELECT TITLE, TOTALPRICE FROM GAVELO" << -1;
+    }
+    void progressColumnGoesWithTheAuctionId() {
+        QFETCH(QString, statement);
+        QFETCH(int, idColumn);
+        TempDatabase db;
+        db.createTable();
+        QStringList values(DbMNG::CULUM_MAX_NUM);
+        values[0] = "a1", values[1] = "時計";
+        db.insertRow(values);
+        DbMNG store;
+        QVERIFY(search(store, db, statement));
+        ProgressColumn column;
+        PurchaseProgress paid;
+        paid.moveTo(ProgressStep::Paid, QDate(2027, 1, 3));
+        column.setProgresses({{"a1", paid}});
+        column.setColumns(store.getColList());
+        ResultListModel model;
+        model.setExtraColumn(&column);
+        model.showResult(&store);
+        const int read = store.getColNum();
+        QCOMPARE(model.columnCount(), idColumn < 0 ? read : read + 1);
+        QCOMPARE(model.extraColumn(), idColumn < 0 ? -1 : read);
+        if (idColumn < 0)
+            return;
+        QCOMPARE(model.headerData(read, Qt::Horizontal).toString(), QStringLiteral("状態"));
+        QCOMPARE(model.data(model.index(0, read)).toString(), QStringLiteral("入金済"));
+        QCOMPARE(model.data(model.index(0, idColumn)).toString(), QStringLiteral("a1"));
     }
 
     // A failed search leaves neither columns nor rows.
