@@ -5,6 +5,7 @@
 #include "store/AmountColumn.h"
 #include "store/DBRecord.h"
 #include "store/DbMNG.h"
+#include "store/SearchQuery.h"
 #include "summary/Totals.h"
 #include "windows/about/FileTypeCommands.h"
 #include "windows/about/GV000100.h"
@@ -507,8 +508,10 @@ void GV000000::openWindow(const QString& path) {
     // What a save that was stopped midway left in the image folder is settled.
     if (const std::optional<QString> folder = ImageFiles::folderOf(path); folder && !readOnly)
         PictureIntent::settleLeftovers(path, *folder);
-    // Rows of the previous file's running search must not be listed under the new file.
+    // Rows of the previous file's running search must not be listed under the new file, nor
+    // its ended search's rows used by any command.
     abandonRunningSearch();
+    dbMNG.reset();
 
     dbFilePath = path;
     RecentFiles::add(path);
@@ -519,10 +522,31 @@ void GV000000::openWindow(const QString& path) {
     fullOrder_.clear();
     enableFileCommands();
     access_->setAccess(access);
-    statusLabel_->setText(QStringLiteral("検索を始めてください"));
     totalLabel_->hide();
     sorter_->cancel();
     model_->clear();
+    listWholeRegister(false);
+}
+
+void GV000000::listWholeRegister(bool keepView) {
+    if (!dbFilePath)
+        return;
+    if (keepView)
+        keepShownView();
+    else
+        keptView_.reset();
+    command = SearchQuery().command();
+    dbSerch();
+}
+
+bool GV000000::hasShownRows(const QString& what) {
+    if (dbMNG && model_->rowCount() > 0)
+        return true;
+    showMessage(this,
+                what + QStringLiteral("する行がありません。\n記録を登録するか、検索の条件や絞り込みを変えて"
+                                      "一覧に行を表示してから、もう一度実行してください。"),
+                QString(), Msg::Buttons::Ok, Msg::Icon::Information);
+    return false;
 }
 
 void GV000000::openHandedOver(const QString& path) {
@@ -596,8 +620,11 @@ void GV000000::openCommand() {
 
 void GV000000::searchCommand() {
     searchForm_->exec();
-    command = searchForm_->getCommand();
-    dbSerch();
+    // A cancelled form leaves the list, and the command a refresh runs, as they were.
+    if (std::optional<Command> chosen = searchForm_->getCommand()) {
+        command = std::move(chosen);
+        dbSerch();
+    }
 }
 
 void GV000000::refreshCommand() {
@@ -890,20 +917,25 @@ void GV000000::deleteCommand() {
 }
 
 void GV000000::csvExportSelectionCommand() {
-    const Permutation rows = selectedRows();
-    if (rows.empty() || !storeReadable())
+    if (!storeReadable())
         return;
+    const Permutation rows = selectedRows();
+    if (rows.empty() || !dbMNG) {
+        hasShownRows(QStringLiteral("出力"));
+        return;
+    }
     RecordCommands::exportCsv(this, *exchange_, dbFilePath, dbMNG.get(), rows);
 }
 
 void GV000000::csvExportCommand() {
-    if (!storeReadable())
+    // No row shown is no row to write: an empty order would mean every row of the store.
+    if (!storeReadable() || !hasShownRows(QStringLiteral("出力")))
         return;
     RecordCommands::exportCsv(this, *exchange_, dbFilePath, dbMNG.get(), model_->order());
 }
 
 void GV000000::csvImportCommand() {
-    ExchangeCommands::importCsv(this, *exchange_, dbFilePath);
+    ExchangeCommands::importCsv(this, *exchange_, dbFilePath, [this] { listWholeRegister(true); });
 }
 
 void GV000000::backupCommand() {
@@ -928,12 +960,12 @@ ReportSource GV000000::shownRows() const {
 }
 
 void GV000000::reportPdfCommand() {
-    if (dbFilePath && storeReadable())
+    if (dbFilePath && storeReadable() && hasShownRows(QStringLiteral("出力")))
         ReportCommands::exportPdf(this, *exchange_, *dbFilePath, shownRows());
 }
 
 void GV000000::printCommand() {
-    if (dbFilePath && storeReadable())
+    if (dbFilePath && storeReadable() && hasShownRows(QStringLiteral("印刷")))
         ReportCommands::print(this, *exchange_, shownRows());
 }
 
@@ -971,11 +1003,9 @@ void GV000000::itemPageCommand() {
 }
 
 void GV000000::summaryCommand() {
-    if (!storeReadable())
+    if (!storeReadable() || !hasShownRows(QStringLiteral("集計")))
         return;
-    static const QStringList noColumns;
-    static const std::vector<DBRecord> noRows;
-    if (dbMNG && quickFilter_->isActive()) {
+    if (quickFilter_->isActive()) {
         // The figures of the rows the filter shows.
         std::vector<DBRecord> shown;
         shown.reserve(model_->order().size());
@@ -985,7 +1015,7 @@ void GV000000::summaryCommand() {
         w.exec();
         return;
     }
-    GV000300 w(dbMNG ? dbMNG->getColList() : noColumns, dbMNG ? dbMNG->getList() : noRows, this);
+    GV000300 w(dbMNG->getColList(), dbMNG->getList(), this);
     w.exec();
 }
 

@@ -185,6 +185,8 @@ private slots:
         second.createTable();
         RecordingDialogs dialogs;
         GV000000 w(QStringList{first.path()});
+        // The listing of the register opened first has ended: no work runs.
+        QVERIFY(QTest::qWaitFor([&] { return !w.isSearching(); }, 60000));
         QDialog other(&w);
         QTimer::singleShot(0, &other, [&] {
             w.openHandedOver(second.path());

@@ -66,8 +66,17 @@ void sellerIs(GV000200& form, const QString& seller) {
     child<QLineEdit>(form, "sellerEdit")->setText(seller);
 }
 
+// No main window searches: the listing that an open starts has ended too, so what the test
+// asked for is what the list shows.
+bool noneSearching() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (const auto* main = qobject_cast<GV000000*>(top); main && main->isSearching())
+            return false;
+    return true;
+}
+
 bool waitForList(QSignalSpy& finished, int count = 1) {
-    return QTest::qWaitFor([&] { return finished.count() >= count; }, 60000);
+    return QTest::qWaitFor([&] { return finished.count() >= count && noneSearching(); }, 60000);
 }
 
 // A register of 200 rows, every one listed in a small window: the list scrolls both ways.
@@ -134,8 +143,10 @@ private slots:
         QCOMPARE(shown, messages);
         QCOMPARE(w.windowTitle(), opened ? "Gavelo : [" + QDir::toNativeSeparators(db.path()) + "]"
                                          : QStringLiteral("Gavelo"));
-        QCOMPARE(status(w),
-                 opened ? QStringLiteral("検索を始めてください") : QStringLiteral("DBを開いてください"));
+        // An opened register is listed at once: its table is empty here.
+        if (opened)
+            QVERIFY(QTest::qWaitFor([&] { return !w.isSearching(); }, 60000));
+        QCOMPARE(status(w), opened ? QStringLiteral("0件") : QStringLiteral("DBを開いてください"));
         QCOMPARE(w.resultList()->isHidden(), !opened);
         for (const char* name :
              {"csvAction", "csvImportAction", "backupAction", "searchAction", "refreshAction", "csvButton",
@@ -148,7 +159,7 @@ private slots:
         QVERIFY(action(w, "newAuctionButton")->isEnabled());
         QVERIFY(child<QProgressBar>(w, "progressBar")->isHidden());
         QVERIFY(child<QLabel>(w, "escLabel")->isHidden());
-        QVERIFY(!w.getDbMNG()); // opening runs no search
+        QCOMPARE(w.getDbMNG() != nullptr, opened); // opening lists the register
     }
 
     void openDialog() {
@@ -309,24 +320,30 @@ private slots:
         GV000000 w({a.path()});
         QSignalSpy finished(&w, &GV000000::searchFinished);
 
-        action(w, "refreshAction")->trigger(); // no command yet
+        // The register is listed as it opens; a cancelled form and a refresh keep that.
+        QVERIFY(waitForList(finished));
+        QCOMPARE(rows(w)->rowCount(), 3);
+        QCOMPARE(w.getDbMNG()->getDbFilePath(), a.path());
         searchThroughForm(
             w, [](GV000200& form) { sellerIs(form, "s1"); }, true);
         action(w, "refreshButton")->trigger();
-        QVERIFY(!w.getCommand());
-        QVERIFY(!w.getDbMNG());
+        QVERIFY(waitForList(finished, 2));
+        QCOMPARE(rows(w)->rowCount(), 3);
         QVERIFY(dialogs.messages.isEmpty());
 
         searchThroughForm(w, [](GV000200& form) { sellerIs(form, "s1"); });
-        QVERIFY(waitForList(finished));
+        QVERIFY(waitForList(finished, 3));
         QCOMPARE(rows(w)->rowCount(), 2);
 
-        // Another file: the list empties, and the refresh runs the last command on the new file.
+        // Another file: the list empties at once and shows the whole new file; the form narrows it.
         w.openWindow(b.path());
         QCOMPARE(rows(w)->columnCount(), 0);
-        action(w, "refreshButton")->trigger();
-        QVERIFY(waitForList(finished, 2));
+        QVERIFY(!w.getDbMNG() || w.getDbMNG()->getDbFilePath() == b.path());
+        QVERIFY(waitForList(finished, 4));
         QCOMPARE(w.getDbMNG()->getDbFilePath(), b.path());
+        QCOMPARE(rows(w)->rowCount(), 2);
+        searchThroughForm(w, [](GV000200& form) { sellerIs(form, "s1"); });
+        QVERIFY(waitForList(finished, 5));
         QCOMPARE(rows(w)->rowCount(), 1);
         QCOMPARE(rows(w)->index(0, 0).data().toString(), QStringLiteral("a3"));
 
@@ -423,9 +440,12 @@ private slots:
             [](GV010000& window) {
                 window.findChild<QLineEdit*>(QStringLiteral("auctionIdEdit"))->setText("m1");
             }));
-        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベース作成完了！"));
+        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("保存しました。"));
         QCOMPARE(w.getDbFilePath(), std::optional<QString>(db.path()));
         QVERIFY(action(w, "searchAction")->isEnabled());
+        // The register it went into is listed at once.
+        QVERIFY(QTest::qWaitFor([&] { return noneSearching() && rows(w)->rowCount() == 1; }, 60000));
+        QCOMPARE(rows(w)->index(0, 0).data().toString(), QStringLiteral("m1"));
     }
 
     // A register that stops being one after it was opened: the search says what to do.
@@ -434,6 +454,7 @@ private slots:
         fillRegister(db);
         RecordingDialogs dialogs;
         GV000000 w({db.path()});
+        QVERIFY(QTest::qWaitFor(noneSearching, 60000));
         QFile file(db.path());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QByteArray(4096, 'x'));
