@@ -410,8 +410,8 @@ void TestRecordCommands::editAndSaveOfARowWithoutId_data() {
     QTest::addColumn<MessageRequest>("told");
     QTest::addColumn<QStringList>("stored");
     QTest::newRow("new ID") << "n2"
-                            << MessageRequest{QStringLiteral("保存しました。"), QString(),
-                                              Msg::Buttons::Ok, Msg::Icon::None}
+                            << MessageRequest{QStringLiteral("保存しました。"), QString(), Msg::Buttons::Ok,
+                                              Msg::Icon::None}
                             << QStringList{"1:NULL:無番1", "3:n1:番号付き", "4:n2:無番2"};
     QTest::newRow("ID already stored")
         << "n1"
