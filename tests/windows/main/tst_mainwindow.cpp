@@ -7,6 +7,7 @@
 #include "support/RecordingDialogs.h"
 #include "support/TempDatabase.h"
 #include "windows/main/GV000000.h"
+#include "windows/record/GV010000.h"
 #include "windows/search/GV000200.h"
 
 #include <QAbstractItemModel>
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -425,6 +427,66 @@ private slots:
             dialogs.lastMessage().text.startsWith(QStringLiteral("このレコードは見つかりませんでした。")));
         QVERIFY(waitForList(finished, 3));
         QCOMPARE(rows(w)->rowCount(), 1);
+    }
+
+    // With a register open, a record typed by hand is saved into it at once (the button, then
+    // Ctrl+S), and a correction in the same window goes into the same row; the price left
+    // untouched, the total is stored as an amount.
+    void saveThenCorrectInTheOpenRegister() {
+        TempDatabase db;
+        db.createTable();
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitFor(noneSearching, 60000));
+        int step = 0;
+        QString totalAtOpen;
+        bool buttonShown = false;
+        QStringList said;
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            auto* record = qobject_cast<GV010000*>(QApplication::activeModalWidget());
+            if (!record || record->isBusy())
+                return;
+            if (step == 0) {
+                totalAtOpen = child<QLabel>(*record, "totalLabel")->text();
+                auto* button = child<QPushButton>(*record, "saveButton");
+                buttonShown = button->isVisible() && button->isEnabled();
+                child<QLineEdit>(*record, "auctionIdEdit")->setText("m1");
+                child<QLineEdit>(*record, "titleEdit")->setText(QStringLiteral("手入力の品"));
+                QTest::mouseClick(button, Qt::LeftButton);
+            } else if (step == 1) {
+                said << dialogs.lastMessage().text;
+                child<QLineEdit>(*record, "titleEdit")->setText(QStringLiteral("手入力の品（訂正）"));
+                record->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(record));
+                QTest::keyClick(record, Qt::Key_S, Qt::ControlModifier);
+            } else if (step == 2) {
+                said << dialogs.lastMessage().text;
+                QVERIFY(!record->hasUnsavedChanges());
+                record->reject();
+            }
+            ++step;
+        });
+        probe.start();
+        action(w, "manualEntryAction")->trigger();
+        probe.stop();
+
+        QCOMPARE(step, 3);
+        QCOMPARE(totalAtOpen, QStringLiteral("0"));
+        QVERIFY(buttonShown);
+        QVERIFY(dialogs.fileDialogs.isEmpty());
+        QCOMPARE(dialogs.messages.size(), 2);
+        QCOMPARE(said, (QStringList{QStringLiteral("保存しました。"), QStringLiteral("保存しました。")}));
+        const QStringList stored = db.storedRows();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(db.row("m1")->at(1), QStringLiteral("手入力の品（訂正）"));
+        QCOMPARE(db.row("m1")->at(6), QStringLiteral("0"));
+        // The list shows the row as corrected.
+        QVERIFY(QTest::qWaitFor([&] { return noneSearching() && rows(w)->rowCount() == 1; }, 60000));
+        QCOMPARE(rows(w)->index(0, 1).data().toString(), QStringLiteral("手入力の品（訂正）"));
     }
 
     // A first record saved while no register is open opens the register it went into; the
