@@ -569,6 +569,15 @@ private slots:
         GV000000 w({db.path()});
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
+        // The listing that opening started is a search like any other: Esc stops it (unless it
+        // has ended meanwhile).
+        if (w.isSearching()) {
+            QTest::keyClick(w.resultList(), Qt::Key_Escape);
+            QVERIFY(QTest::qWaitFor(noneSearching, 30000));
+            for (const MessageRequest& m : dialogs.messages)
+                QCOMPARE(m.text, QStringLiteral("データベースの検索を中止しました。"));
+        }
+        dialogs.clear();
         QSignalSpy finished(&w, &GV000000::searchFinished);
 
         QTest::keyClick(w.resultList(), Qt::Key_Escape); // no search: nothing happens
