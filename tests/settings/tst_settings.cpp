@@ -25,9 +25,9 @@ QStringList valuesAsRead() {
     for (const char* dialog : {"register", "csv", "backup", "restoreTarget", "picture", "chart"})
         lines << QStringLiteral("folder/%1=%2")
                      .arg(QLatin1String(dialog), Settings::lastFolder(QLatin1String(dialog)));
-    for (const char* key :
-         {"main/geometry", "main/maximized", "mainList/widths", "mainList/order", "mainList/sortColumn",
-          "mainList/sortDescending", "mainList/pictures", "mainList/view", "record/geometry"}) {
+    for (const char* key : {"main/geometry", "main/maximized", "mainList/widths", "mainList/order",
+                            "mainList/sortColumn", "mainList/sortDescending", "mainList/pictures",
+                            "mainList/view", "record/geometry", "record/maximized"}) {
         const QVariant value = WindowMemory::value(QLatin1String(key));
         QString shown = value.toString();
         if (value.typeId() == QMetaType::QRect) {
@@ -352,6 +352,7 @@ void TestSettings::everyValueSurvivesARestart() {
     WindowMemory::setValue(QStringLiteral("mainList/pictures"), true);
     WindowMemory::setValue(QStringLiteral("mainList/view"), QStringLiteral("grid"));
     WindowMemory::setValue(QStringLiteral("record/geometry"), QRect(30, 40, 1000, 700));
+    WindowMemory::setValue(QStringLiteral("record/maximized"), true);
 
     const QStringList here = valuesAsRead();
     QVERIFY(!here.join('\n').contains(QStringLiteral("=\n")));
