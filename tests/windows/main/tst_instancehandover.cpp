@@ -105,6 +105,7 @@ private slots:
         second.createTable();
         RecordingDialogs dialogs;
         GV000000 w(QStringList{first.path()});
+        QVERIFY(QTest::qWaitFor([&] { return !w.isSearching(); }, 60000));
         auto released = std::make_shared<std::atomic<bool>>(false);
         ExchangeTask::setStartGateForTesting([released](WorkerContext& context) {
             while (!*released && !context.cancellationPending())
@@ -155,6 +156,8 @@ private slots:
         second.createTable();
         RecordingDialogs dialogs;
         GV000000 w(QStringList{first.path()});
+        // The listing of the register opened first has ended: only the record window is open.
+        QVERIFY(QTest::qWaitFor([&] { return !w.isSearching(); }, 60000));
         GV010000 record(GV010000::NewRecord::Manual, &w);
         bool stillOpen = false;
         QTimer::singleShot(0, &record, [&] {
