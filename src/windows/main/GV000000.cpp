@@ -983,11 +983,18 @@ void GV000000::showNewRecordWindow(GV010000& w) {
     // A new record is saved into the database open now, unless the user goes elsewhere.
     if (dbFilePath)
         w.setOpenDatabase(*dbFilePath);
+    // A listing still reading the register would hold up the save's write: it is stopped and
+    // run again once the window has gone.
+    const bool listing = isSearching();
+    abandonRunningSearch();
     QString savedInto;
     connect(&w, &GV010000::recordSaved, this, [&savedInto](const QString& path) { savedInto = path; });
     w.exec();
-    if (savedInto.isEmpty())
+    if (savedInto.isEmpty()) {
+        if (listing)
+            refreshAfterChange();
         return;
+    }
     // A first record saved into a new register opens it; one saved into the open one is listed.
     if (!dbFilePath)
         openWindow(savedInto);

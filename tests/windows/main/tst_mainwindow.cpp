@@ -489,6 +489,27 @@ private slots:
         QCOMPARE(rows(w)->index(0, 1).data().toString(), QStringLiteral("手入力の品（訂正）"));
     }
 
+    // A record saved while the listing of a large register still reads it is stored: the
+    // listing stops for the record window and lists the register, the new row with it, after.
+    void saveWhileTheListingReads() {
+        TempDatabase db;
+        db.createTable();
+        db.insertSyntheticRows(200000);
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        QVERIFY2(w.isSearching(), "the listing ended before the record window; the file is too small");
+        QVERIFY(saveInRecordWindow(
+            [&] { action(w, "manualEntryAction")->trigger(); },
+            [](GV010000& window) {
+                window.findChild<QLineEdit*>(QStringLiteral("auctionIdEdit"))->setText("m1");
+            }));
+        QVERIFY(dialogs.messages.size() >= 1);
+        QCOMPARE(dialogs.messages.first().text, QStringLiteral("保存しました。"));
+        QVERIFY(db.row("m1"));
+        QVERIFY(QTest::qWaitFor([&] { return noneSearching() && rows(w)->rowCount() == 200001; }, 60000));
+        QCOMPARE(dialogs.messages.size(), 1);
+    }
+
     // A first record saved while no register is open opens the register it went into; the
     // name typed without its extension gets it.
     void firstSaveOpensItsRegister() {
@@ -541,6 +562,7 @@ private slots:
         QTableView* list = w.resultList();
         list->horizontalHeader()->resizeSection(1, 250);
         list->selectRow(150);
+        list->scrollTo(rows(w)->index(150, 0));
         QCoreApplication::processEvents();
         const QString selected = rows(w)->index(150, 0).data().toString();
         const int down = list->verticalScrollBar()->value();

@@ -129,7 +129,7 @@ private slots:
                                        child<QLineEdit>(record, "titleEdit")->setText("手入力の品");
                                    }));
         QCOMPARE(dialogs.fileDialogs.size(), fileDialogs);
-        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY2(dialogs.messages.size() == 1, qPrintable(dialogs.messages.value(0).text));
         QCOMPARE(dialogs.lastMessage().text, QStringLiteral("保存しました。"));
         QCOMPARE(storedRows(path).size(), 1);
         QCOMPARE(storedRows(path).first().value(1), QByteArray("手入力の品"));
