@@ -60,11 +60,30 @@ bool Settings::setItemPageUrl(const QString& value) {
     return write(KEY_ITEM_PAGE_URL, value);
 }
 
+namespace {
+// Where earlier versions kept the tick: "general/…" as written (the registry, which ignores case),
+// "General/…" as a settings file gives it back.
+const QStringList kOldReopenKeys = {QStringLiteral("general/reopenLastRegister"),
+                                    QStringLiteral("General/reopenLastRegister")};
+} // namespace
+
 bool Settings::reopenLastRegister() {
-    return settingsStore().value(KEY_REOPEN_LAST, false).toBool();
+    const QSettings settings = settingsStore();
+    if (settings.contains(KEY_REOPEN_LAST))
+        return settings.value(KEY_REOPEN_LAST).toBool();
+    for (const QString& old : kOldReopenKeys)
+        if (settings.contains(old))
+            return settings.value(old).toBool();
+    return false;
 }
 bool Settings::setReopenLastRegister(bool on) {
-    return write(KEY_REOPEN_LAST, on);
+    QSettings settings = settingsStore();
+    settings.setValue(KEY_REOPEN_LAST, on);
+    // The new key decides from now on; the old one is not left to disagree with it.
+    for (const QString& old : kOldReopenKeys)
+        settings.remove(old);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 QString Settings::lastFolder(const QString& dialog) {

@@ -19,7 +19,9 @@ public:
     static inline const QString KEY_BASE_URL = QStringLiteral("service/baseUrl");
     static inline const QString KEY_DEVELOPER_PAGE_URL = QStringLiteral("about/developerPageUrl");
     static inline const QString KEY_ITEM_PAGE_URL = QStringLiteral("service/itemPageUrl");
-    static inline const QString KEY_REOPEN_LAST = QStringLiteral("general/reopenLastRegister");
+    // Not under "general": the settings file keeps a group of that name as Qt's [%General],
+    // which reads back as "General" and so never matched the key it was written under.
+    static inline const QString KEY_REOPEN_LAST = QStringLiteral("startup/reopenLastRegister");
 
     static inline const QString DEFAULT_BASE_URL = QStringLiteral("https://auctions.yahooapis.jp");
     static inline const QString DEFAULT_DEVELOPER_PAGE_URL = QStringLiteral("https://developer.yahoo.co.jp/");

@@ -6,6 +6,10 @@
 namespace {
 // As much of the file as the library will map (it caps the size at its own build limit).
 constexpr const char* kMapWholeFile = "PRAGMA mmap_size=1099511627776";
+// A search that starts while a save commits waits this long for the save's lock rather than
+// failing at once with "database is locked". Writers still fail at once on a lock another
+// holds, and say so.
+constexpr int kReaderBusyTimeoutMs = 5000;
 
 // SQLite's URI of an absolute path: "file:///tmp/a.gvb", "file:///C:/a.gvb", and for a share
 // "file:////server/share/a.gvb" (SQLite takes no host). The bytes that would end the path or
@@ -37,8 +41,10 @@ SqliteConnection::SqliteConnection(const QString& path, Use use, Access access) 
     if (use == Use::QueryOnOneThread)
         flags |= SQLITE_OPEN_NOMUTEX;
     openResult_ = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
-    if (openResult_ == SQLITE_OK && use == Use::QueryOnOneThread)
+    if (openResult_ == SQLITE_OK && use == Use::QueryOnOneThread) {
+        sqlite3_busy_timeout(db_, kReaderBusyTimeoutMs);
         exec(kMapWholeFile);
+    }
 }
 
 SqliteConnection::~SqliteConnection() {

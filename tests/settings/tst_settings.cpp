@@ -3,13 +3,57 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 const QString kAppId = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-");
+// Set in the child that reads the settings back as a later start of the program would.
+const char* const kReaderVariable = "GAVELO_SETTINGS_READER";
+
+// Every value the program keeps, each as the program reads it, one "name=value" line apiece.
+QStringList valuesAsRead() {
+    QStringList lines;
+    lines << QStringLiteral("appId=") + Settings::appId()
+          << QStringLiteral("baseUrl=") + Settings::serviceBaseUrl()
+          << QStringLiteral("itemPageUrl=") + Settings::itemPageUrl()
+          << QStringLiteral("developerPageUrl=") + Settings::developerPageUrl()
+          << QStringLiteral("reopenLastRegister=") + (Settings::reopenLastRegister() ? "true" : "false")
+          << QStringLiteral("recent=") + RecentFiles::list().join(QLatin1Char('|'));
+    for (const char* dialog : {"register", "csv", "backup", "restoreTarget", "picture", "chart"})
+        lines << QStringLiteral("folder/%1=%2")
+                     .arg(QLatin1String(dialog), Settings::lastFolder(QLatin1String(dialog)));
+    for (const char* key : {"main/geometry", "main/maximized", "mainList/widths", "mainList/order",
+                            "mainList/sortColumn", "mainList/sortDescending", "mainList/pictures",
+                            "mainList/view", "record/geometry", "record/maximized"}) {
+        const QVariant value = WindowMemory::value(QLatin1String(key));
+        QString shown = value.toString();
+        if (value.typeId() == QMetaType::QRect) {
+            const QRect r = value.toRect();
+            shown = QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        } else if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList) {
+            shown = value.toStringList().join(QLatin1Char('|'));
+        }
+        lines << QStringLiteral("window/%1=%2").arg(QLatin1String(key), shown);
+    }
+    return lines;
 }
+
+// The same values read by a fresh process: what the next start of the program finds.
+QStringList valuesAfterRestart() {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kReaderVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(60000) || child.exitCode() != 0)
+        return {QStringLiteral("the reading process failed")};
+    return QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+} // namespace
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -39,6 +83,9 @@ private slots:
     void recentFilesNewestFirst();
     void recentFilesKeptWhereTheSettingsAre();
     void reopenLastIsOffUntilTurnedOn();
+    void reopenLastReadsWhatEarlierVersionsWrote_data();
+    void reopenLastReadsWhatEarlierVersionsWrote();
+    void everyValueSurvivesARestart();
 };
 
 void TestSettings::defaultsWithoutFile() {
@@ -250,10 +297,79 @@ void TestSettings::reopenLastIsOffUntilTurnedOn() {
     Settings::setReopenLastRegister(true);
     QVERIFY(Settings::reopenLastRegister());
     QSettings file(Settings::filePath(), QSettings::NativeFormat);
-    QVERIFY(file.value(QStringLiteral("general/reopenLastRegister")).toBool());
+    QVERIFY(file.value(QStringLiteral("startup/reopenLastRegister")).toBool());
     Settings::setReopenLastRegister(false);
     QVERIFY(!Settings::reopenLastRegister());
+    QCOMPARE(valuesAfterRestart().filter(QStringLiteral("reopenLastRegister=")),
+             QStringList{QStringLiteral("reopenLastRegister=false")});
 }
 
-QTEST_GUILESS_MAIN(TestSettings)
+void TestSettings::reopenLastReadsWhatEarlierVersionsWrote_data() {
+    QTest::addColumn<QString>("oldKey");
+    QTest::addColumn<bool>("on");
+    // Earlier versions wrote "general/…": a settings file keeps that as [%General], read back as
+    // "General/…"; the registry gives it back as written.
+    QTest::newRow("general on") << "general/reopenLastRegister" << true;
+    QTest::newRow("General on") << "General/reopenLastRegister" << true;
+    QTest::newRow("general off") << "general/reopenLastRegister" << false;
+}
+
+void TestSettings::reopenLastReadsWhatEarlierVersionsWrote() {
+    QFETCH(QString, oldKey);
+    QFETCH(bool, on);
+    {
+        QSettings file(Settings::filePath(), QSettings::NativeFormat);
+        file.setValue(oldKey, on);
+        file.sync();
+    }
+    QCOMPARE(Settings::reopenLastRegister(), on);
+    QCOMPARE(valuesAfterRestart().filter(QStringLiteral("reopenLastRegister=")),
+             QStringList{QStringLiteral("reopenLastRegister=") + (on ? "true" : "false")});
+    // A change made now is what the next start reads, not the old key.
+    Settings::setReopenLastRegister(!on);
+    QCOMPARE(valuesAfterRestart().filter(QStringLiteral("reopenLastRegister=")),
+             QStringList{QStringLiteral("reopenLastRegister=") + (!on ? "true" : "false")});
+}
+
+void TestSettings::everyValueSurvivesARestart() {
+    // Every value set as the windows and commands set it, none left at its default.
+    const QTemporaryDir dir;
+    QVERIFY(Settings::setAppId(kAppId));
+    QVERIFY(Settings::setServiceBaseUrl(QStringLiteral("http://127.0.0.1:8080")));
+    QVERIFY(Settings::setItemPageUrl(QStringLiteral("http://127.0.0.1:8080/item/{id}")));
+    QVERIFY(Settings::setDeveloperPageUrl(QStringLiteral("http://127.0.0.1:8080/developer")));
+    QVERIFY(Settings::setReopenLastRegister(true));
+    RecentFiles::add(dir.filePath(QStringLiteral("一.gvb")));
+    RecentFiles::add(dir.filePath(QStringLiteral("two.gvb")));
+    for (const char* dialog : {"register", "csv", "backup", "restoreTarget", "picture", "chart"})
+        QVERIFY(Settings::setLastFolder(QLatin1String(dialog), dir.filePath(QLatin1String(dialog))));
+    WindowMemory::setValue(QStringLiteral("main/geometry"), QRect(10, 20, 800, 500));
+    WindowMemory::setValue(QStringLiteral("main/maximized"), true);
+    WindowMemory::setValue(QStringLiteral("mainList/widths"), QStringList{"TITLE=300", "PRICE=80"});
+    WindowMemory::setValue(QStringLiteral("mainList/order"), QStringList{"PRICE", "TITLE"});
+    WindowMemory::setValue(QStringLiteral("mainList/sortColumn"), QStringLiteral("PRICE"));
+    WindowMemory::setValue(QStringLiteral("mainList/sortDescending"), true);
+    WindowMemory::setValue(QStringLiteral("mainList/pictures"), true);
+    WindowMemory::setValue(QStringLiteral("mainList/view"), QStringLiteral("grid"));
+    WindowMemory::setValue(QStringLiteral("record/geometry"), QRect(30, 40, 1000, 700));
+    WindowMemory::setValue(QStringLiteral("record/maximized"), true);
+
+    const QStringList here = valuesAsRead();
+    QVERIFY(!here.join('\n').contains(QStringLiteral("=\n")));
+    QCOMPARE(valuesAfterRestart(), here);
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    if (qEnvironmentVariableIsSet(kReaderVariable)) {
+        QTextStream out(stdout);
+        out.setEncoding(QStringConverter::Utf8);
+        for (const QString& line : valuesAsRead())
+            out << line << '\n';
+        return 0;
+    }
+    TestSettings test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_settings.moc"

@@ -125,31 +125,25 @@ public:
 };
 
 int windowChild(const QString& path) {
-    GV000000 window({path});
-    FirstPaint paint;
-    window.installEventFilter(&paint);
-    window.show();
-    while (!paint.seen)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QCoreApplication::processEvents();
-
-    // The first search, chosen in the form as a user does it: from the form's 決定 until the
-    // list has been rebuilt and drawn.
-    QTableView* list = window.resultList();
+    // The first search is the listing of the whole register that opening it starts: from the
+    // window's start with the register until the list has been rebuilt and drawn.
     QElapsedTimer timer;
-    QEventLoop waiting;
+    timer.start();
+    GV000000 window({path});
+    QTableView* list = window.resultList();
+    bool listed = false;
     QObject::connect(&window, &GV000000::searchFinished, &window, [&] {
         list->grab();
         printFigure("first_search_shown_time", ms(timer), "ms");
         printFigure("first_search_shown_rows", list->model()->rowCount(), "rows");
-        waiting.quit();
+        listed = true;
     });
-    QTimer::singleShot(0, &window, [&] {
-        timer.start();
-        window.searchForm()->findChild<QPushButton*>(QStringLiteral("decideButton"))->click();
-    });
-    window.findChild<QAction*>(QStringLiteral("searchAction"))->trigger();
-    waiting.exec();
+    FirstPaint paint;
+    window.installEventFilter(&paint);
+    window.show();
+    while (!paint.seen || !listed)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
     return 0;
 }
 #endif

@@ -5,6 +5,7 @@
 #include "windows/search/GV000200.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
@@ -31,6 +32,10 @@ ListFigures measure(const QString& path, bool fitColumns) {
     GV000000 window({path});
     window.show();
     QTableView* list = window.resultList();
+    // Opening lists the register; the rounds below are the form's searches alone.
+    while (window.isSearching())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
 
     QElapsedTimer timer;
     long long heapAtEnd = 0;

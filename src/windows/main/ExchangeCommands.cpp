@@ -70,7 +70,8 @@ QString importReport(const CsvImportPlan& plan, const CsvImportCounts& counts) {
 }
 
 void writeImport(QWidget* parent, ExchangeTask& task, const QString& dbPath, const QString& csvPath,
-                 std::shared_ptr<const CsvImportPlan> plan, CsvImport::Duplicates duplicates) {
+                 std::shared_ptr<const CsvImportPlan> plan, CsvImport::Duplicates duplicates,
+                 const std::function<void()>& imported) {
     const int total = int(std::min<qint64>(plan->rows, INT_MAX));
     auto counts = std::make_shared<CsvImportCounts>();
     task.start(
@@ -79,7 +80,7 @@ void writeImport(QWidget* parent, ExchangeTask& task, const QString& dbPath, con
         [dbPath, plan, duplicates, counts](WorkerContext& ctx) {
             return CsvImport::write(dbPath, *plan, duplicates, &ctx, *counts);
         },
-        [parent, csvPath, plan, counts](const WorkResult& result) {
+        [parent, csvPath, plan, counts, imported](const WorkResult& result) {
             if (result.isCancelled())
                 return;
             if (result.isError()) {
@@ -88,6 +89,9 @@ void writeImport(QWidget* parent, ExchangeTask& task, const QString& dbPath, con
                               QDir::toNativeSeparators(csvPath) + QLatin1Char('\n') + result.message);
                 return;
             }
+            // The register is listed anew behind the report.
+            if (imported)
+                imported();
             showMessage(parent, importReport(*plan, *counts), QStringLiteral("CSV取り込み"), Msg::Buttons::Ok,
                         Msg::Icon::Information);
         });
@@ -203,7 +207,8 @@ void unpack(QWidget* parent, ExchangeTask& task, std::shared_ptr<const RestorePl
 
 namespace ExchangeCommands {
 
-void importCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath) {
+void importCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath,
+               const std::function<void()>& imported) {
     if (!dbFilePath || task.refuseWhileBusy())
         return;
     // A CSV file to take in is looked for beside the database, where the exports go.
@@ -220,7 +225,7 @@ void importCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
     task.start(
         QStringLiteral("CSV取り込み"), 1000, [](int) { return QStringLiteral("ファイルを読んでいます…"); },
         [csvPath, dbPath, plan](WorkerContext& ctx) { return CsvImport::read(csvPath, dbPath, &ctx, *plan); },
-        [parent, &task, csvPath, dbPath, plan](const WorkResult& result) {
+        [parent, &task, csvPath, dbPath, plan, imported](const WorkResult& result) {
             if (result.isCancelled())
                 return;
             if (result.isError()) {
@@ -231,7 +236,7 @@ void importCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
             CsvImport::Duplicates duplicates;
             if (!askAboutTheRows(parent, *plan, duplicates))
                 return;
-            writeImport(parent, task, dbPath, csvPath, plan, duplicates);
+            writeImport(parent, task, dbPath, csvPath, plan, duplicates, imported);
         });
 }
 

@@ -5,6 +5,7 @@
 #include "store/AmountColumn.h"
 #include "store/DBRecord.h"
 #include "store/DbMNG.h"
+#include "store/SearchQuery.h"
 #include "summary/Totals.h"
 #include "windows/about/FileTypeCommands.h"
 #include "windows/about/GV000100.h"
@@ -526,8 +527,10 @@ void GV000000::openWindow(const QString& path) {
     // What a save that was stopped midway left in the image folder is settled.
     if (const std::optional<QString> folder = ImageFiles::folderOf(path); folder && !readOnly)
         PictureIntent::settleLeftovers(path, *folder);
-    // Rows of the previous file's running search must not be listed under the new file.
+    // Rows of the previous file's running search must not be listed under the new file, nor
+    // its ended search's rows used by any command.
     abandonRunningSearch();
+    dbMNG.reset();
 
     dbFilePath = path;
     RecentFiles::add(path);
@@ -539,10 +542,31 @@ void GV000000::openWindow(const QString& path) {
     enableFileCommands();
     access_->setAccess(access);
     progress_->setRegister(path, readOnly);
-    statusLabel_->setText(QStringLiteral("検索を始めてください"));
     totalLabel_->hide();
     sorter_->cancel();
     model_->clear();
+    listWholeRegister(false);
+}
+
+void GV000000::listWholeRegister(bool keepView) {
+    if (!dbFilePath)
+        return;
+    if (keepView)
+        keepShownView();
+    else
+        keptView_.reset();
+    command = SearchQuery().command();
+    dbSerch();
+}
+
+bool GV000000::hasShownRows(const QString& what) {
+    if (dbMNG && model_->rowCount() > 0)
+        return true;
+    showMessage(this,
+                what + QStringLiteral("する行がありません。\n記録を登録するか、検索の条件や絞り込みを変えて"
+                                      "一覧に行を表示してから、もう一度実行してください。"),
+                QString(), Msg::Buttons::Ok, Msg::Icon::Information);
+    return false;
 }
 
 void GV000000::openHandedOver(const QString& path) {
@@ -617,10 +641,12 @@ void GV000000::openCommand() {
 
 void GV000000::searchCommand() {
     searchForm_->exec();
-    command = searchForm_->getCommand();
-    if (command)
+    // A cancelled form leaves the list, and the command a refresh runs, as they were.
+    if (std::optional<Command> chosen = searchForm_->getCommand()) {
+        command = std::move(chosen);
         progress_->filter()->setChoice(searchForm_->getProgressChoice().value_or(ProgressChoice{}));
-    dbSerch();
+        dbSerch();
+    }
 }
 
 void GV000000::refreshCommand() {
@@ -920,20 +946,25 @@ void GV000000::deleteCommand() {
 }
 
 void GV000000::csvExportSelectionCommand() {
-    const Permutation rows = selectedRows();
-    if (rows.empty() || !storeReadable())
+    if (!storeReadable())
         return;
+    const Permutation rows = selectedRows();
+    if (rows.empty() || !dbMNG) {
+        hasShownRows(QStringLiteral("出力"));
+        return;
+    }
     RecordCommands::exportCsv(this, *exchange_, dbFilePath, dbMNG.get(), rows);
 }
 
 void GV000000::csvExportCommand() {
-    if (!storeReadable())
+    // No row shown is no row to write: an empty order would mean every row of the store.
+    if (!storeReadable() || !hasShownRows(QStringLiteral("出力")))
         return;
     RecordCommands::exportCsv(this, *exchange_, dbFilePath, dbMNG.get(), model_->order());
 }
 
 void GV000000::csvImportCommand() {
-    ExchangeCommands::importCsv(this, *exchange_, dbFilePath);
+    ExchangeCommands::importCsv(this, *exchange_, dbFilePath, [this] { listWholeRegister(true); });
 }
 
 void GV000000::backupCommand() {
@@ -958,12 +989,12 @@ ReportSource GV000000::shownRows() const {
 }
 
 void GV000000::reportPdfCommand() {
-    if (dbFilePath && storeReadable())
+    if (dbFilePath && storeReadable() && hasShownRows(QStringLiteral("出力")))
         ReportCommands::exportPdf(this, *exchange_, *dbFilePath, shownRows());
 }
 
 void GV000000::printCommand() {
-    if (dbFilePath && storeReadable())
+    if (dbFilePath && storeReadable() && hasShownRows(QStringLiteral("印刷")))
         ReportCommands::print(this, *exchange_, shownRows());
 }
 
@@ -981,11 +1012,18 @@ void GV000000::showNewRecordWindow(GV010000& w) {
     // A new record is saved into the database open now, unless the user goes elsewhere.
     if (dbFilePath)
         w.setOpenDatabase(*dbFilePath);
+    // A listing still reading the register would hold up the save's write: it is stopped and
+    // run again once the window has gone.
+    const bool listing = isSearching();
+    abandonRunningSearch();
     QString savedInto;
     connect(&w, &GV010000::recordSaved, this, [&savedInto](const QString& path) { savedInto = path; });
     w.exec();
-    if (savedInto.isEmpty())
+    if (savedInto.isEmpty()) {
+        if (listing)
+            refreshAfterChange();
         return;
+    }
     // A first record saved into a new register opens it; one saved into the open one is listed.
     if (!dbFilePath)
         openWindow(savedInto);
@@ -1001,11 +1039,9 @@ void GV000000::itemPageCommand() {
 }
 
 void GV000000::summaryCommand() {
-    if (!storeReadable())
+    if (!storeReadable() || !hasShownRows(QStringLiteral("集計")))
         return;
-    static const QStringList noColumns;
-    static const std::vector<DBRecord> noRows;
-    if (dbMNG && quickFilter_->isActive()) {
+    if (quickFilter_->isActive()) {
         // The figures of the rows the filter shows.
         std::vector<DBRecord> shown;
         shown.reserve(model_->order().size());
@@ -1016,7 +1052,7 @@ void GV000000::summaryCommand() {
         w.exec();
         return;
     }
-    GV000300 w(dbMNG ? dbMNG->getColList() : noColumns, dbMNG ? dbMNG->getList() : noRows, this);
+    GV000300 w(dbMNG->getColList(), dbMNG->getList(), this);
     w.addOverviewLine(QStringLiteral("progressLine"), progress_->countsText());
     w.exec();
 }

@@ -40,7 +40,8 @@ public:
 
     // Opens the first path of the list; an empty list does nothing.
     void openWindow(const QStringList& paths);
-    // Opens one database file (nothing is read from it until the first search).
+    // Opens one database file and lists its rows in the background; the rows of the register
+    // open before are dropped at once.
     void openWindow(const QString& path);
     // A later start of the program handed over its file (empty: none): comes to the front and
     // opens it, first asking to stop work that runs. An open record window is closed first as
@@ -145,6 +146,11 @@ private:
     QString listedAuctionId(int storeRow) const;
     // After a change to the file: the search is run again, keeping what the list shows.
     void refreshAfterChange();
+    // Lists every row of the open register (a register opened, created, restored or imported
+    // into); keepView keeps the list's widths, selection and place as a refresh does.
+    void listWholeRegister(bool keepView);
+    // False (after telling the user) when the list shows no row for a command to use.
+    bool hasShownRows(const QString& what);
     // Keeps what the list shows for the next search's rows (a refresh of the same command).
     void keepShownView();
 

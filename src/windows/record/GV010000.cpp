@@ -57,7 +57,6 @@ namespace {
 const QString kWarning = QStringLiteral("警告");
 const QString kError = QStringLiteral("エラー");
 const QString kConfirm = QStringLiteral("確認");
-const QString kSaveFailed = QStringLiteral("データベース作成中にエラーが発生しました。\n");
 // getAuction answered false: the answer reported an error or could not be read.
 const QString kPlacementKey = QStringLiteral("record");
 const QString kNoRecordRead = QStringLiteral("オークション情報を読み取れませんでした。");
@@ -184,6 +183,9 @@ GV010000::GV010000(std::unique_ptr<RecordMode> mode, QWidget* parent)
     buildWindow();
     setWindowTitle(mode_->title());
     fetchButton_->setVisible(mode_->fetches());
+    // Without "取得", "保存" takes its place beside the auction ID.
+    if (!mode_->fetches())
+        saveButton_->move(fetchButton_->pos());
     mode_->prepare(*this);
     scrollContent();
 }
@@ -269,6 +271,11 @@ void GV010000::buildWindow() {
     titleLabel->setGeometry(scale.rect(12, 59, 90, 12));
     titleLabel->adjustSize();
     titleEdit_->setGeometry(scale.rect(103, 56, kClientWidth - 103 - 12, kRowHeight));
+    saveButton_ = new QPushButton(RecordIcons::saveToDatabase(), QStringLiteral("保存(&S)"), this);
+    saveButton_->setObjectName(QStringLiteral("saveButton"));
+    saveButton_->setToolTip(QStringLiteral("現在の項目をDBに保存します (Ctrl+S)"));
+    saveButton_->setAutoDefault(false);
+    connect(saveButton_, &QPushButton::clicked, this, &GV010000::dbSave);
 
     // Left: the record's data.
     infoTabs_ = new QTabWidget(this);
@@ -413,6 +420,7 @@ void GV010000::buildWindow() {
     auctionIdLabel_->adjustSize();
     auctionIdEdit_->setGeometry(scale.rect(103, 31, 100, kRowHeight));
     fetchButton_->setGeometry(scale.rect(209, 29, 75, 23));
+    saveButton_->setGeometry(scale.rect(290, 29, 75, 23));
     descriptionLabel_->setGeometry(scale.rect(11, 530, 60, 12));
     descriptionLabel_->adjustSize();
 
@@ -550,6 +558,7 @@ void GV010000::setBusy(bool busy) {
     busy_ = busy;
     menuBar_->setEnabled(!busy);
     saveAction_->setEnabled(!busy);
+    saveButton_->setEnabled(!busy);
     imagesAction_->setEnabled(!busy);
     fetchButton_->setEnabled(!busy);
     if (localImages_)
@@ -717,6 +726,8 @@ void GV010000::auctionFetched(const WorkResult& result, const FetchJob& job) {
         form_->markSaved(form_->record());
         gavelord = fetched;
         fetched_ = fetched;
+        // Another auction: its save adds a row of its own.
+        savedHere_ = false;
         showMessage(this, QStringLiteral("取得完了！"), QString(), Msg::Buttons::Ok, Msg::Icon::None);
     }
     progressBar_->hide();
@@ -729,7 +740,11 @@ void GV010000::dbSave() {
     if (busy_)
         return;
     setBusy(true);
-    mode_->save(*this);
+    // A new record saved once is a stored row now: a correction replaces that row.
+    if (savedHere_ && !mode_->editsStoredRow())
+        RecordMode::editMode()->save(*this);
+    else
+        mode_->save(*this);
 }
 
 std::array<std::optional<RecordSave::NewPicture>, 3> GV010000::localPictures(ImageList& kept,
@@ -752,6 +767,10 @@ std::array<std::optional<RecordSave::NewPicture>, 3> GV010000::localPictures(Ima
 }
 
 bool GV010000::chooseDatabaseFile() {
+    if (!openDatabase_.isEmpty() && QFileInfo(openDatabase_).isFile()) {
+        dbFilePath = openDatabase_;
+        return true;
+    }
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
     request.title = QStringLiteral("作成するDBの保存先を指定してください");
@@ -772,8 +791,7 @@ bool GV010000::chooseDatabaseFile() {
     if (!DemoFolder::confirmRegisterPlace(this, withFilterSuffix(*chosen, request.filter)))
         return false;
     dbFilePath = withFilterSuffix(*chosen, request.filter);
-    return showMessage(this, QStringLiteral("データベースに保存します。\nよろしいですか？"), kConfirm,
-                       Msg::Buttons::YesNo, Msg::Icon::Question) == Msg::Answer::Yes;
+    return true;
 }
 
 void GV010000::startSave(const RecordSave::Request& request) {
@@ -805,9 +823,12 @@ void GV010000::saveFinished(const WorkResult& result) {
         localImages_->clearChanges();
     form_->setImageFolder(ImageFiles::folderOf(dbFilePath).value_or(QString()));
     form_->show(saved);
+    savedHere_ = true;
+    // The register saved into is the one this window works in from now on.
+    openDatabase_ = dbFilePath;
     setBusy(false);
     emit recordSaved(dbFilePath);
-    showMessage(this, QStringLiteral("データベース作成完了！"), QString(), Msg::Buttons::Ok, Msg::Icon::None);
+    showMessage(this, QStringLiteral("保存しました。"), QString(), Msg::Buttons::Ok, Msg::Icon::None);
     if (std::exchange(closeAfterSave_, false))
         done(QDialog::Accepted);
 }

@@ -123,7 +123,8 @@ private:
     struct FetchJob;
     void auctionFetched(const WorkResult& result, const FetchJob& job);
     void dbSave();
-    // The save file dialog, the empty-path warning and the question; false: give the save up.
+    // The file a new record goes into: the register open in the main window, without a word;
+    // with none open, the one the user chooses in the save dialog. False: give the save up.
     bool chooseDatabaseFile();
     // The pictures the user gave, for a save of the stored names (those of the row the window
     // shows; none for a new record): the new ones, and the names no longer kept go to dropped.
@@ -146,6 +147,9 @@ private:
     // Closing waits for the save that its question started.
     bool closeAfterSave_ = false;
     bool hasRecord_ = false;
+    // The record shown is the row this window saved last: a later save corrects that row, as
+    // an edit does, until a new auction is fetched.
+    bool savedHere_ = false;
 
     std::optional<Gavelord> gavelord;
     // The auction as the service gave it (fetch mode), what its saves store.
@@ -165,6 +169,7 @@ private:
 
     QMenuBar* menuBar_ = nullptr;
     QAction* saveAction_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
     QAction* closeAction_ = nullptr;
     QAction* imagesAction_ = nullptr;
     QLabel* auctionIdLabel_ = nullptr;

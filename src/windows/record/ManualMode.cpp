@@ -43,6 +43,10 @@ void ManualMode::prepare(GV010000& w) {
     allowTyping(w);
     // The description is typed as plain text where the other modes show its HTML.
     w.useDescriptionEdit();
+    // The total is an amount from the start ("0"), so a record saved without a price typed
+    // stores one; an untouched window still has nothing to save.
+    w.calcuTotalPrice();
+    w.form_->markSaved(w.form_->record());
 }
 
 void ManualMode::refuse(GV010000& w, RecordForm::Field field, const QString& text) {

@@ -72,6 +72,7 @@ public:
 class EditMode : public RecordMode {
 public:
     QString title() const override { return QStringLiteral("DBレコード編集"); }
+    bool editsStoredRow() const override { return true; }
     void prepare(GV010000& w) override { ManualMode::allowTyping(w); }
 
     void save(GV010000& w) override {

@@ -20,6 +20,8 @@ public:
     virtual QString title() const = 0;
     // "取得" is shown and fetches the auction.
     virtual bool fetches() const { return false; }
+    // The save replaces the row the window shows (edit mode) rather than adding one.
+    virtual bool editsStoredRow() const { return false; }
     // The picture boxes take pictures from files, the clipboard and drops.
     virtual bool takesLocalImages() const { return true; }
     // Sets up the window's controls for the mode, once they are built.

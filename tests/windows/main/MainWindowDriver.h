@@ -44,7 +44,15 @@ inline void searchAll(GV000000& w) {
     QTimer::singleShot(
         0, &w, [&w] { w.searchForm()->findChild<QPushButton*>(QStringLiteral("decideButton"))->click(); });
     action(w, "searchAction")->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return finished.count() > 0; }, 60000));
+    // The listing that opening the register started may end while the form is up; the form's
+    // own search ends last.
+    QVERIFY(QTest::qWaitFor([&] { return finished.count() > 0 && !w.isSearching(); }, 60000));
+}
+
+// The listing of the whole register that opening it starts, waited for.
+inline void waitListed(const GV000000& w) {
+    QVERIFY(QTest::qWaitFor([&] { return w.getDbMNG() && !w.isSearching(); }, 60000));
+    QCoreApplication::processEvents();
 }
 
 // The main window over a register of that many synthetic rows.

@@ -124,8 +124,6 @@ void TestDuplicateRecord::copyIsSavedBesideTheRow() {
     const QStringList files = folderState(l.folder);
     QCOMPARE(files.size(), 2);
 
-    l.dialogs.answerFileDialogs({l.db.path()});
-    l.dialogs.answerMessages({Msg::Answer::Yes, Msg::Answer::Ok});
     QSignalSpy searched(l.w.get(), &GV000000::searchFinished);
     QString title;
     QStringList shown;
@@ -158,8 +156,10 @@ void TestDuplicateRecord::copyIsSavedBesideTheRow() {
         QCOMPARE(state, PictureBox::State::Empty);
     QCOMPARE(descriptionTyped, !typedDescription.isNull());
     QCOMPARE(descriptionShown, typedDescription.isNull() ? QString() : typedDescription);
-    QCOMPARE(l.dialogs.fileDialogs.size(), 1);
-    QCOMPARE(QFileInfo(l.dialogs.fileDialogs.first().initialPath).fileName(), QStringLiteral("register.gvb"));
+    // Saved into the row's register, which is open: no dialog, no question.
+    QVERIFY(l.dialogs.fileDialogs.isEmpty());
+    QCOMPARE(l.dialogs.messages.size(), 1);
+    QCOMPARE(l.dialogs.lastMessage().text, QStringLiteral("保存しました。"));
 
     // The original row and its files as they were; the copy has the typed ID, the changed
     // shipping and its total, and no picture.
@@ -174,7 +174,7 @@ void TestDuplicateRecord::copyIsSavedBesideTheRow() {
     expected[19] = expected[20] = expected[21] = std::nullopt;
     QVERIFY(after.contains(expected));
     // The list is read again and shows both.
-    QVERIFY(QTest::qWaitFor([&] { return searched.count() > 0; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return searched.count() > 0 && !l.w->isSearching(); }, 10000));
     QCOMPARE(l.w->resultList()->model()->rowCount(), 2);
 }
 

@@ -261,6 +261,7 @@ private slots:
         second.createTable();
         RecordingDialogs dialogs;
         GV000000 w(QStringList{first.path()});
+        QVERIFY(QTest::qWaitFor([&] { return !w.isSearching(); }, 60000));
         auto released = std::make_shared<std::atomic<bool>>(false);
         ExchangeTask::setStartGateForTesting([released](WorkerContext& context) {
             while (!*released && !context.cancellationPending())
@@ -311,6 +312,8 @@ private slots:
         second.createTable();
         RecordingDialogs dialogs;
         GV000000 w(QStringList{first.path()});
+        // The listing of the register opened first has ended: only the record window is open.
+        QVERIFY(QTest::qWaitFor([&] { return !w.isSearching(); }, 60000));
         GV010000 record(GV010000::NewRecord::Manual, &w);
         bool stillOpen = false;
         QTimer::singleShot(0, &record, [&] {
@@ -341,6 +344,8 @@ private slots:
         second.createTable();
         RecordingDialogs dialogs;
         GV000000 w(QStringList{first.path()});
+        // The listing of the register opened first has ended: no work runs.
+        QVERIFY(QTest::qWaitFor([&] { return !w.isSearching(); }, 60000));
         QDialog other(&w);
         QTimer::singleShot(0, &other, [&] {
             w.openHandedOver(second.path());

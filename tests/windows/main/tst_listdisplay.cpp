@@ -25,7 +25,8 @@ void searchAll(GV000000& w) {
     QSignalSpy finished(&w, &GV000000::searchFinished);
     QTimer::singleShot(0, &w, [&w] { child<QPushButton>(*w.searchForm(), "decideButton")->click(); });
     child<QAction>(w, "searchAction")->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return finished.count() > 0; }, 20000));
+    // The listing that opening the register started may end while the form is up.
+    QVERIFY(QTest::qWaitFor([&] { return finished.count() > 0 && !w.isSearching(); }, 20000));
 }
 
 // A mouse event with the buttons held as a drag holds them.

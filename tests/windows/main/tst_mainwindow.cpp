@@ -8,6 +8,7 @@
 #include "support/TempDatabase.h"
 #include "windows/common/DialogFolders.h"
 #include "windows/main/GV000000.h"
+#include "windows/record/GV010000.h"
 #include "windows/search/GV000200.h"
 
 #include <QAbstractItemModel>
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -67,8 +69,17 @@ void sellerIs(GV000200& form, const QString& seller) {
     child<QLineEdit>(form, "sellerEdit")->setText(seller);
 }
 
+// No main window searches: the listing that an open starts has ended too, so what the test
+// asked for is what the list shows.
+bool noneSearching() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (const auto* main = qobject_cast<GV000000*>(top); main && main->isSearching())
+            return false;
+    return true;
+}
+
 bool waitForList(QSignalSpy& finished, int count = 1) {
-    return QTest::qWaitFor([&] { return finished.count() >= count; }, 60000);
+    return QTest::qWaitFor([&] { return finished.count() >= count && noneSearching(); }, 60000);
 }
 
 // A register of 200 rows, every one listed in a small window: the list scrolls both ways.
@@ -135,8 +146,10 @@ private slots:
         QCOMPARE(shown, messages);
         QCOMPARE(w.windowTitle(), opened ? "Gavelo : [" + QDir::toNativeSeparators(db.path()) + "]"
                                          : QStringLiteral("Gavelo"));
-        QCOMPARE(status(w),
-                 opened ? QStringLiteral("検索を始めてください") : QStringLiteral("DBを開いてください"));
+        // An opened register is listed at once: its table is empty here.
+        if (opened)
+            QVERIFY(QTest::qWaitFor([&] { return !w.isSearching(); }, 60000));
+        QCOMPARE(status(w), opened ? QStringLiteral("0件") : QStringLiteral("DBを開いてください"));
         QCOMPARE(w.resultList()->isHidden(), !opened);
         for (const char* name :
              {"csvAction", "csvImportAction", "backupAction", "searchAction", "refreshAction", "csvButton",
@@ -149,7 +162,7 @@ private slots:
         QVERIFY(action(w, "newAuctionButton")->isEnabled());
         QVERIFY(child<QProgressBar>(w, "progressBar")->isHidden());
         QVERIFY(child<QLabel>(w, "escLabel")->isHidden());
-        QVERIFY(!w.getDbMNG()); // opening runs no search
+        QCOMPARE(w.getDbMNG() != nullptr, opened); // opening lists the register
     }
 
     void openDialog() {
@@ -310,24 +323,30 @@ private slots:
         GV000000 w({a.path()});
         QSignalSpy finished(&w, &GV000000::searchFinished);
 
-        action(w, "refreshAction")->trigger(); // no command yet
+        // The register is listed as it opens; a cancelled form and a refresh keep that.
+        QVERIFY(waitForList(finished));
+        QCOMPARE(rows(w)->rowCount(), 3);
+        QCOMPARE(w.getDbMNG()->getDbFilePath(), a.path());
         searchThroughForm(
             w, [](GV000200& form) { sellerIs(form, "s1"); }, true);
         action(w, "refreshButton")->trigger();
-        QVERIFY(!w.getCommand());
-        QVERIFY(!w.getDbMNG());
+        QVERIFY(waitForList(finished, 2));
+        QCOMPARE(rows(w)->rowCount(), 3);
         QVERIFY(dialogs.messages.isEmpty());
 
         searchThroughForm(w, [](GV000200& form) { sellerIs(form, "s1"); });
-        QVERIFY(waitForList(finished));
+        QVERIFY(waitForList(finished, 3));
         QCOMPARE(rows(w)->rowCount(), 2);
 
-        // Another file: the list empties, and the refresh runs the last command on the new file.
+        // Another file: the list empties at once and shows the whole new file; the form narrows it.
         w.openWindow(b.path());
         QCOMPARE(rows(w)->columnCount(), 0);
-        action(w, "refreshButton")->trigger();
-        QVERIFY(waitForList(finished, 2));
+        QVERIFY(!w.getDbMNG() || w.getDbMNG()->getDbFilePath() == b.path());
+        QVERIFY(waitForList(finished, 4));
         QCOMPARE(w.getDbMNG()->getDbFilePath(), b.path());
+        QCOMPARE(rows(w)->rowCount(), 2);
+        searchThroughForm(w, [](GV000200& form) { sellerIs(form, "s1"); });
+        QVERIFY(waitForList(finished, 5));
         QCOMPARE(rows(w)->rowCount(), 1);
         QCOMPARE(rows(w)->index(0, 0).data().toString(), QStringLiteral("a3"));
 
@@ -411,6 +430,87 @@ private slots:
         QCOMPARE(rows(w)->rowCount(), 1);
     }
 
+    // With a register open, a record typed by hand is saved into it at once (the button, then
+    // Ctrl+S), and a correction in the same window goes into the same row; the price left
+    // untouched, the total is stored as an amount.
+    void saveThenCorrectInTheOpenRegister() {
+        TempDatabase db;
+        db.createTable();
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitFor(noneSearching, 60000));
+        int step = 0;
+        QString totalAtOpen;
+        bool buttonShown = false;
+        QStringList said;
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            auto* record = qobject_cast<GV010000*>(QApplication::activeModalWidget());
+            if (!record || record->isBusy())
+                return;
+            if (step == 0) {
+                totalAtOpen = child<QLabel>(*record, "totalLabel")->text();
+                auto* button = child<QPushButton>(*record, "saveButton");
+                buttonShown = button->isVisible() && button->isEnabled();
+                child<QLineEdit>(*record, "auctionIdEdit")->setText("m1");
+                child<QLineEdit>(*record, "titleEdit")->setText(QStringLiteral("手入力の品"));
+                QTest::mouseClick(button, Qt::LeftButton);
+            } else if (step == 1) {
+                said << dialogs.lastMessage().text;
+                child<QLineEdit>(*record, "titleEdit")->setText(QStringLiteral("手入力の品（訂正）"));
+                record->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(record));
+                QTest::keyClick(record, Qt::Key_S, Qt::ControlModifier);
+            } else if (step == 2) {
+                said << dialogs.lastMessage().text;
+                QVERIFY(!record->hasUnsavedChanges());
+                record->reject();
+            }
+            ++step;
+        });
+        probe.start();
+        action(w, "manualEntryAction")->trigger();
+        probe.stop();
+
+        QCOMPARE(step, 3);
+        QCOMPARE(totalAtOpen, QStringLiteral("0"));
+        QVERIFY(buttonShown);
+        QVERIFY(dialogs.fileDialogs.isEmpty());
+        QCOMPARE(dialogs.messages.size(), 2);
+        QCOMPARE(said, (QStringList{QStringLiteral("保存しました。"), QStringLiteral("保存しました。")}));
+        const QStringList stored = db.storedRows();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(db.row("m1")->at(1), QStringLiteral("手入力の品（訂正）"));
+        QCOMPARE(db.row("m1")->at(6), QStringLiteral("0"));
+        // The list shows the row as corrected.
+        QVERIFY(QTest::qWaitFor([&] { return noneSearching() && rows(w)->rowCount() == 1; }, 60000));
+        QCOMPARE(rows(w)->index(0, 1).data().toString(), QStringLiteral("手入力の品（訂正）"));
+    }
+
+    // A record saved while the listing of a large register still reads it is stored: the
+    // listing stops for the record window and lists the register, the new row with it, after.
+    void saveWhileTheListingReads() {
+        TempDatabase db;
+        db.createTable();
+        db.insertSyntheticRows(200000);
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        QVERIFY2(w.isSearching(), "the listing ended before the record window; the file is too small");
+        QVERIFY(saveInRecordWindow(
+            [&] { action(w, "manualEntryAction")->trigger(); },
+            [](GV010000& window) {
+                window.findChild<QLineEdit*>(QStringLiteral("auctionIdEdit"))->setText("m1");
+            }));
+        QVERIFY(dialogs.messages.size() >= 1);
+        QCOMPARE(dialogs.messages.first().text, QStringLiteral("保存しました。"));
+        QVERIFY(db.row("m1"));
+        QVERIFY(QTest::qWaitFor([&] { return noneSearching() && rows(w)->rowCount() == 200001; }, 60000));
+        QCOMPARE(dialogs.messages.size(), 1);
+    }
+
     // A first record saved while no register is open opens the register it went into; the
     // name typed without its extension gets it.
     void firstSaveOpensItsRegister() {
@@ -424,9 +524,12 @@ private slots:
             [](GV010000& window) {
                 window.findChild<QLineEdit*>(QStringLiteral("auctionIdEdit"))->setText("m1");
             }));
-        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベース作成完了！"));
+        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("保存しました。"));
         QCOMPARE(w.getDbFilePath(), std::optional<QString>(db.path()));
         QVERIFY(action(w, "searchAction")->isEnabled());
+        // The register it went into is listed at once.
+        QVERIFY(QTest::qWaitFor([&] { return noneSearching() && rows(w)->rowCount() == 1; }, 60000));
+        QCOMPARE(rows(w)->index(0, 0).data().toString(), QStringLiteral("m1"));
     }
 
     // A register that stops being one after it was opened: the search says what to do.
@@ -435,6 +538,7 @@ private slots:
         fillRegister(db);
         RecordingDialogs dialogs;
         GV000000 w({db.path()});
+        QVERIFY(QTest::qWaitFor(noneSearching, 60000));
         QFile file(db.path());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QByteArray(4096, 'x'));
@@ -459,6 +563,7 @@ private slots:
         QTableView* list = w.resultList();
         list->horizontalHeader()->resizeSection(1, 250);
         list->selectRow(150);
+        list->scrollTo(rows(w)->index(150, 0));
         QCoreApplication::processEvents();
         const QString selected = rows(w)->index(150, 0).data().toString();
         const int down = list->verticalScrollBar()->value();
@@ -487,6 +592,15 @@ private slots:
         GV000000 w({db.path()});
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
+        // The listing that opening started is a search like any other: Esc stops it (unless it
+        // has ended meanwhile).
+        if (w.isSearching()) {
+            QTest::keyClick(w.resultList(), Qt::Key_Escape);
+            QVERIFY(QTest::qWaitFor(noneSearching, 30000));
+            for (const MessageRequest& m : dialogs.messages)
+                QCOMPARE(m.text, QStringLiteral("データベースの検索を中止しました。"));
+        }
+        dialogs.clear();
         QSignalSpy finished(&w, &GV000000::searchFinished);
 
         QTest::keyClick(w.resultList(), Qt::Key_Escape); // no search: nothing happens

@@ -27,7 +27,7 @@ void searchAndSelect(GV000000& w) {
     QSignalSpy finished(&w, &GV000000::searchFinished);
     QTimer::singleShot(0, &w, [&w] { child<QPushButton>(*w.searchForm(), "decideButton")->click(); });
     child<QAction>(w, "searchAction")->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return finished.count() > 0; }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return finished.count() > 0 && !w.isSearching(); }, 60000));
     QTableView* list = w.findChild<QTableView*>();
     QVERIFY(list && list->model()->rowCount() > 0);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},

@@ -410,8 +410,8 @@ void TestRecordCommands::editAndSaveOfARowWithoutId_data() {
     QTest::addColumn<MessageRequest>("told");
     QTest::addColumn<QStringList>("stored");
     QTest::newRow("new ID") << "n2"
-                            << MessageRequest{QStringLiteral("データベース作成完了！"), QString(),
-                                              Msg::Buttons::Ok, Msg::Icon::None}
+                            << MessageRequest{QStringLiteral("保存しました。"), QString(), Msg::Buttons::Ok,
+                                              Msg::Icon::None}
                             << QStringList{"1:NULL:無番1", "3:n1:番号付き", "4:n2:無番2"};
     QTest::newRow("ID already stored")
         << "n1"
@@ -447,7 +447,7 @@ void TestRecordCommands::rowWithEmptyIdTextIsFoundByRowId_data() {
                                               Msg::Buttons::Ok, Msg::Icon::None}
                             << QStringList{"1:NULL:無番1", "3:n1:番号付き"};
     QTest::newRow("edit and save") << true
-                                   << MessageRequest{QStringLiteral("データベース作成完了！"), QString(),
+                                   << MessageRequest{QStringLiteral("保存しました。"), QString(),
                                                      Msg::Buttons::Ok, Msg::Icon::None}
                                    << QStringList{"1:NULL:無番1", "3:n1:番号付き", "4:n2:無番2"};
 }

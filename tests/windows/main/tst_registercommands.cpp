@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
@@ -120,14 +121,16 @@ private slots:
         QCOMPARE(RecentFiles::list().value(0), QDir::toNativeSeparators(path));
         QCOMPARE(storedRows(path).size(), 0);
 
-        // A record typed by hand, saved into the new register that the window proposes.
+        // A record typed by hand, saved into the new register without a dialog or a question.
+        const qsizetype fileDialogs = dialogs.fileDialogs.size();
         QVERIFY(saveInRecordWindow([&] { action(w, "manualEntryAction")->trigger(); },
                                    [&](GV010000& record) {
                                        child<QLineEdit>(record, "auctionIdEdit")->setText("m1");
                                        child<QLineEdit>(record, "titleEdit")->setText("手入力の品");
-                                       dialogs.answerFileDialogs({path});
-                                       dialogs.answerMessages({Msg::Answer::Yes, Msg::Answer::Ok});
                                    }));
+        QCOMPARE(dialogs.fileDialogs.size(), fileDialogs);
+        QVERIFY2(dialogs.messages.size() == 1, qPrintable(dialogs.messages.value(0).text));
+        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("保存しました。"));
         QCOMPARE(storedRows(path).size(), 1);
         QCOMPARE(storedRows(path).first().value(1), QByteArray("手入力の品"));
 
@@ -143,6 +146,9 @@ private slots:
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(0).value(0), QByteArray("c1"));
         QCOMPARE(rows.at(2).value(0), QByteArray("m1"));
+        // The list shows the register as it is now, without a search asked for.
+        QVERIFY(QTest::qWaitFor([&] { return !w.isSearching() && w.resultList()->model()->rowCount() == 3; },
+                                60000));
     }
 
     // The command never replaces a file: neither an existing register nor anything else.

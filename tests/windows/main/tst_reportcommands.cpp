@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QSettings>
 #include <QTableView>
@@ -83,7 +84,8 @@ private slots:
         QCOMPARE(QDir(db.folder()).entryList(QDir::Files), QStringList{QStringLiteral("register.gvb")});
     }
 
-    // Before any search there is nothing to report: the user is told so and no file is asked for.
+    // No row listed is nothing to report: the user is told so and no file is asked for (the
+    // filter here hides every row of the register).
     void nothingToReportBeforeASearch_data() {
         QTest::addColumn<QString>("command");
         QTest::newRow("PDF") << QStringLiteral("reportPdfAction");
@@ -92,15 +94,16 @@ private slots:
     void nothingToReportBeforeASearch() {
         QFETCH(QString, command);
         RegisterWindow r(5);
+        waitListed(r.w);
+        r.w.findChild<QLineEdit*>(QStringLiteral("quickFilter"))->setText(QStringLiteral("どこにもない言葉"));
+        QCOMPARE(r.w.resultList()->model()->rowCount(), 0);
         action(r.w, qPrintable(command))->trigger();
-        if (command == QLatin1String("printAction") && !ReportCommands::canPrint()) {
-            QVERIFY(r.dialogs.lastMessage().text.contains(QStringLiteral("PDFに出力")));
-            return;
-        }
         QVERIFY(!r.w.exchangeTask()->isBusy());
         QVERIFY(r.dialogs.fileDialogs.isEmpty());
-        QCOMPARE(r.dialogs.lastMessage().text,
-                 QStringLiteral("レポートに出力する行がありません。\n検索してから実行してください。"));
+        QVERIFY2(r.dialogs.lastMessage().text.startsWith(command == QLatin1String("printAction")
+                                                             ? QStringLiteral("印刷する行がありません。")
+                                                             : QStringLiteral("出力する行がありません。")),
+                 qPrintable(r.dialogs.lastMessage().text));
     }
 
     // Ctrl+P lays the rows out in the background and then previews every page of the report.

@@ -65,7 +65,8 @@ struct Searched {
         waitFor(before);
     }
     void waitFor(qsizetype before) {
-        if (!QTest::qWaitFor([&] { return finished.count() > before; }, 20000))
+        // The listing that opening the register started ends first when it is still running.
+        if (!QTest::qWaitFor([&] { return finished.count() > before && !w.isSearching(); }, 20000))
             qFatal("search did not end");
     }
     QHeaderView* header() const { return w.resultList()->horizontalHeader(); }

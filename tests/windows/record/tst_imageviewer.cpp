@@ -157,7 +157,7 @@ void TestImageViewer::savedImagesShowFromImageFolder() {
         fetch(window, "v1");
         dialogs.answerFileDialogs({db.path()});
         save(window);
-        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベース作成完了！"));
+        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("保存しました。"));
         server->clearRequests();
         child<QAction>(window, "imagesAction")->trigger();
     }
@@ -175,7 +175,7 @@ void TestImageViewer::savedImagesShowFromImageFolder() {
 void TestImageViewer::refusedSaveLeavesViewerItsImages_data() {
     QTest::addColumn<bool>("manualMode");
     QTest::newRow("fetch mode, the ID stored before") << false;
-    QTest::newRow("manual mode, saved once, then again") << true;
+    QTest::newRow("manual mode, saved, then given an ID stored before") << true;
 }
 
 void TestImageViewer::refusedSaveLeavesViewerItsImages() {
@@ -185,18 +185,21 @@ void TestImageViewer::refusedSaveLeavesViewerItsImages() {
     TempDatabase db;
     RecordingDialogs dialogs;
     std::unique_ptr<GV010000> window;
+    db.createTable();
+    db.insertRow({"v1", "title"});
     if (manualMode) {
         window = std::make_unique<GV010000>(GV010000::NewRecord::Manual);
-        edit(*window, "auctionIdEdit")->setText("v1");
         QApplication::clipboard()->setImage(QImage::fromData(imageBytes("PNG", {40, 30}, Qt::green)));
         child<QTabWidget>(*window, "imageTabs")->setCurrentIndex(0);
         child<QAction>(*window, "pasteImageAction")->trigger();
+        edit(*window, "auctionIdEdit")->setText("v2");
         dialogs.answerFileDialogs({db.path()});
         save(*window);
-        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベース作成完了！"));
+        QCOMPARE(dialogs.lastMessage().text, QStringLiteral("保存しました。"));
+        // The saved row is to get the ID another row holds: "IDを変更", refused by the store.
+        edit(*window, "auctionIdEdit")->setText("v1");
+        dialogs.answerMessages({Msg::Answer::Yes});
     } else {
-        db.createTable();
-        db.insertRow({"v1", "title"});
         window = std::make_unique<GV010000>();
         fetch(*window, "v1");
     }

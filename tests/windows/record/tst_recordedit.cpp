@@ -75,7 +75,7 @@ void TestRecordEdit::loadShowsRowAndSaveReplacesIt() {
 
     QVERIFY(dialogs.fileDialogs.isEmpty());
     QCOMPARE(dialogs.messages.size(), 1);
-    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベース作成完了！"));
+    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("保存しました。"));
     QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::None);
     QList<std::optional<QString>> expected;
     for (const QString& value : storedRow("e1", {"a.jpg", "", "c.jpg"}))
@@ -192,7 +192,7 @@ void TestRecordEdit::changedAuctionIdAsksWhatIsMeant_data() {
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("message");
-    const QString done = QStringLiteral("データベース作成完了！");
+    const QString done = QStringLiteral("保存しました。");
     // The row gets the new ID in one statement; its picture goes with it under a name of the ID.
     QTest::newRow("IDを変更") << "new" << Msg::Answer::Yes << QStringList{"new:new_1.jpg", "other:o.jpg"}
                               << QStringList{"new_1.jpg", "o.jpg"} << done;
@@ -269,12 +269,12 @@ void TestRecordEdit::rowWithoutIdIsSavedOnlyWithAnId() {
 
     edit(window, "auctionIdEdit")->setText("n2");
     save(window);
-    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベース作成完了！"));
+    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("保存しました。"));
     QCOMPARE(db.storedRows(), (QStringList{all[0], all[2], "4:n2:無番2"}));
     // Saved, the row is found by its ID: the next save replaces it by that.
     edit(window, "shippingEdit")->setText("800");
     save(window);
-    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("データベース作成完了！"));
+    QCOMPARE(dialogs.lastMessage().text, QStringLiteral("保存しました。"));
     QCOMPARE(db.rowCount(), 3);
     QCOMPARE(db.row("n2")->at(5), OptText("800"));
 }

@@ -29,7 +29,7 @@ const QString kFetchFailedEnd = QStringLiteral("\nオークションIDが無効�
 // A save given up because a picture could not be downloaded.
 const QString kSaveFailed =
     QStringLiteral("画像をダウンロードできなかったため保存を中止しました。もう一度保存してください。\n");
-const QString kSaved = QStringLiteral("データベース作成完了！");
+const QString kSaved = QStringLiteral("保存しました。");
 const QString kNoRecordRead = QStringLiteral("オークション情報を読み取れませんでした。");
 
 // Small enough for a test; the clocks far apart, so the message tells which one stopped it.
@@ -98,7 +98,7 @@ private slots:
     void unsafeImageNamesFailSave();
     void failedImageDownloadFailsSave_data();
     void failedImageDownloadFailsSave();
-    void storedAuctionIdIsReportedAsError();
+    void secondSaveCorrectsTheSavedRow();
     void refusedSaveRemovesOnlyFilesItCreated();
     void closedWindowIgnoresLateCompletion();
     void closingDuringDownloadsAsksFirst_data();
@@ -390,10 +390,11 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     TempDatabase db("new.gvb");
     QFile::remove(db.path());
     const QString workFolder = QStringLiteral("/data/auctions");
-    window.setOpenDatabase(workFolder + "/2015.gvb"); // the main window's open database
+    // The main window's register, gone since: the dialog proposes it, and the save asks nothing
+    // further.
+    window.setOpenDatabase(workFolder + "/2015.gvb");
     dialogs.clear();
     dialogs.answerFileDialogs({db.path()});
-    dialogs.answerMessages({Msg::Answer::Yes});
     save(window);
 
     QCOMPARE(dialogs.fileDialogs.size(), 1);
@@ -405,12 +406,9 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     // As an absolute path of this system ("Z:/data/auctions" under wine).
     QCOMPARE(asked.startFolder, QFileInfo(workFolder + "/2015.gvb").absolutePath());
     QVERIFY(!asked.confirmOverwrite);
-    QCOMPARE(dialogs.messages.size(), 2);
-    QCOMPARE(dialogs.messages[0],
-             (MessageRequest{QStringLiteral("データベースに保存します。\nよろしいですか？"),
-                             QStringLiteral("確認"), Msg::Buttons::YesNo, Msg::Icon::Question}));
-    QCOMPARE(dialogs.messages[1].text, kSaved);
-    QCOMPARE(dialogs.messages[1].icon, Msg::Icon::None);
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.messages[0].text, kSaved);
+    QCOMPARE(dialogs.messages[0].icon, Msg::Icon::None);
 
     // The images as JPEG files in the image folder, named after the record and the picture.
     const QString folder = QDir(db.folder()).filePath("new");
@@ -454,12 +452,11 @@ void TestRecordFetch::fetchModeSaveEndToEnd() {
     QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
     QVERIFY(child<QLabel>(window, "savingLabel")->isHidden());
 
-    // The next save proposes the file saved into.
-    dialogs.answerFileDialogs({std::nullopt});
+    // The next save goes into the same row of the file saved into, without a dialog.
     save(window);
-    QCOMPARE(dialogs.fileDialogs.size(), 2);
-    QCOMPARE(dialogs.fileDialogs.last().startFolder, db.folder());
-    QCOMPARE(dialogs.fileDialogs.last().initialPath, QFileInfo(db.path()).fileName());
+    QCOMPARE(dialogs.fileDialogs.size(), 1);
+    QCOMPARE(dialogs.lastMessage().text, kSaved);
+    QCOMPARE(db.rowCount(), 1);
 }
 
 // Two sellers' pictures both called photo.jpg: each record keeps its own file. The second
@@ -526,9 +523,6 @@ void TestRecordFetch::abortedSaveWritesNothing_data() {
     QTest::newRow("dialog not confirmed") << false << QString() << QString() << QString() << 0;
     QTest::newRow("no path") << true << QString() << QStringLiteral("DBファイルパスが取得できません。")
                              << QStringLiteral("警告") << int(Msg::Icon::Warning);
-    QTest::newRow("question answered No")
-        << true << "%db%" << QStringLiteral("データベースに保存します。\nよろしいですか？")
-        << QStringLiteral("確認") << int(Msg::Icon::Question);
 }
 
 void TestRecordFetch::abortedSaveWritesNothing() {
@@ -652,24 +646,30 @@ void TestRecordFetch::failedImageDownloadFailsSave() {
         QTRY_COMPARE(server->openConnections(), 0); // the transfer was stopped
 }
 
-void TestRecordFetch::storedAuctionIdIsReportedAsError() {
+void TestRecordFetch::secondSaveCorrectsTheSavedRow() {
+    // A fetched record saved once is the stored row from then on: a correction saved in the same
+    // window replaces that row, asks for no file, and downloads nothing again.
     server->route("/img/a.png", 200, "image/png", imageBytes("PNG", {8, 8}, Qt::red));
     RecordingDialogs dialogs;
     GV010000 window;
     fetchWithImages(window, {"/img/a.png"});
     TempDatabase db;
-    dialogs.answerFileDialogs({db.path(), db.path()});
+    dialogs.answerFileDialogs({db.path()});
     save(window);
     QCOMPARE(dialogs.lastMessage().text, kSaved);
+    QCOMPARE(dialogs.fileDialogs.size(), 1);
+    server->clearRequests();
     edit(window, "telEdit")->setText("03-0000");
     save(window);
 
-    QVERIFY2(dialogs.lastMessage().text.startsWith(StoreErrors::auctionIdTaken("a100")),
-             qPrintable(dialogs.lastMessage().text));
-    QCOMPARE(dialogs.lastMessage().icon, Msg::Icon::Error);
-    QCOMPARE(db.row("a100")->at(15), std::nullopt); // the first save's row stays
-    // and so does the picture it stored, which the refused save downloaded again
+    QCOMPARE(dialogs.lastMessage().text, kSaved);
+    QCOMPARE(dialogs.fileDialogs.size(), 1);
+    QCOMPARE(db.storedRows().size(), 1);
+    QCOMPARE(db.row("a100")->at(15), QStringLiteral("03-0000"));
+    QCOMPARE(db.row("a100")->at(19), QStringLiteral("a100_1.jpg"));
+    QVERIFY(server->requests().isEmpty());
     QCOMPARE(filesUnder(QDir(db.folder()).filePath("register")), QStringList({"a100_1.jpg"}));
+    QVERIFY(!window.hasUnsavedChanges());
 }
 
 void TestRecordFetch::refusedSaveRemovesOnlyFilesItCreated() {
@@ -739,7 +739,7 @@ void TestRecordFetch::closingDuringDownloadsAsksFirst() {
     const QString imageFile = QDir(db.folder()).filePath("register/a100_1.jpg");
     dialogs.clear();
     dialogs.answerFileDialogs({db.path()});
-    dialogs.answerMessages({Msg::Answer::Yes, stop ? Msg::Answer::Yes : Msg::Answer::No});
+    dialogs.answerMessages({stop ? Msg::Answer::Yes : Msg::Answer::No});
     dialogs.onMessage = [&](const MessageRequest& asked) {
         // The downloads go on behind the question.
         if (imagesArriveMeanwhile && asked.text.startsWith(QStringLiteral("保存中")))
@@ -751,15 +751,15 @@ void TestRecordFetch::closingDuringDownloadsAsksFirst() {
     QVERIFY(!child<QAction>(window, "saveAction")->isEnabled());
 
     window.close();
-    QCOMPARE(dialogs.messages.size(), 2);
-    QCOMPARE(dialogs.messages[1],
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.messages[0],
              (MessageRequest{QStringLiteral("保存中です。中止しますか？"), QStringLiteral("確認"),
                              Msg::Buttons::YesNo, Msg::Icon::Question}));
     QCOMPARE(window.isVisible(), !stop);
     if (stop) {
         QCoreApplication::processEvents();
         QVERIFY(!QFile::exists(db.path()));
-        QCOMPARE(dialogs.messages.size(), 2);
+        QCOMPARE(dialogs.messages.size(), 1);
     } else if (imagesArriveMeanwhile) {
         // The save went on where the downloads ended.
         QTRY_VERIFY(!window.isBusy());

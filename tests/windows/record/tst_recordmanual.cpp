@@ -17,9 +17,8 @@ using namespace recordtest;
 
 namespace {
 
-const QString kSaved = QStringLiteral("データベース作成完了！");
+const QString kSaved = QStringLiteral("保存しました。");
 const QString kSaveFailed = QStringLiteral("データベース作成中にエラーが発生しました。\n");
-const QString kQuestion = QStringLiteral("データベースに保存します。\nよろしいですか？");
 
 QPlainTextEdit* descriptionEdit(GV010000& window) {
     return child<QPlainTextEdit>(window, "descriptionEdit");
@@ -83,7 +82,6 @@ QList<std::optional<QString>> optionalRow(const QStringList& values) {
 // Saves through the dialog into that file and answers the question with Yes.
 void saveInto(RecordingDialogs& dialogs, GV010000& window, const QString& path) {
     dialogs.answerFileDialogs({path});
-    dialogs.answerMessages({Msg::Answer::Yes, Msg::Answer::Ok});
     save(window);
 }
 
@@ -151,10 +149,9 @@ void TestRecordManual::everyFieldLandsInItsColumn() {
     QCOMPARE(dialogs.fileDialogs.size(), 1);
     QCOMPARE(dialogs.fileDialogs[0].title, QStringLiteral("作成するDBの保存先を指定してください"));
     QCOMPARE(dialogs.fileDialogs[0].initialPath, QStringLiteral("Default.gvb"));
-    QCOMPARE(dialogs.messages.size(), 2);
-    QCOMPARE(dialogs.messages[0],
-             (MessageRequest{kQuestion, QStringLiteral("確認"), Msg::Buttons::YesNo, Msg::Icon::Question}));
-    QCOMPARE(dialogs.messages[1], (MessageRequest{kSaved, QString(), Msg::Buttons::Ok, Msg::Icon::None}));
+    // No register is open: the dialog is the only question.
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.messages[0], (MessageRequest{kSaved, QString(), Msg::Buttons::Ok, Msg::Icon::None}));
     QCOMPARE(*db.row("m100"), optionalRow(expected));
     // No picture given: no image folder either.
     QVERIFY(!QFileInfo::exists(QDir(db.folder()).filePath("register")));

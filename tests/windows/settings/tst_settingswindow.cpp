@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(stored.value("service/baseUrl").toString(), QStringLiteral("https://example.invalid/svc"));
         QCOMPARE(stored.value("service/itemPageUrl").toString(),
                  QStringLiteral("https://example.invalid/item?id={id}"));
-        QVERIFY(stored.value("general/reopenLastRegister").toBool());
+        QVERIFY(stored.value("startup/reopenLastRegister").toBool());
         // A value left at its default is not written, so it follows the program's default.
         QVERIFY(!stored.contains("about/developerPageUrl"));
     }
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(dialogs.messages.size(), 1);
         QSettings written(file.absoluteFilePath(), QSettings::IniFormat);
         QCOMPARE(written.value("service/appId").toString(), kAppId);
-        QVERIFY(written.value("general/reopenLastRegister").toBool());
+        QVERIFY(written.value("startup/reopenLastRegister").toBool());
     }
 
     // Each value is checked as it is typed; OK waits for valid values. An empty ID is allowed
