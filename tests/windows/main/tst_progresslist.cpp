@@ -50,11 +50,14 @@ void fillRegister(const TempDatabase& db) {
     db.insertColumns({{1, QStringLiteral("番号なし")}, {6, QStringLiteral("500")}});
 }
 
+// The search form's search over every row, once the listing that opening the register started
+// has ended.
 void search(GV000000& w) {
+    QVERIFY(QTest::qWaitFor([&] { return !w.isSearching(); }, 60000));
     QSignalSpy finished(&w, &GV000000::searchFinished);
     QTimer::singleShot(0, &w, [&w] { child<QPushButton>(*w.searchForm(), "decideButton")->click(); });
     child<QAction>(w, "searchAction")->trigger();
-    QVERIFY(QTest::qWaitFor([&] { return finished.count() > 0; }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return finished.count() > 0 && !w.isSearching(); }, 60000));
 }
 
 int columnOf(const QAbstractItemModel& model, const QString& caption) {
