@@ -119,7 +119,9 @@ QString Picture::message() const {
     return problemText(problem, kind, declared);
 }
 
-Picture decode(const QByteArray& bytes, int maxEdge) {
+namespace {
+
+Picture decodeOrInspect(const QByteArray& bytes, int maxEdge, bool decoding) {
     Picture picture;
     picture.kind = PictureFormat::sniff(bytes.left(PictureFormat::kHeadBytes));
     QBuffer buffer;
@@ -149,6 +151,11 @@ Picture decode(const QByteArray& bytes, int maxEdge) {
         picture.problem = Problem::TooManyPixels;
         return picture;
     }
+    if (!decoding) {
+        if (!size.isValid())
+            picture.problem = Problem::Broken;
+        return picture;
+    }
     if (size.isValid()) {
         QSize target = size;
         if (maxEdge > 0 && (size.width() > maxEdge || size.height() > maxEdge))
@@ -172,6 +179,16 @@ Picture decode(const QByteArray& bytes, int maxEdge) {
         image = image.scaled(maxEdge, maxEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     picture.image = std::move(image);
     return picture;
+}
+
+} // namespace
+
+Picture decode(const QByteArray& bytes, int maxEdge) {
+    return decodeOrInspect(bytes, maxEdge, true);
+}
+
+Picture inspect(const QByteArray& bytes) {
+    return decodeOrInspect(bytes, 0, false);
 }
 
 Picture readAndDecode(const QString& path, int maxEdge) {

@@ -60,6 +60,11 @@ struct Picture {
 // picture scaled down to fit, at decoding where the format allows).
 Picture decode(const QByteArray& bytes, int maxEdge = 0);
 
+// What decode() would find before decoding, from the picture's header alone (the image stays
+// null): its kind, its declared size and the problem that stops its decoding, if any; a header
+// the decoder cannot read is Broken.
+Picture inspect(const QByteArray& bytes);
+
 // readFile() and then decode(); a file that cannot be read has that problem and no kind.
 Picture readAndDecode(const QString& path, int maxEdge = 0);
 

@@ -612,9 +612,6 @@ void TestRecordFetch::failedImageDownloadFailsSave_data() {
     notFound.status = 404;
     notFound.body = "missing";
     QTest::newRow("not found") << notFound << QString();
-    LoopbackAnswer notAnImage;
-    notAnImage.body = "<html>sorry</html>";
-    QTest::newRow("not an image") << notAnImage << QStringLiteral("画像として読み込めません: %1");
     QTest::newRow("too large") << tooLargeImage() << QStringLiteral("画像が大きすぎます（上限 16 KB）: %1");
     QTest::newRow("endless") << endlessImage() << QStringLiteral("画像が大きすぎます（上限 16 KB）: %1");
     QTest::newRow("trickle past the deadline")

@@ -37,8 +37,8 @@ int runChild(const QString& dbPath, int stopAt) {
     request.record = record;
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(Qt::green);
-    request.pictures[1] = RecordSave::NewPicture{image, {}, {}};
-    request.pictures[2] = RecordSave::NewPicture{image, {}, {}};
+    request.pictures[1] = RecordSave::NewPicture{image, {}, {}, {}, {}};
+    request.pictures[2] = RecordSave::NewPicture{image, {}, {}, {}, {}};
     request.dropped = {QStringLiteral("b.jpg")};
     request.replaceSameId = true;
     int code = 1;
