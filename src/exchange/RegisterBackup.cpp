@@ -4,6 +4,7 @@
 #include "exchange/ParallelDeflate.h"
 #include "exchange/WriteFailure.h"
 #include "exchange/ZipArchive.h"
+#include "pictures/DeletedPictures.h"
 #include "platform/FileSync.h"
 #include "platform/Work.h"
 #include "store/RegisterCopy.h"
@@ -226,7 +227,7 @@ void listFolder(const QString& folder, const QString& prefix, std::vector<Entry>
     }
 }
 
-std::vector<Entry> imageEntries(const QString& dbPath, QStringList& skipped) {
+std::vector<Entry> imageEntries(const QString& dbPath, QStringList& skipped, bool withDeleted) {
     std::vector<Entry> entries;
     const std::optional<QString> folder = Work::getFileDir(dbPath);
     if (!folder || !QFileInfo(*folder).isDir())
@@ -234,6 +235,14 @@ std::vector<Entry> imageEntries(const QString& dbPath, QStringList& skipped) {
     const QString prefix = QFileInfo(*folder).fileName() + QLatin1Char('/');
     entries.push_back({prefix, nullptr});
     listFolder(*folder, prefix, entries, skipped);
+    if (!withDeleted) {
+        // The folder's 削除済み and all it holds: the pictures of deleted rows.
+        const QString deleted = prefix + DeletedPictures::folderName() + QLatin1Char('/');
+        std::erase_if(entries, [&deleted](const Entry& e) { return e.name.startsWith(deleted); });
+        skipped.erase(std::remove_if(skipped.begin(), skipped.end(),
+                                     [&deleted](const QString& name) { return name.startsWith(deleted); }),
+                      skipped.end());
+    }
     return entries;
 }
 
@@ -358,7 +367,8 @@ QStringList leftoversOf(const QString& archivePath) {
     return found;
 }
 
-WorkResult write(const QString& dbPath, const QString& archivePath, WorkerContext* ctx, Report* report) {
+WorkResult write(const QString& dbPath, const QString& archivePath, WorkerContext* ctx, Report* report,
+                 bool withDeleted) {
     // The register where it really is: the names inside the archive come from this path.
     const QString db = QFileInfo(dbPath).canonicalFilePath();
     if (db.isEmpty() || !QFileInfo(db).isFile())
@@ -391,7 +401,7 @@ WorkResult write(const QString& dbPath, const QString& archivePath, WorkerContex
     QStringList skipped;
     std::vector<Entry> entries;
     entries.push_back({QFileInfo(db).fileName(), std::make_unique<ReadFile>(dbCopy.path(), true)});
-    for (Entry& e : imageEntries(db, skipped))
+    for (Entry& e : imageEntries(db, skipped, withDeleted))
         entries.push_back(std::move(e));
     if (WorkResult r = writeArchive(part.path(), archive, entries, ctx); !r.isDone())
         return r;
