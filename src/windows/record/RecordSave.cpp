@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 RecordSave::RecordSave(QObject* parent) : QObject(parent), download_(new ImageDownload(this)) {
     connect(download_, &ImageDownload::written, this,
@@ -71,9 +72,16 @@ void RecordSave::start(const Request& request) {
     for (size_t n = 0; n < 3; ++n) {
         if (!request_.pictures[n])
             continue;
-        const QString& kept = request_.pictures[n]->extension;
-        const QString name = ImageFiles::newName(folder_, id.value_or(QString()), int(n) + 1,
-                                                 kept.isEmpty() ? QStringLiteral("jpg") : kept, taken);
+        // A picture kept as it is keeps its extension, a copy that of its source; the others are
+        // written as JPEG.
+        const NewPicture& picture = *request_.pictures[n];
+        QString extension = picture.extension;
+        if (extension.isEmpty() && !picture.copyOf.isEmpty())
+            extension = QFileInfo(picture.copyOf).suffix().toLower();
+        if (extension.isEmpty() || !ImageFiles::isSafeName(extension))
+            extension = QStringLiteral("jpg");
+        const QString name =
+            ImageFiles::newName(folder_, id.value_or(QString()), int(n) + 1, extension, taken);
         taken << name;
         created << name;
         names[n] = name;
