@@ -33,6 +33,7 @@ void PictureBox::dropRunningLoad() {
 void PictureBox::clear() {
     dropRunningLoad();
     image_ = QImage();
+    shrunk_ = QImage();
     failureText_.clear();
     problem_ = PictureRead::Problem::None;
     greyBox_ = false;
@@ -151,6 +152,7 @@ void PictureBox::finishPicture(const PictureRead::Picture& picture) {
 
 void PictureBox::finishLoad(const QImage& image, const QString& failureText) {
     image_ = image;
+    shrunk_ = QImage();
     state_ = image.isNull() ? State::Failed : State::Shown;
     problem_ = image.isNull() ? PictureRead::Problem::Broken : PictureRead::Problem::None;
     greyBox_ = false;
@@ -175,8 +177,15 @@ void PictureBox::paintEvent(QPaintEvent*) {
     switch (state_) {
     case State::Shown: {
         const QRect target = pictureRect();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != image_.size());
-        painter.drawImage(target, image_);
+        if (target.width() < image_.width()) {
+            // A large photo drawn small: scaled once for the box's size, not at every paint.
+            if (shrunk_.size() != target.size())
+                shrunk_ = image_.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            painter.drawImage(target.topLeft(), shrunk_);
+        } else {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != image_.size());
+            painter.drawImage(target, image_);
+        }
         break;
     }
     case State::Loading:

@@ -76,6 +76,7 @@ private:
 
     State state_ = State::Empty;
     QImage image_;
+    QImage shrunk_; // the picture at the size it is drawn, when that is smaller
     QString failureText_;
     QString emptyText_;
     PictureRead::Problem problem_ = PictureRead::Problem::None;
