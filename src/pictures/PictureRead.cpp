@@ -51,6 +51,8 @@ Problem readFile(const QString& path, QByteArray* bytes) {
     bytes->clear();
     // Looked at before opening: opening a pipe waits for a writer, a device never ends.
     const QFileInfo info(path);
+    if (!info.exists())
+        return Problem::Missing;
     if (!info.isFile())
         return Problem::NotAFile;
     const qint64 limit = maxFileBytes();
@@ -92,8 +94,10 @@ QString problemText(Problem problem, const PictureFormat::Kind& kind, QSize decl
     switch (problem) {
     case Problem::None:
         return {};
-    case Problem::NotAFile:
+    case Problem::Missing:
         return QStringLiteral("画像ファイルが見つかりません");
+    case Problem::NotAFile:
+        return QStringLiteral("画像ファイルではないため表示できません（フォルダーや装置など）");
     case Problem::TooLarge:
         return QStringLiteral("画像ファイルが大きすぎます（上限 %1）")
             .arg(BoundedReply::sizeText(maxFileBytes()));

@@ -25,7 +25,8 @@ constexpr qint64 kMaxDecodedPixels = 32LL * 1024 * 1024;
 
 enum class Problem {
     None,
-    NotAFile,      // missing, a folder, a device, a pipe
+    Missing,       // no such file
+    NotAFile,      // a folder, a device, a pipe
     TooLarge,      // a file larger than a picture download may be
     Unreadable,    // the file could not be opened or read
     NotInFolder,   // outside the register's picture folder

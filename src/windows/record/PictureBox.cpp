@@ -130,7 +130,7 @@ void PictureBox::loadFile(const QString& path, const QString& folder) {
         [path, folder, edge, decoded](WorkerContext&) {
             if (!folder.isEmpty() && !PictureRead::isInFolder(folder, path))
                 decoded->problem = QFileInfo::exists(path) ? PictureRead::Problem::NotInFolder
-                                                           : PictureRead::Problem::NotAFile;
+                                                           : PictureRead::Problem::Missing;
             else
                 *decoded = PictureRead::readAndDecode(path, edge);
             return WorkResult::done();
