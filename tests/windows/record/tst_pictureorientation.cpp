@@ -101,6 +101,7 @@ private slots:
     void eachPictureAlongEachPath_data();
     void eachPictureAlongEachPath();
     void viewerZooms();
+    void viewerKeepsItsSize();
 };
 
 void TestPictureOrientation::eachPictureAlongEachPath_data() {
@@ -228,6 +229,20 @@ void TestPictureOrientation::viewerZooms() {
     QVERIFY(!view->zoom());
     QCOMPARE(view->shownScale(), fitted);
     QVERIFY(view->box()->rect().contains(view->box()->pictureRect()));
+}
+
+// The viewer opens at the size the user gave it last.
+void TestPictureOrientation::viewerKeepsItsSize() {
+    const QSize chosen(640, 420);
+    {
+        GV010100 viewer(ImageList{std::nullopt, std::nullopt, std::nullopt});
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        viewer.resize(chosen);
+        QTRY_COMPARE(viewer.size(), chosen);
+    }
+    GV010100 again(ImageList{std::nullopt, std::nullopt, std::nullopt});
+    QCOMPARE(again.size(), chosen);
 }
 
 QTEST_MAIN(TestPictureOrientation)
