@@ -157,6 +157,7 @@ QString RecordSave::nameForKept(qsizetype download, const QString& extension, QS
     // Listed before its file is made, like every other file of the save.
     if (!intent_ || !intent_->add(name, error))
         return QString();
+    step(QStringLiteral("listed"));
     names[n] = name;
     request_.record.setImageList(names);
     newFiles_ << QDir(folder_).filePath(name);
