@@ -21,7 +21,9 @@ GAVELO_TEST_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 shared-mime-info desktop-
     # The benchmark's backup and restore figures run these beside ours.
     zip unzip
     # The report tests read the PDF back with poppler's tools, in the report's face.
-    poppler-utils fonts-ipaexfont-gothic)
+    poppler-utils fonts-ipaexfont-gothic
+    # The picture tests read WebP and other formats beside the toolkit's own JPEG, PNG and GIF.
+    qt6-image-formats-plugins)
 # The Windows build and its tests under wine (scripts/windows/): the source packages are
 # unpacked with dpkg-source, SQLite's build needs tclsh, the windows show on a virtual display
 # with a window manager, and the start check unpacks the portable package and finds and closes
@@ -31,8 +33,10 @@ GAVELO_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev tcl xvfb open
     unzip qt6-translations-l10n nsis icoutils)
 # What a person at the program needs besides the build: a Japanese font for the windows and a
 # TrueType one for the PDF report (whose text then copies out whole), Qt's own Japanese texts
-# (message box buttons, file dialogs) and the chart library of the summary window.
-GAVELO_RUN_PACKAGES=(fonts-noto-cjk fonts-ipaexfont-gothic qt6-translations-l10n libqt6charts6)
+# (message box buttons, file dialogs), the chart library of the summary window and the readers of
+# the picture formats beyond JPEG, PNG and GIF (WebP from sellers' sites, TIFF).
+GAVELO_RUN_PACKAGES=(fonts-noto-cjk fonts-ipaexfont-gothic qt6-translations-l10n libqt6charts6
+    qt6-image-formats-plugins)
 
 # Installs whichever of the named packages are missing (apt-get, as root).
 ensure_packages() {

@@ -5,6 +5,7 @@
 #include "exchange/RegisterRestore.h"
 #include "exchange/WriteFailure.h"
 #include "exchange/ZipArchive.h"
+#include "pictures/DeletedPictures.h"
 #include "platform/FileSync.h"
 #include "platform/Work.h"
 #include "store/RegisterAccess.h"
@@ -238,7 +239,8 @@ void listFolder(const QString& folder, const QString& prefix, std::vector<Entry>
     }
 }
 
-std::vector<Entry> imageEntries(const QString& dbPath, QStringList& skipped, QStringList& unnamable) {
+std::vector<Entry> imageEntries(const QString& dbPath, QStringList& skipped, QStringList& unnamable,
+                                bool withDeleted) {
     std::vector<Entry> entries;
     const std::optional<QString> folder = Work::getFileDir(dbPath);
     if (!folder || !QFileInfo(*folder).isDir())
@@ -246,6 +248,14 @@ std::vector<Entry> imageEntries(const QString& dbPath, QStringList& skipped, QSt
     const QString prefix = QFileInfo(*folder).fileName() + QLatin1Char('/');
     entries.push_back({prefix, nullptr});
     listFolder(*folder, prefix, entries, skipped, unnamable);
+    if (!withDeleted) {
+        // The folder's 削除済み and all it holds: the pictures of deleted rows.
+        const QString deleted = prefix + DeletedPictures::folderName() + QLatin1Char('/');
+        const auto inDeleted = [&deleted](const QString& name) { return name.startsWith(deleted); };
+        std::erase_if(entries, [&inDeleted](const Entry& e) { return inDeleted(e.name); });
+        std::erase_if(skipped, inDeleted);
+        std::erase_if(unnamable, inDeleted);
+    }
     return entries;
 }
 
@@ -370,7 +380,8 @@ QStringList leftoversOf(const QString& archivePath) {
     return found;
 }
 
-WorkResult write(const QString& dbPath, const QString& archivePath, WorkerContext* ctx, Report* report) {
+WorkResult write(const QString& dbPath, const QString& archivePath, WorkerContext* ctx, Report* report,
+                 bool withDeleted) {
     // The register where it really is: the names inside the archive come from this path.
     const QString db = QFileInfo(dbPath).canonicalFilePath();
     if (db.isEmpty() || !QFileInfo(db).isFile())
@@ -406,7 +417,7 @@ WorkResult write(const QString& dbPath, const QString& archivePath, WorkerContex
     QStringList unnamable;
     if (RegisterRestore::hasControlCharacter(QFileInfo(db).fileName()))
         unnamable << QFileInfo(db).fileName();
-    for (Entry& e : imageEntries(db, skipped, unnamable))
+    for (Entry& e : imageEntries(db, skipped, unnamable, withDeleted))
         entries.push_back(std::move(e));
     // Refused rather than left out: the user renames the file and has all of the register in
     // the backup.

@@ -29,9 +29,10 @@ struct Report {
 // checksum taken as it is read; the written archive's list must then hold every file with
 // that checksum and size, and only then, synced to disk, is the archive given its name.
 // Progress in thousandths; cancellable. Cancelled or failed, no archive is left and an
-// earlier one of that name is as it was. ctx and report may be nullptr.
+// earlier one of that name is as it was. ctx and report may be nullptr. The pictures that
+// deletes set aside (the image folder's 削除済み) are left out unless withDeleted is set.
 WorkResult write(const QString& dbPath, const QString& archivePath, WorkerContext* ctx,
-                 Report* report = nullptr);
+                 Report* report = nullptr, bool withDeleted = false);
 
 // The files an interrupted backup to archivePath may have left: removed by the next backup to it.
 QStringList leftoversOf(const QString& archivePath);

@@ -1,10 +1,11 @@
 #include "pictures/ThumbnailFile.h"
 
+#include "pictures/PictureRead.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSaveFile>
 
 namespace ThumbnailFile {
@@ -31,17 +32,11 @@ QImage make(const QString& path, const QString& cacheFolder, int edge) {
             return image;
     }
 
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    // A JPEG is decoded at the reduced size directly, which is most of the time saved.
-    const QSize full = reader.size();
-    if (full.isValid() && (full.width() > edge || full.height() > edge))
-        reader.setScaledSize(full.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    QImage image = reader.read();
+    // Read and decoded within bounds; a JPEG is decoded at the reduced size directly, which is
+    // most of the time saved.
+    const QImage image = PictureRead::readAndDecode(path, edge).image;
     if (image.isNull())
         return {};
-    if (image.width() > edge || image.height() > edge)
-        image = image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
     if (!cached.isEmpty() && QDir().mkpath(cacheFolder)) {
         QSaveFile file(cached);

@@ -169,6 +169,8 @@ private slots:
     void backupRefusesNamesWithControlCharacters();
     void backupOfAReadOnlyRegisterWithAnUnfinishedWrite_data();
     void backupOfAReadOnlyRegisterWithAnUnfinishedWrite();
+    void deletedPicturesOnlyWhenAsked_data();
+    void deletedPicturesOnlyWhenAsked();
     void leftoversOfAnInterruptedBackupAreRemoved();
     void cancelLeavesNoArchive();
     void refusesAnArchiveInsideTheImageFolder();
@@ -704,6 +706,37 @@ void TestRegisterBackup::backupRefusesNamesWithControlCharacters() {
                        "reg/2019\\n\nreg/scan\\t2024.jpg"));
     QVERIFY(!QFileInfo::exists(archive));
     QVERIFY(RegisterBackup::leftoversOf(archive).isEmpty());
+}
+
+void TestRegisterBackup::deletedPicturesOnlyWhenAsked_data() {
+    QTest::addColumn<bool>("withDeleted");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("left out") << false
+                              << QStringList{"reg.gvb", "reg/", "reg/a.jpg", "reg/削除済みではない/",
+                                             "reg/削除済みではない/c.jpg"};
+    QTest::newRow("asked for") << true
+                               << QStringList{"reg.gvb",
+                                              "reg/",
+                                              "reg/a.jpg",
+                                              "reg/削除済み/",
+                                              "reg/削除済み/b.jpg",
+                                              "reg/削除済みではない/",
+                                              "reg/削除済みではない/c.jpg"};
+}
+
+// The pictures of deleted rows wait in 削除済み; a backup takes them only when asked to.
+void TestRegisterBackup::deletedPicturesOnlyWhenAsked() {
+    QFETCH(bool, withDeleted);
+    QFETCH(QStringList, names);
+    TempDatabase db(QStringLiteral("reg.gvb"));
+    db.createTable();
+    writeFile(db.folder() + "/reg/a.jpg", "picture");
+    writeFile(db.folder() + "/reg/削除済み/b.jpg", "a deleted row's picture");
+    writeFile(db.folder() + "/reg/削除済みではない/c.jpg", "a folder of the user's");
+    const QString archive = db.folder() + "/b.zip";
+    const WorkResult r = RegisterBackup::write(db.path(), archive, nullptr, nullptr, withDeleted);
+    QVERIFY2(r.isDone(), qPrintable(r.message));
+    QCOMPARE(archiveNames(archive), names);
 }
 
 // What a killed backup to a name left there goes with the next backup to that name; files of

@@ -38,6 +38,11 @@ if ! dpkg-deb -f "$deb" Depends | grep -q 'fonts-noto-cjk | fonts-ipafont-gothic
     echo "FAIL: the package does not depend on a Japanese font: $(dpkg-deb -f "$deb" Depends)"
     exit 1
 fi
+# WebP pictures from sellers' sites are read by the toolkit's further format plugins.
+if ! dpkg-deb -f "$deb" Depends | grep -q 'qt6-image-formats-plugins'; then
+    echo "FAIL: the package does not depend on the picture format plugins: $(dpkg-deb -f "$deb" Depends)"
+    exit 1
+fi
 
 # lintian exits non-zero on an error; warnings and notes stay in the output for the reader.
 lintian --fail-on error --info "$deb" 2>&1 | grep -v '^running with root privileges' | tee "$work/lintian" || true

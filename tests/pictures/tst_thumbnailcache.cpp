@@ -1,4 +1,6 @@
 #include "pictures/ThumbnailCache.h"
+#include "pictures/ThumbnailFile.h"
+#include "support/SmallDisk.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -61,6 +63,7 @@ private slots:
     void unreadableFilesHaveNoThumbnail();
     // Requests no longer wanted are dropped before they are made; the wanted ones are made.
     void onlyWantedRequestsAreMade();
+    void fullDiskLeavesNoCachedFile();
 };
 
 void TestThumbnailCache::keptByFileSizeAndTime_data() {
@@ -181,6 +184,43 @@ void TestThumbnailCache::onlyWantedRequestsAreMade() {
     // A dropped request is asked for again when its row comes back.
     QCOMPARE(cache.thumbnail(paths.first()),
              made.contains(paths.first()) ? ThumbnailCache::State::Ready : ThumbnailCache::State::Missing);
+}
+
+// A cache folder on a full disk: the thumbnail is made and shown all the same, and nothing is
+// left under a cached name, neither an empty nor a cut-off picture that a later showing would
+// take for the thumbnail.
+void TestThumbnailCache::fullDiskLeavesNoCachedFile() {
+    SmallDisk disk(64 * 1024);
+    if (!disk.inChild())
+        return disk.runInChild(QTest::currentTestFunction(), QTest::currentDataTag());
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("noise.png");
+    {
+        // Noise: its thumbnail does not compress below what the disk has left.
+        QImage noise(400, 400, QImage::Format_RGB32);
+        quint32 seed = 7;
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                noise.setPixel(x, y, seed >> 8);
+            }
+        QVERIFY(noise.save(picture, "PNG"));
+    }
+    const QString cacheFolder = QDir(disk.folder()).filePath("cache");
+    QVERIFY(QDir().mkpath(cacheFolder));
+    {
+        QFile filler(QDir(disk.folder()).filePath("filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    for (int round = 0; round < 2; ++round) {
+        const QImage image = ThumbnailFile::make(picture, cacheFolder, 200);
+        QCOMPARE(image.size(), QSize(200, 200));
+        QCOMPARE(cachedFiles(cacheFolder), QStringList());
+        QCOMPARE(QDir(cacheFolder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 QTEST_MAIN(TestThumbnailCache)

@@ -3,6 +3,8 @@
 #include "exchange/CsvImport.h"
 #include "exchange/RegisterBackup.h"
 #include "exchange/RegisterRestore.h"
+#include "pictures/DeletedPictures.h"
+#include "platform/Work.h"
 #include "windows/common/DemoFolder.h"
 #include "windows/common/DialogFolders.h"
 #include "windows/common/UserDialogs.h"
@@ -240,6 +242,26 @@ void importCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
         });
 }
 
+// The pictures of deleted rows wait in the image folder's 削除済み; a backup leaves them out
+// unless the user asks for them here (asked only when there are some).
+static bool askAboutDeletedPictures(QWidget* parent, const QString& dbPath) {
+    const std::optional<QString> folder = Work::getFileDir(dbPath);
+    if (!folder)
+        return false;
+    const qsizetype count =
+        QDir(DeletedPictures::folderIn(*folder)).entryList(QDir::Files | QDir::Hidden | QDir::System).size();
+    if (count == 0)
+        return false;
+    return showMessage(
+               parent,
+               QStringLiteral(
+                   "削除したレコードの画像（画像フォルダの「削除済み」フォルダの%1個）も"
+                   "バックアップに入れますか？\n入れない場合、バックアップはそれらを除いて作成します。")
+                   .arg(count),
+               QStringLiteral("バックアップ作成"), Msg::Buttons::YesNo,
+               Msg::Icon::Question) == Msg::Answer::Yes;
+}
+
 void backup(QWidget* parent, ExchangeTask& task, const std::optional<QString>& dbFilePath) {
     if (!dbFilePath || task.refuseWhileBusy())
         return;
@@ -252,12 +274,13 @@ void backup(QWidget* parent, ExchangeTask& task, const std::optional<QString>& d
         return;
     const QString archive = *chosen;
     const QString dbPath = *dbFilePath;
+    const bool withDeleted = askAboutDeletedPictures(parent, dbPath);
     auto report = std::make_shared<RegisterBackup::Report>();
     task.start(
         QStringLiteral("バックアップ作成"), 1000,
         [](int) { return QStringLiteral("バックアップを作成しています…"); },
-        [dbPath, archive, report](WorkerContext& ctx) {
-            return RegisterBackup::write(dbPath, archive, &ctx, report.get());
+        [dbPath, archive, report, withDeleted](WorkerContext& ctx) {
+            return RegisterBackup::write(dbPath, archive, &ctx, report.get(), withDeleted);
         },
         [parent, archive, report](const WorkResult& result) {
             if (endedWithout(parent, result, QStringLiteral("バックアップを作成できませんでした。")))

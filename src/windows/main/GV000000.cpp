@@ -13,6 +13,7 @@
 #include "windows/common/DialogFolders.h"
 #include "windows/common/UserDialogs.h"
 #include "windows/common/WindowPlacement.h"
+#include "windows/main/DeleteUndo.h"
 #include "windows/main/ExchangeCommands.h"
 #include "windows/main/ExchangeTask.h"
 #include "windows/main/ListColumns.h"
@@ -220,6 +221,8 @@ void GV000000::buildActions() {
         this, QStringLiteral("複製(&R)"),
         QStringLiteral("選択された行を元に、オークションIDと画像のない新しいレコードを手入力で登録します"));
     deleteAction_ = makeAction(this, QStringLiteral("削除(&D)"), QStringLiteral("選択された行を削除します"));
+    deleteUndo_ = new DeleteUndo(this);
+    connect(deleteUndo_, &DeleteUndo::undone, this, [this] { refreshAfterChange(); });
     csvSelectionAction_ = makeAction(this, QStringLiteral("選択した行をCSV出力(&C)…"),
                                      QStringLiteral("選択された行だけをCSVに出力します"));
     itemPageAction_ = makeAction(this, QStringLiteral("オークションページを開く(&P)"),
@@ -353,6 +356,7 @@ void GV000000::buildMenus() {
     tools->addAction(manualEntryAction_);
     tools->addAction(duplicateAction_);
     tools->addMenu(progress_->menu());
+    tools->addAction(deleteUndo_->action());
     tools->addSeparator();
     tools->addAction(summaryAction_);
     tools->addSeparator();
@@ -527,12 +531,16 @@ void GV000000::openWindow(const QString& path) {
     // What a save that was stopped midway left in the image folder is settled.
     if (const std::optional<QString> folder = ImageFiles::folderOf(path); folder && !readOnly)
         PictureIntent::settleLeftovers(path, *folder);
+    // And what a delete or its undo stopped midway left (pictures between the folder and 削除済み).
+    if (!readOnly)
+        RowsDelete::settleLeftovers(path);
     // Rows of the previous file's running search must not be listed under the new file, nor
     // its ended search's rows used by any command.
     abandonRunningSearch();
     dbMNG.reset();
 
     dbFilePath = path;
+    deleteUndo_->registerChanged(path);
     RecentFiles::add(path);
     setWindowTitle(kTitle + QStringLiteral(" : [") + QDir::toNativeSeparators(path) + QLatin1Char(']'));
     pictures_->showView();
@@ -939,8 +947,10 @@ void GV000000::deleteCommand() {
     const Permutation rows = selectedRows();
     if (rows.empty() || !dbMNG || !storeReadable())
         return;
-    const bool changed = rows.size() == 1 ? RecordCommands::remove(this, *dbMNG, int(rows.front()))
-                                          : RecordCommands::removeMany(this, *dbMNG, rows);
+    const bool changed =
+        rows.size() == 1 ? RecordCommands::remove(this, *dbMNG, int(rows.front()), &deleteUndo_->deletes())
+                         : RecordCommands::removeMany(this, *dbMNG, rows, &deleteUndo_->deletes());
+    deleteUndo_->deleted();
     if (changed)
         refreshAfterChange();
 }

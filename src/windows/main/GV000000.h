@@ -13,6 +13,7 @@
 #include <optional>
 
 class DbMNG;
+class DeleteUndo;
 class ExchangeTask;
 class GV000200;
 class GV010000;
@@ -224,6 +225,7 @@ private:
     QAction* editAction_ = nullptr;
     QAction* duplicateAction_ = nullptr;
     QAction* deleteAction_ = nullptr;
+    DeleteUndo* deleteUndo_ = nullptr;
     QAction* csvSelectionAction_ = nullptr;
     QAction* itemPageAction_ = nullptr;
 };

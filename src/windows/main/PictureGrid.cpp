@@ -7,6 +7,8 @@
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 
+#include <cmath>
+
 // One cell of the grid: the picture, then the title on up to two lines and the price.
 class PictureGridCell : public QStyledItemDelegate {
 public:
@@ -16,8 +18,23 @@ public:
     static constexpr int kPicture = 128;
     static constexpr int kMargin = 6;
 
+    // The height of a line of captions in that font as it is drawn: Japanese text comes from a
+    // fallback font when the font has no such characters, often taller than the font itself.
+    int lineHeight(const QFont& font) const {
+        if (font == measuredFont_ && measuredHeight_ > 0)
+            return measuredHeight_;
+        QTextLayout layout(QStringLiteral("Ágjy落札価格ヴィンテージ漢字"), font);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        measuredFont_ = font;
+        measuredHeight_ =
+            std::max(QFontMetrics(font).height(), int(std::ceil(line.isValid() ? line.height() : 0)));
+        return measuredHeight_;
+    }
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        const int line = option.fontMetrics.height();
+        const int line = lineHeight(option.font);
         return {kPicture + 2 * kMargin + 24, kPicture + 3 * line + 3 * kMargin};
     }
 
@@ -31,8 +48,7 @@ public:
         const QRect picture(cell.x() + (cell.width() - kPicture) / 2, cell.y(), kPicture, kPicture);
         pictures_.paint(*painter, picture, *index.model(), index.row(), cache_);
 
-        const QFontMetrics& metrics = option.fontMetrics;
-        const int line = metrics.height();
+        const int line = lineHeight(option.font);
         painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         const QStringList lines = texts(index, option.font, cell.width());
         for (int n = 0; n < lines.size(); ++n)
@@ -84,6 +100,8 @@ private:
 
     const RowPictures& pictures_;
     ThumbnailCache& cache_;
+    mutable QFont measuredFont_;
+    mutable int measuredHeight_ = 0;
 };
 
 PictureGrid::PictureGrid(const RowPictures& pictures, ThumbnailCache& cache, QWidget* parent)
@@ -105,6 +123,10 @@ PictureGrid::PictureGrid(const RowPictures& pictures, ThumbnailCache& cache, QWi
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalScrollBar()->setSingleStep(PictureGridCell::kPicture / 4);
+}
+
+int PictureGrid::captionLineHeight() const {
+    return cell_->lineHeight(font());
 }
 
 QStringList PictureGrid::cellText(int row) const {

@@ -19,6 +19,9 @@ public:
     // The lines under the picture of the shown row: the title on two lines (the second empty
     // when it fits on one) and the price with its unit.
     QStringList cellText(int row) const;
+    // The height each line of the captions takes: that of the text as drawn, a fallback font
+    // for Japanese included.
+    int captionLineHeight() const;
     // The shown rows from the first to the last one in sight (-1, -1 when none is).
     std::pair<int, int> rowsInSight() const;
 

@@ -2,6 +2,7 @@
 
 #include "exchange/CsvExport.h"
 #include "exchange/CsvProgress.h"
+#include "pictures/RowsDelete.h"
 #include "platform/Work.h"
 #include "store/DbMNG.h"
 #include "windows/common/DialogFolders.h"
@@ -40,6 +41,18 @@ void tellRowGone(QWidget* parent, const QString& id) {
                                "一覧を更新します。") +
                     kAuctionIdLine + id,
                 QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning);
+}
+QString dbFilePathOf(const DbMNG& store) {
+    return store.getDbFilePath().value_or(QString());
+}
+
+// Where the deleted rows' own pictures went, and how to have it all back.
+QString undoHint(const RowsDelete::Result& result) {
+    if (result.pictures == 0)
+        return QString();
+    return QStringLiteral("\n画像%1個を画像フォルダの「削除済み」フォルダに移しました。"
+                          "ツール → 元に戻す（Ctrl+Z）でレコードと画像を元に戻せます。")
+        .arg(result.pictures);
 }
 } // namespace
 
@@ -90,7 +103,7 @@ void openItemPage(QWidget* parent, const DbMNG& store, int row) {
     ItemPage::open(parent, listed->getItem(0));
 }
 
-bool remove(QWidget* parent, DbMNG& store, int row) {
+bool remove(QWidget* parent, DbMNG& store, int row, RowsDelete* deletes) {
     const DBRecord* listed = listedRow(store, row);
     if (!listed)
         return false;
@@ -99,23 +112,27 @@ bool remove(QWidget* parent, DbMNG& store, int row) {
     if (showMessage(parent, QStringLiteral("削除しますか？") + kAuctionIdLine + id, QStringLiteral("確認"),
                     Msg::Buttons::OkCancel, Msg::Icon::Question) != Msg::Answer::Ok)
         return false;
-    if (!(rowId ? store.delRecordByRowId(*rowId) : store.delRecord(id))) {
+    RowsDelete once;
+    RowsDelete& by = deletes ? *deletes : once;
+    const RowsDelete::Result result =
+        rowId ? by.remove(dbFilePathOf(store), {}, {*rowId}) : by.remove(dbFilePathOf(store), {id}, {});
+    if (!result.ok) {
         showMessage(parent, QStringLiteral("削除に失敗しました。") + kAuctionIdLine + id,
                     QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error);
         return false;
     }
-    if (store.getDeletedCount() == 0)
+    if (result.rows == 0)
         // Deleted since the search, by an earlier delete or another program.
         showMessage(parent,
                     QStringLiteral("削除対象のレコードが見つかりませんでした。") + kAuctionIdLine + id,
                     QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning);
     else
-        showMessage(parent, QStringLiteral("削除しました！") + kAuctionIdLine + id, QString(),
-                    Msg::Buttons::Ok, Msg::Icon::None);
+        showMessage(parent, QStringLiteral("削除しました！") + kAuctionIdLine + id + undoHint(result),
+                    QString(), Msg::Buttons::Ok, Msg::Icon::None);
     return true;
 }
 
-bool removeMany(QWidget* parent, DbMNG& store, const Permutation& rows) {
+bool removeMany(QWidget* parent, DbMNG& store, const Permutation& rows, RowsDelete* deletes) {
     QStringList ids;
     std::vector<std::int64_t> rowIds;
     for (const quint32 row : rows) {
@@ -131,14 +148,16 @@ bool removeMany(QWidget* parent, DbMNG& store, const Permutation& rows) {
     if (showMessage(parent, QStringLiteral("選択した%1件を削除しますか？").arg(count), QStringLiteral("確認"),
                     Msg::Buttons::OkCancel, Msg::Icon::Question) != Msg::Answer::Ok)
         return false;
-    if (!store.delRecords(ids, rowIds)) {
+    RowsDelete once;
+    const RowsDelete::Result result = (deletes ? *deletes : once).remove(dbFilePathOf(store), ids, rowIds);
+    if (!result.ok) {
         showMessage(parent,
                     QStringLiteral("削除に失敗しました。どの行も削除されていません。\nDBファイルが使用中でな"
                                    "いか確かめてください。"),
                     QStringLiteral("エラー"), Msg::Buttons::Ok, Msg::Icon::Error);
         return false;
     }
-    const int deleted = store.getDeletedCount();
+    const int deleted = result.rows;
     if (deleted < count)
         // Some were deleted since the search, by an earlier delete or another program.
         showMessage(parent,
@@ -147,8 +166,8 @@ bool removeMany(QWidget* parent, DbMNG& store, const Permutation& rows) {
                         .arg(count - deleted),
                     QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning);
     else
-        showMessage(parent, QStringLiteral("%1件を削除しました！").arg(deleted), QString(), Msg::Buttons::Ok,
-                    Msg::Icon::None);
+        showMessage(parent, QStringLiteral("%1件を削除しました！").arg(deleted) + undoHint(result), QString(),
+                    Msg::Buttons::Ok, Msg::Icon::None);
     return true;
 }
 

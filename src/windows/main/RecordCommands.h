@@ -12,6 +12,7 @@ class DbMNG;
 class ExchangeTask;
 class GV010000;
 class QWidget;
+class RowsDelete;
 
 // The commands on the rows of the last search: edit, delete, the item page and CSV export. They read the
 // store of a search that has ended; the main window never hands over one still running.
@@ -26,13 +27,15 @@ bool edit(QWidget* parent, const QString& dbFilePath, const DbMNG& store, int ro
 // was gone (told), so that the list is read again.
 bool duplicate(QWidget* parent, const QString& dbFilePath, const DbMNG& store, int row,
                const std::function<void(GV010000&)>& show);
-// Asks, deletes the row's record and tells the result, a warning when it was no longer stored;
-// row < 0: nothing happens. True when the row is no longer stored.
-bool remove(QWidget* parent, DbMNG& store, int row);
+// Asks, deletes the row's record through deletes (its pictures into 削除済み, to be undone; none:
+// a delete that is not kept for an undo) and
+// tells the result, a warning when it was no longer stored; row < 0: nothing happens. True when
+// the row is no longer stored.
+bool remove(QWidget* parent, DbMNG& store, int row, RowsDelete* deletes = nullptr);
 // Several selected rows (positions among the store's rows): one question naming their count,
 // then their records deleted together, all or none; the result told. True when the file
 // changed.
-bool removeMany(QWidget* parent, DbMNG& store, const Permutation& rows);
+bool removeMany(QWidget* parent, DbMNG& store, const Permutation& rows, RowsDelete* deletes = nullptr);
 // Opens the item page of that row's auction in the browser; row < 0: nothing happens.
 void openItemPage(QWidget* parent, const DbMNG& store, int row);
 // Writes every row of the last search to a CSV file the user chooses (Shift_JIS), in the

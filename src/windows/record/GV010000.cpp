@@ -761,7 +761,8 @@ std::array<std::optional<RecordSave::NewPicture>, 3> GV010000::localPictures(Ima
             dropped << *name;
         name.reset();
         if (change == LocalImages::Change::Replaced)
-            pictures[size_t(n)] = RecordSave::NewPicture{localImages_->image(n), {}, {}};
+            pictures[size_t(n)] = RecordSave::NewPicture{
+                localImages_->image(n), {}, {}, localImages_->bytes(n), localImages_->extension(n)};
     }
     return pictures;
 }
@@ -828,7 +829,9 @@ void GV010000::saveFinished(const WorkResult& result) {
     openDatabase_ = dbFilePath;
     setBusy(false);
     emit recordSaved(dbFilePath);
-    showMessage(this, QStringLiteral("保存しました。"), QString(), Msg::Buttons::Ok, Msg::Icon::None);
+    const QString notes = save_->notes();
+    showMessage(this, QStringLiteral("保存しました。") + (notes.isEmpty() ? QString() : u'\n' + notes),
+                QString(), Msg::Buttons::Ok, notes.isEmpty() ? Msg::Icon::None : Msg::Icon::Information);
     if (std::exchange(closeAfterSave_, false))
         done(QDialog::Accepted);
 }

@@ -1,5 +1,6 @@
 #include "windows/record/ImageDownload.h"
 
+#include "pictures/PictureRead.h"
 #include "transfer/BoundedReply.h"
 
 #include <QDir>
@@ -16,11 +17,13 @@ ImageDownload::~ImageDownload() {
     abort();
 }
 
-void ImageDownload::start(const QString& folder, const QList<Item>& items) {
+void ImageDownload::start(const QString& folder, const QList<Item>& items, NameFor nameFor) {
     abort();
     folder_ = folder;
     items_ = items;
+    nameFor_ = std::move(nameFor);
     created_.clear();
+    unshown_.clear();
     index_ = 0;
     running_ = true;
     QTimer::singleShot(0, this, &ImageDownload::next);
@@ -74,28 +77,71 @@ void ImageDownload::next() {
             return;
         }
         }
-        const QImage image = QImage::fromData(reply->body());
-        if (image.isNull()) {
-            fail(QStringLiteral("画像として読み込めません: ") + item.address.toString());
-            return;
-        }
-        if (!QDir().mkpath(folder_)) {
-            fail(QStringLiteral("画像フォルダを作成できません: ") + QDir::toNativeSeparators(folder_));
-            return;
-        }
-        const QString path = QDir(folder_).filePath(item.fileName);
-        const bool existed = QFileInfo::exists(path);
-        const QString error = writeJpeg(image, path);
-        if (!error.isEmpty()) {
-            fail(error);
-            return;
-        }
-        if (!existed && !created_.contains(path))
-            created_ << path;
-        emit written(path);
-        ++index_;
-        next();
+        keep(reply->body());
     });
+}
+
+namespace {
+
+QString writeFailure(const QString& path, const QString& reason) {
+    return QStringLiteral("画像ファイルを書き込めないため保存できませんでした。画像フォルダに書き込めるか、"
+                          "空き容量があるか確かめてください。\n") +
+           QDir::toNativeSeparators(path) + QStringLiteral(" (") + reason + QStringLiteral(")");
+}
+
+} // namespace
+
+void ImageDownload::keep(const QByteArray& body) {
+    Item& item = items_[index_];
+    if (!QDir().mkpath(folder_)) {
+        fail(QStringLiteral("画像フォルダを作成できません: ") + QDir::toNativeSeparators(folder_));
+        return;
+    }
+    const PictureFormat::Kind kind = PictureFormat::sniff(body.left(PictureFormat::kHeadBytes));
+    QString error;
+    QString path = QDir(folder_).filePath(item.fileName);
+    bool existed = QFileInfo::exists(path);
+    if (kind.isJpeg()) {
+        // Kept as it came; a JPEG this program cannot show is still the seller's picture.
+        const PictureRead::Picture header = PictureRead::inspect(body);
+        if (header.problem != PictureRead::Problem::None)
+            unshown_.append({index_, item.fileName, header.message()});
+        error = writeBytes(body, path);
+    } else {
+        const PictureRead::Picture picture = PictureRead::decode(body);
+        if (picture.isShown()) {
+            error = writeJpeg(picture.image, path);
+        } else {
+            const QString name = nameFor_ ? nameFor_(index_, kind.extension, &error) : QString();
+            if (name.isEmpty()) {
+                fail(error.isEmpty() ? QStringLiteral("画像として読み込めません: ") + item.address.toString()
+                                     : error);
+                return;
+            }
+            item.fileName = name;
+            path = QDir(folder_).filePath(name);
+            existed = QFileInfo::exists(path);
+            unshown_.append({index_, name, picture.message()});
+            error = writeBytes(body, path);
+        }
+    }
+    // A file begun is the run's own to take away, whether it was completed or not.
+    if (!existed && !created_.contains(path))
+        created_ << path;
+    if (!error.isEmpty()) {
+        fail(error);
+        return;
+    }
+    emit written(path);
+    ++index_;
+    next();
+}
+
+QString ImageDownload::writeBytes(const QByteArray& bytes, const QString& path) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return QString();
+    return writeFailure(path, file.errorString());
 }
 
 QString ImageDownload::writeJpeg(const QImage& image, const QString& path) {
@@ -109,7 +155,5 @@ QString ImageDownload::writeJpeg(const QImage& image, const QString& path) {
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && opaque.save(&file, "JPG") && file.commit())
         return QString();
-    return QStringLiteral("画像ファイルを書き込めないため保存できませんでした。画像フォルダに書き込めるか、"
-                          "空き容量があるか確かめてください。\n") +
-           QDir::toNativeSeparators(path) + QStringLiteral(" (") + file.errorString() + QStringLiteral(")");
+    return writeFailure(path, file.errorString());
 }

@@ -31,6 +31,11 @@ std::optional<QString> folderOf(const QString& dbFilePath) {
 }
 
 QString newJpegName(const QString& folder, const QString& auctionID, int n, const QStringList& taken) {
+    return newName(folder, auctionID, n, QStringLiteral("jpg"), taken);
+}
+
+QString newName(const QString& folder, const QString& auctionID, int n, const QString& extension,
+                const QStringList& taken) {
     QString base;
     base.reserve(auctionID.size());
     for (const QChar c : auctionID) {
@@ -45,7 +50,7 @@ QString newJpegName(const QString& folder, const QString& auctionID, int n, cons
         QString name = base + QStringLiteral("_%1").arg(n);
         if (attempt > 1)
             name += QStringLiteral("_%1").arg(attempt);
-        name += QStringLiteral(".jpg");
+        name += u'.' + extension;
         if (!taken.contains(name, Qt::CaseInsensitive) && !QFileInfo::exists(dir.filePath(name)))
             return name;
     }

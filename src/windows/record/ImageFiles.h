@@ -27,5 +27,8 @@ std::optional<QString> folderOf(const QString& dbFilePath);
 // "_n_3.jpg" and so on. Existing files are never reused, so no other record's image is met and
 // a file the record still names stays until its replacement is stored.
 QString newJpegName(const QString& folder, const QString& auctionID, int n, const QStringList& taken = {});
+// The same with another extension (without the dot): a picture kept in the format it came in.
+QString newName(const QString& folder, const QString& auctionID, int n, const QString& extension,
+                const QStringList& taken = {});
 
 } // namespace ImageFiles

@@ -1,5 +1,6 @@
 #include "windows/record/LocalImages.h"
 
+#include "pictures/PictureRead.h"
 #include "store/DbMNG.h"
 #include "store/RecordTable.h"
 #include "windows/common/DialogFolders.h"
@@ -41,12 +42,6 @@ std::optional<QString> localFileOf(const QMimeData* data) {
             return text;
     }
     return std::nullopt;
-}
-
-QImage readImage(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
 }
 
 } // namespace
@@ -106,6 +101,8 @@ void LocalImages::setImage(int n, const QImage& image) {
     Slot& slot = slots_[size_t(n)];
     slot.change = Change::Replaced;
     slot.image = image;
+    slot.bytes.clear();
+    slot.extension.clear();
     boxes_[size_t(n)]->showImage(image);
     tabs_->setCurrentIndex(n);
 }
@@ -114,6 +111,8 @@ void LocalImages::remove(int n) {
     Slot& slot = slots_[size_t(n)];
     slot.change = Change::Removed;
     slot.image = QImage();
+    slot.bytes.clear();
+    slot.extension.clear();
     boxes_[size_t(n)]->clear();
 }
 
@@ -127,13 +126,31 @@ void LocalImages::warn(const QString& text) const {
 }
 
 bool LocalImages::setFromFile(int n, const QString& path) {
-    const QImage image = readImage(path);
-    if (image.isNull()) {
-        warn(QStringLiteral("画像ファイルを読み込めません。\n") + QDir::toNativeSeparators(path));
+    // The user chose the file: any folder, but a regular file of a picture's size.
+    QByteArray bytes;
+    const PictureRead::Problem problem = PictureRead::readFile(path, &bytes);
+    const PictureRead::Picture picture =
+        problem == PictureRead::Problem::None ? PictureRead::decode(bytes) : PictureRead::Picture{};
+    // A picture of a known format that cannot be decoded here is the user's picture all the
+    // same: it is kept as it is and shown as a grey box.
+    const bool keptUnshown =
+        !picture.isShown() && picture.kind.isKnown() && picture.problem != PictureRead::Problem::Broken;
+    if (!picture.isShown() && !keptUnshown) {
+        const QString reason =
+            problem != PictureRead::Problem::None ? PictureRead::problemText(problem) : picture.message();
+        warn(QStringLiteral("画像ファイルを読み込めません。別の画像ファイルを選んでください。\n") +
+             QDir::toNativeSeparators(path) + QStringLiteral("（") + reason + QStringLiteral("）"));
         return false;
     }
     lastFolder_ = QFileInfo(path).absolutePath();
-    setImage(n, image);
+    setImage(n, picture.image);
+    Slot& slot = slots_[size_t(n)];
+    if (picture.kind.isJpeg() || keptUnshown) {
+        slot.bytes = bytes;
+        slot.extension = picture.kind.extension;
+    }
+    if (keptUnshown)
+        boxes_[size_t(n)]->showPicture(picture);
     return true;
 }
 

@@ -20,10 +20,11 @@ class QWidget;
 // stored: nothing, a new picture (shown at once) or the picture removed. The commands act on
 // the image tab shown; each picture box has them in its context menu too.
 //
-// A save writes the new pictures as JPEG files into the image folder under names made from the
-// auction ID (see ImageFiles::newJpegName). The files a save wrote are removed again when the
-// store refuses the row; the files the stored row no longer names are removed, once the row is
-// committed, unless another row of the database file still names them.
+// A JPEG file the user chose is kept byte for byte, and so is a picture of a format that cannot
+// be shown here (a grey box says so); a save writes the other new pictures as JPEG files into the image
+// folder under names made from the auction ID (see ImageFiles::newJpegName). The files a save wrote are
+// removed again when the store refuses the row; the files the stored row no longer names are removed, once
+// the row is committed, unless another row of the database file still names them.
 class LocalImages : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +49,10 @@ public:
     Change change(int n) const { return slots_[size_t(n)].change; }
     // The new picture of a slot whose change is Replaced.
     const QImage& image(int n) const { return slots_[size_t(n)].image; }
+    // The bytes of a Replaced slot's file to keep as they are (a JPEG, or a picture that cannot
+    // be shown here) and their extension; empty when the picture is to be written as JPEG.
+    const QByteArray& bytes(int n) const { return slots_[size_t(n)].bytes; }
+    const QString& extension(int n) const { return slots_[size_t(n)].extension; }
     bool hasChanges() const;
 
     // What a save wrote: the image list to store, the new files (full paths) and the names the
@@ -81,6 +86,8 @@ private:
     struct Slot {
         Change change = Change::None;
         QImage image;
+        QByteArray bytes;
+        QString extension;
     };
     int current() const;
     void openFile();

@@ -7,7 +7,7 @@
 #include "platform/BackgroundWorker.h"
 #include "transfer/BoundedReply.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QPainter>
 #include <QStyle>
@@ -33,7 +33,10 @@ void PictureBox::dropRunningLoad() {
 void PictureBox::clear() {
     dropRunningLoad();
     image_ = QImage();
+    shrunk_ = QImage();
     failureText_.clear();
+    problem_ = PictureRead::Problem::None;
+    greyBox_ = false;
     state_ = State::Empty;
     update();
 }
@@ -43,14 +46,24 @@ void PictureBox::setEmptyText(const QString& text) {
     update();
 }
 
+void PictureBox::setUpscale(bool upscale) {
+    upscale_ = upscale;
+    update();
+}
+
 void PictureBox::showImage(const QImage& image) {
     clear();
     finishLoad(image);
 }
 
-void PictureBox::showFailed() {
+void PictureBox::showPicture(const PictureRead::Picture& picture) {
     clear();
-    finishLoad(QImage());
+    finishPicture(picture);
+}
+
+void PictureBox::showFailed(const QString& text) {
+    clear();
+    finishLoad(QImage(), text);
 }
 
 void PictureBox::loadAddress(const QUrl& address) {
@@ -73,7 +86,7 @@ void PictureBox::loadAddress(const QUrl& address) {
         reply_ = nullptr;
         switch (reply->outcome()) {
         case BoundedReply::Outcome::Complete:
-            finishLoad(QImage::fromData(reply->body()));
+            decodeInBackground(reply->body());
             break;
         case BoundedReply::Outcome::TooLarge:
             finishLoad(QImage(), QStringLiteral("画像が大きすぎます（上限 %1）")
@@ -90,33 +103,59 @@ void PictureBox::loadAddress(const QUrl& address) {
     });
 }
 
-void PictureBox::loadFile(const QString& path) {
+void PictureBox::decodeInBackground(const QByteArray& bytes) {
+    state_ = State::Loading;
+    auto decoded = std::make_shared<PictureRead::Picture>();
+    const int edge = maxEdge_;
+    fileWorker_ = BackgroundWorker::start(
+        this,
+        [bytes, edge, decoded](WorkerContext&) {
+            *decoded = PictureRead::decode(bytes, edge);
+            return WorkResult::done();
+        },
+        [this, decoded](const WorkResult&) {
+            fileWorker_ = nullptr;
+            finishPicture(*decoded);
+        });
+}
+
+void PictureBox::loadFile(const QString& path, const QString& folder) {
     clear();
     state_ = State::Loading;
     update();
-    auto loaded = std::make_shared<QImage>();
+    auto decoded = std::make_shared<PictureRead::Picture>();
+    const int edge = maxEdge_;
     fileWorker_ = BackgroundWorker::start(
         this,
-        [path, loaded](WorkerContext&) {
-            QByteArray bytes;
-            {
-                QFile file(path);
-                if (!file.open(QIODevice::ReadOnly))
-                    return WorkResult::error(file.errorString());
-                bytes = file.readAll();
-            }
-            *loaded = QImage::fromData(bytes);
+        [path, folder, edge, decoded](WorkerContext&) {
+            if (!folder.isEmpty() && !PictureRead::isInFolder(folder, path))
+                decoded->problem = QFileInfo::exists(path) ? PictureRead::Problem::NotInFolder
+                                                           : PictureRead::Problem::Missing;
+            else
+                *decoded = PictureRead::readAndDecode(path, edge);
             return WorkResult::done();
         },
-        [this, loaded](const WorkResult&) {
+        [this, decoded](const WorkResult&) {
             fileWorker_ = nullptr;
-            finishLoad(*loaded);
+            finishPicture(*decoded);
         });
+}
+
+void PictureBox::finishPicture(const PictureRead::Picture& picture) {
+    const PictureRead::Problem problem = picture.problem;
+    finishLoad(picture.image, picture.message());
+    problem_ = problem;
+    // A picture kept as it came whose format cannot be shown here: a grey box in its place.
+    greyBox_ = problem == PictureRead::Problem::Unsupported || problem == PictureRead::Problem::UnknownFormat;
+    update();
 }
 
 void PictureBox::finishLoad(const QImage& image, const QString& failureText) {
     image_ = image;
+    shrunk_ = QImage();
     state_ = image.isNull() ? State::Failed : State::Shown;
+    problem_ = image.isNull() ? PictureRead::Problem::Broken : PictureRead::Problem::None;
+    greyBox_ = false;
     failureText_ = image.isNull()
                        ? (failureText.isEmpty() ? QStringLiteral("画像を表示できません") : failureText)
                        : QString();
@@ -124,18 +163,44 @@ void PictureBox::finishLoad(const QImage& image, const QString& failureText) {
     emit loadFinished(state_ == State::Shown);
 }
 
+QRect PictureBox::pictureRect() const {
+    if (image_.isNull())
+        return {};
+    QSize size = image_.size();
+    if (upscale_ || size.width() > width() || size.height() > height())
+        size = size.scaled(this->size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+}
+
 void PictureBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     switch (state_) {
-    case State::Shown:
-        painter.drawImage(0, 0, image_);
+    case State::Shown: {
+        const QRect target = pictureRect();
+        if (target.width() < image_.width()) {
+            // A large photo drawn small: scaled once for the box's size, not at every paint.
+            if (shrunk_.size() != target.size())
+                shrunk_ = image_.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            painter.drawImage(target.topLeft(), shrunk_);
+        } else {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != image_.size());
+            painter.drawImage(target, image_);
+        }
         break;
+    }
     case State::Loading:
         painter.setPen(palette().color(QPalette::PlaceholderText));
         painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop,
                          QStringLiteral("読み込み中..."));
         break;
     case State::Failed: {
+        if (greyBox_) {
+            const QRect box = rect().adjusted(4, 4, -4, -4);
+            painter.fillRect(box, QColor(0xC8, 0xC8, 0xC8));
+            painter.setPen(QColor(0x30, 0x30, 0x30));
+            painter.drawText(box.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, failureText_);
+            break;
+        }
         const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
         const QPixmap icon = style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(side);
         painter.drawPixmap(8, 8, icon);
@@ -160,6 +225,9 @@ QTabWidget* makeImageTabs(QWidget* parent, std::array<PictureBox*, 3>& boxes) {
         auto* pageLayout = new QVBoxLayout(page);
         pageLayout->setContentsMargins(3, 3, 3, 3);
         boxes[n] = new PictureBox(page);
+        // The boxes are a few hundred pixels: a 6000×4000 photo is decoded at a size that stays
+        // sharp on a large screen, at a tenth of the memory.
+        boxes[n]->setMaxEdge(2048);
         boxes[n]->setObjectName(QStringLiteral("pictureBox%1").arg(n + 1));
         pageLayout->addWidget(boxes[n]);
         tabs->addTab(page, QStringLiteral("画像%1").arg(n + 1));

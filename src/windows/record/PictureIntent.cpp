@@ -59,6 +59,24 @@ bool PictureIntent::record(const QStringList& names, QString* error) {
         lock_.reset();
         return false;
     }
+    names_ = names;
+    return true;
+}
+
+bool PictureIntent::add(const QString& name, QString* error) {
+    if (!lock_)
+        return record({name}, error);
+    // The list is replaced whole: a kill meanwhile leaves the old list or the new one.
+    QSaveFile list(listPath_);
+    const QStringList names = names_ + QStringList{name};
+    if (!list.open(QIODevice::WriteOnly) || list.write((names.join(u'\n') + u'\n').toUtf8()) < 0 ||
+        !list.commit()) {
+        *error = QStringLiteral("画像フォルダに書き込めません。フォルダに書き込めるか、空き容量があるか"
+                                "確かめてください。\n") +
+                 QDir::toNativeSeparators(QFileInfo(listPath_).absolutePath());
+        return false;
+    }
+    names_ = names;
     return true;
 }
 

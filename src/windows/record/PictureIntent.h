@@ -26,6 +26,8 @@ public:
     // Takes the lock and writes the list of bare names (the folder is made when missing).
     // False, with the reason for the user, when it could not.
     bool record(const QStringList& names, QString* error);
+    // Adds a name to the recorded list (written again, durably) before its file is created.
+    bool add(const QString& name, QString* error);
     // The save has settled its files: the list and its lock go.
     void finish();
 
@@ -37,5 +39,6 @@ public:
 private:
     QString dbFilePath_;
     QString listPath_;
+    QStringList names_;
     std::unique_ptr<QLockFile> lock_;
 };

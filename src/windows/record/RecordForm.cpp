@@ -124,7 +124,7 @@ void RecordForm::showPictures(const std::optional<ImageList>& images) const {
             box->loadAddress(QUrl(entry));
         } else if (const std::optional<QString> path = ImageFiles::pathInFolder(imageFolder_, entry);
                    path && QFileInfo(*path).isFile()) {
-            box->loadFile(*path);
+            box->loadFile(*path, imageFolder_);
         } else {
             box->clear();
         }

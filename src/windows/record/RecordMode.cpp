@@ -62,7 +62,7 @@ public:
         const ImageList addresses = fetched.getImageList().value_or(ImageList{});
         for (size_t n = 0; n < 3; ++n)
             if (addresses[n] && !addresses[n]->isEmpty())
-                request.pictures[n] = RecordSave::NewPicture{{}, QUrl(*addresses[n]), {}};
+                request.pictures[n] = RecordSave::NewPicture{{}, QUrl(*addresses[n]), {}, {}, {}};
         request.dbFilePath = w.dbFilePath;
         request.record = record;
         w.startSave(request);
@@ -103,7 +103,7 @@ public:
             for (size_t n = 0; n < 3; ++n) {
                 if (!kept[n] || kept[n]->isEmpty())
                     continue;
-                request.pictures[n] = RecordSave::NewPicture{{}, {}, *kept[n]};
+                request.pictures[n] = RecordSave::NewPicture{{}, {}, *kept[n], {}, {}};
                 if (meant == IdChange::Rename)
                     dropped << *kept[n];
                 kept[n].reset();

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 RecordSave::RecordSave(QObject* parent) : QObject(parent), download_(new ImageDownload(this)) {
     connect(download_, &ImageDownload::written, this,
@@ -40,6 +41,9 @@ void RecordSave::step(const QString& name) const {
 void RecordSave::start(const Request& request) {
     request_ = request;
     newFiles_.clear();
+    downloadSlots_.clear();
+    unshownLocal_.clear();
+    notes_.clear();
     running_ = true;
     downloadsEnded_.reset();
     const OptText& id = request_.record.getAuctionID();
@@ -68,7 +72,16 @@ void RecordSave::start(const Request& request) {
     for (size_t n = 0; n < 3; ++n) {
         if (!request_.pictures[n])
             continue;
-        const QString name = ImageFiles::newJpegName(folder_, id.value_or(QString()), int(n) + 1, taken);
+        // A picture kept as it is keeps its extension, a copy that of its source; the others are
+        // written as JPEG.
+        const NewPicture& picture = *request_.pictures[n];
+        QString extension = picture.extension;
+        if (extension.isEmpty() && !picture.copyOf.isEmpty())
+            extension = QFileInfo(picture.copyOf).suffix().toLower();
+        if (extension.isEmpty() || !ImageFiles::isSafeName(extension))
+            extension = QStringLiteral("jpg");
+        const QString name =
+            ImageFiles::newName(folder_, id.value_or(QString()), int(n) + 1, extension, taken);
         taken << name;
         created << name;
         names[n] = name;
@@ -95,6 +108,7 @@ void RecordSave::start(const Request& request) {
         const QString path = dir.filePath(*names[n]);
         if (!picture.address.isEmpty()) {
             downloads.append({picture.address, *names[n]});
+            downloadSlots_ << n;
             newFiles_ << path;
             continue;
         }
@@ -106,6 +120,11 @@ void RecordSave::start(const Request& request) {
                 error = QStringLiteral("画像ファイルを複製できないため保存できませんでした。"
                                        "画像フォルダに書き込めるか確かめてください。\n") +
                         QDir::toNativeSeparators(source.value_or(picture.copyOf));
+        } else if (!picture.bytes.isEmpty()) {
+            error = ImageDownload::writeBytes(picture.bytes, path);
+            newFiles_ << path;
+            if (picture.image.isNull())
+                unshownLocal_ << QStringLiteral("画像%1（%2）").arg(n + 1).arg(*names[n]);
         } else {
             error = ImageDownload::writeJpeg(picture.image, path);
             newFiles_ << path;
@@ -117,10 +136,32 @@ void RecordSave::start(const Request& request) {
         step(QStringLiteral("written"));
     }
     if (!downloads.isEmpty()) {
-        download_->start(folder_, downloads);
+        download_->start(folder_, downloads,
+                         [this](qsizetype download, const QString& extension, QString* error) {
+                             return nameForKept(download, extension, error);
+                         });
         return;
     }
     store();
+}
+
+QString RecordSave::nameForKept(qsizetype download, const QString& extension, QString* error) {
+    const size_t n = downloadSlots_.value(download);
+    ImageList names = request_.record.getImageList().value_or(ImageList{});
+    QStringList taken;
+    for (const OptText& name : names)
+        if (name && !name->isEmpty())
+            taken << *name;
+    const QString name = ImageFiles::newName(folder_, request_.record.getAuctionID().value_or(QString()),
+                                             int(n) + 1, extension, taken);
+    // Listed before its file is made, like every other file of the save.
+    if (!intent_ || !intent_->add(name, error))
+        return QString();
+    step(QStringLiteral("listed"));
+    names[n] = name;
+    request_.record.setImageList(names);
+    newFiles_ << QDir(folder_).filePath(name);
+    return name;
 }
 
 void RecordSave::setHeld(bool held) {
@@ -163,6 +204,15 @@ void RecordSave::settle(const WorkResult& result) {
         LocalImages::removeFiles(newFiles_);
     } else {
         saved_ = request_.record;
+        QStringList lines = unshownLocal_;
+        for (const ImageDownload::Unshown& picture : download_->unshown())
+            lines << QStringLiteral("画像%1（%2）: %3")
+                         .arg(downloadSlots_.value(picture.index) + 1)
+                         .arg(picture.fileName, picture.reason);
+        if (!lines.isEmpty())
+            notes_ = QStringLiteral("次の画像はこのプログラムでは表示できないため、届いたままのファイルで"
+                                    "保存しました。\n") +
+                     lines.join(u'\n');
         LocalImages::removeUnused(request_.dbFilePath, folder_, request_.dropped);
     }
     step(QStringLiteral("settled"));

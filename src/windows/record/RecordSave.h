@@ -34,6 +34,10 @@ public:
         QImage image;   // a picture the user gave
         QUrl address;   // or one to download
         QString copyOf; // or a copy of a picture of the register (a bare name)
+        // A file's bytes to keep as they are (a JPEG, or a picture this program cannot decode)
+        // under a name with that extension (without the dot); the image is then only shown.
+        QByteArray bytes;
+        QString extension;
     };
     struct Request {
         QString dbFilePath;
@@ -66,6 +70,9 @@ public:
 
     // The record as stored by the last save that succeeded, with its picture names.
     const Gavelord& saved() const { return saved_; }
+    // What the last save that succeeded tells beside its success: the pictures it kept as they
+    // came that this program cannot show (empty when none).
+    const QString& notes() const { return notes_; }
 
     // Called at each step that leaves something on disk (for tests that stop a save there).
     using StepHook = std::function<void(const QString& step)>;
@@ -81,10 +88,15 @@ private:
     void downloadsFinished(const QString& error);
     void store();
     void settle(const WorkResult& result);
+    QString nameForKept(qsizetype download, const QString& extension, QString* error);
 
     Request request_;
     QString folder_;
     QStringList newFiles_;
+    // The picture slot of each download, and the names the record's slots take.
+    QList<size_t> downloadSlots_;
+    QStringList unshownLocal_;
+    QString notes_;
     Gavelord saved_;
     bool running_ = false;
     bool storing_ = false;

@@ -311,6 +311,47 @@ private slots:
         QCOMPARE(storedRows(restored).size(), 1);
     }
 
+    // The pictures of deleted rows (削除済み) go into the backup only when the user says so; with
+    // none there, nothing is asked.
+    void backupAsksAboutDeletedPictures_data() {
+        QTest::addColumn<bool>("deletedPictures");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("none there") << false << -1;
+        QTest::newRow("left out") << true << int(Msg::Answer::No);
+        QTest::newRow("asked for") << true << int(Msg::Answer::Yes);
+    }
+    void backupAsksAboutDeletedPictures() {
+        QFETCH(bool, deletedPictures);
+        QFETCH(int, answer);
+        TempDatabase db(QStringLiteral("shop.gvb"));
+        db.createTable();
+        writeFile(db.folder() + "/shop/b1.jpg", "picture");
+        if (deletedPictures) {
+            writeFile(db.folder() + "/shop/削除済み/gone_1.jpg", "a deleted row's");
+            writeFile(db.folder() + "/shop/削除済み/gone_2.jpg", "a deleted row's");
+        }
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        const QString archive = db.folder() + "/copy.zip";
+        dialogs.answerFileDialogs({archive});
+        if (answer >= 0)
+            dialogs.answerMessages({Msg::Answer(answer), Msg::Answer::Ok});
+        action(w, "backupAction")->trigger();
+        QVERIFY(waitIdle(w));
+        QCOMPARE(dialogs.messages.size(), answer >= 0 ? 2 : 1);
+        if (answer >= 0) {
+            const MessageRequest& question = dialogs.messages.first();
+            QCOMPARE(question.buttons, Msg::Buttons::YesNo);
+            QVERIFY(question.text.startsWith(
+                QStringLiteral("削除したレコードの画像（画像フォルダの「削除済み」フォルダの2個）も")));
+        }
+        QVERIFY(dialogs.lastMessage().text.startsWith(QStringLiteral("バックアップを作成しました。")));
+        const QByteArray written = readAll(archive);
+        QVERIFY(written.contains("shop/b1.jpg"));
+        QCOMPARE(written.contains(QStringLiteral("shop/削除済み/gone_1.jpg").toUtf8()),
+                 answer == int(Msg::Answer::Yes));
+    }
+
     // The end report names what the backup left out of the image folder.
     void backupNamesTheLinksItLeftOut() {
 #ifndef Q_OS_UNIX

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QTextLayout>
 #include <QScrollBar>
 #include <QSettings>
 
@@ -270,6 +271,17 @@ void TestListPictures::gridShowsPictureTitleAndPrice() {
     };
     QCOMPARE(pictureCentre(0), QColor(Qt::red));
     QCOMPARE(pictureCentre(1), placeholder());
+
+    // In a font without Japanese the titles come from a fallback font: each caption line is as
+    // high as the text drawn in it, so it is not clipped at the top or the bottom.
+    QFont latin(QStringLiteral("DejaVu Sans"), 9);
+    view->setFont(latin);
+    QTextLayout layout(longTitle, latin);
+    layout.beginLayout();
+    const QTextLine drawn = layout.createLine();
+    layout.endLayout();
+    QVERIFY(view->captionLineHeight() >= qCeil(drawn.height()));
+    QVERIFY(view->captionLineHeight() >= QFontMetrics(latin).height());
 
     action(win.w, "listViewAction")->trigger();
     QVERIFY(view->isHidden());

@@ -1,5 +1,6 @@
 #include "RecordWindowSupport.h"
 #include "support/TempDatabase.h"
+#include "transfer/TransferLimits.h"
 #include "windows/record/GV010100.h"
 #include "windows/record/PictureBox.h"
 
@@ -12,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace recordtest;
 
@@ -54,6 +59,8 @@ private slots:
     void refusedSaveLeavesViewerItsImages_data();
     void refusedSaveLeavesViewerItsImages();
     void menuBarItemShowsItsToolTip();
+    void namesLeadingOutOfTheFolderAreNotRead_data();
+    void namesLeadingOutOfTheFolderAreNotRead();
 
 private:
     std::unique_ptr<LoopbackHttpServer> server;
@@ -227,6 +234,64 @@ void TestImageViewer::menuBarItemShowsItsToolTip() {
     QApplication::sendEvent(bar, &help);
     QTRY_COMPARE(QToolTip::text(), QStringLiteral("画像を元のサイズで表示します"));
     QToolTip::hideText();
+}
+
+void TestImageViewer::namesLeadingOutOfTheFolderAreNotRead_data() {
+    QTest::addColumn<QString>("name"); // what the row names; "<folder>" for the image folder
+    QTest::addColumn<QString>("made"); // what is made under that name first
+    QTest::addColumn<QString>("reason");
+    const QString outside = QStringLiteral("画像フォルダの外のファイルは表示しません");
+    const QString notAFile = QStringLiteral("画像ファイルではないため表示できません（フォルダーや装置など）");
+    QTest::newRow("a path outside the folder") << "<outside>/photo.jpg"
+                                               << "picture" << outside;
+    QTest::newRow("a path through the folder's parent") << "<folder>/../photo.jpg"
+                                                        << "picture" << outside;
+    QTest::newRow("a folder inside the folder") << "<folder>/sub"
+                                                << "folder" << notAFile;
+    QTest::newRow("a file larger than a download may be")
+        << "big.jpg"
+        << "oversized" << QStringLiteral("画像ファイルが大きすぎます（上限 32 MB）");
+#ifdef Q_OS_UNIX
+    QTest::newRow("/dev/zero") << "/dev/zero" << QString() << outside;
+    QTest::newRow("a pipe nobody writes") << "pipe.jpg"
+                                          << "fifo" << notAFile;
+    QTest::newRow("a link out of the folder") << "link.jpg"
+                                              << "link" << outside;
+#endif
+}
+
+// A row may name anything (another program wrote it): the viewer reads only regular files of a
+// picture's size inside the register's image folder, and says why it shows nothing else, at
+// once (a pipe is never waited on, a device never read).
+void TestImageViewer::namesLeadingOutOfTheFolderAreNotRead() {
+    QFETCH(QString, name);
+    QFETCH(QString, made);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("register");
+    QVERIFY(QDir().mkpath(folder));
+    QFile photo(dir.filePath("photo.jpg"));
+    QVERIFY(photo.open(QIODevice::WriteOnly));
+    photo.write(imageBytes("JPG", {8, 8}, Qt::red));
+    photo.close();
+    name.replace("<outside>", dir.path()).replace("<folder>", folder);
+    const QString path = QDir::isAbsolutePath(name) ? name : QDir(folder).filePath(name);
+    if (made == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (made == "oversized") {
+        QFile big(path);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(TransferLimits::IMAGE_MAX_BYTES + 1)); // sparse
+#ifdef Q_OS_UNIX
+    } else if (made == "fifo") {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (made == "link") {
+        QVERIFY(QFile::link(photo.fileName(), path));
+#endif
+    }
+    GV010100 viewer(ImageList{name, std::nullopt, std::nullopt}, folder);
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.pictureBox(0)->state(), PictureBox::State::Failed, 5000);
+    QCOMPARE(viewer.pictureBox(0)->failureText(), reason);
 }
 
 QTEST_MAIN(TestImageViewer)

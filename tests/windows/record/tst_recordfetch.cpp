@@ -99,6 +99,7 @@ private slots:
     void failedImageDownloadFailsSave_data();
     void failedImageDownloadFailsSave();
     void secondSaveCorrectsTheSavedRow();
+    void answerThatIsNoPictureIsKeptAndTheSaveGoesOn();
     void refusedSaveRemovesOnlyFilesItCreated();
     void closedWindowIgnoresLateCompletion();
     void closingDuringDownloadsAsksFirst_data();
@@ -606,9 +607,6 @@ void TestRecordFetch::failedImageDownloadFailsSave_data() {
     notFound.status = 404;
     notFound.body = "missing";
     QTest::newRow("not found") << notFound << QString();
-    LoopbackAnswer notAnImage;
-    notAnImage.body = "<html>sorry</html>";
-    QTest::newRow("not an image") << notAnImage << QStringLiteral("画像として読み込めません: %1");
     QTest::newRow("too large") << tooLargeImage() << QStringLiteral("画像が大きすぎます（上限 16 KB）: %1");
     QTest::newRow("endless") << endlessImage() << QStringLiteral("画像が大きすぎます（上限 16 KB）: %1");
     QTest::newRow("trickle past the deadline")
@@ -644,6 +642,36 @@ void TestRecordFetch::failedImageDownloadFailsSave() {
     // Wine does not pass a reset from the client on to the server's socket, which stays open.
     if (!runsUnderWine())
         QTRY_COMPARE(server->openConnections(), 0); // the transfer was stopped
+}
+
+// A server that answers an image's address with a page: the save is not stopped by it (typing
+// the settlement again cannot make it a picture); the bytes are kept as they came, under a name
+// that says no picture format was known, and the save's report names them.
+void TestRecordFetch::answerThatIsNoPictureIsKeptAndTheSaveGoesOn() {
+    server->route("/img/page.jpg", 200, "image/jpeg", "<html>sorry</html>");
+    server->route("/img/a.png", 200, "image/png", imageBytes("PNG", {8, 8}, Qt::red));
+    RecordingDialogs dialogs;
+    GV010000 window;
+    fetchWithImages(window, {"/img/a.png", "/img/page.jpg"});
+    QTRY_COMPARE(box(window, 2)->state(), PictureBox::State::Failed);
+    QCOMPARE(box(window, 2)->failureText(), QStringLiteral("画像の形式がわからないため表示できません"));
+
+    TempDatabase db;
+    QFile::remove(db.path());
+    dialogs.clear();
+    dialogs.answerFileDialogs({db.path()});
+    dialogs.answerMessages({Msg::Answer::Ok});
+    save(window);
+    QCOMPARE(dialogs.lastMessage().text,
+             kSaved +
+                 QStringLiteral(
+                     "\n次の画像はこのプログラムでは表示できないため、届いたままのファイルで保存しました。"
+                     "\n画像2（a100_2.bin）: 画像の形式がわからないため表示できません"));
+    const auto row = db.row("a100");
+    QVERIFY(row);
+    QCOMPARE(row->at(19), OptText(QStringLiteral("a100_1.jpg")));
+    QCOMPARE(row->at(20), OptText(QStringLiteral("a100_2.bin")));
+    QCOMPARE(readAll(QDir(db.folder()).filePath("register/a100_2.bin")), QByteArray("<html>sorry</html>"));
 }
 
 void TestRecordFetch::secondSaveCorrectsTheSavedRow() {

@@ -368,8 +368,9 @@ void TestRecordManual::unreadableImageIsRefused() {
     onImageTab(window, 2, "pasteImageAction");
 
     QCOMPARE(dialogs.messages,
-             QList<MessageRequest>({{QStringLiteral("画像ファイルを読み込めません。\n") +
-                                         QDir::toNativeSeparators(notImage.fileName()),
+             QList<MessageRequest>({{QStringLiteral("画像ファイルを読み込めません。別の画像ファイルを選んでください。\n") +
+                                         QDir::toNativeSeparators(notImage.fileName()) +
+                                         QStringLiteral("（画像の形式がわからないため表示できません）"),
                                      QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning},
                                     {QStringLiteral("クリップボードに画像がありません。"),
                                      QStringLiteral("警告"), Msg::Buttons::Ok, Msg::Icon::Warning}}));

@@ -1,9 +1,11 @@
 #include "store/DbMNG.h"
 #include "support/KillSelf.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TempDatabase.h"
 #include "windows/record/PictureIntent.h"
 #include "windows/record/RecordSave.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -20,8 +22,10 @@ namespace {
 const char* const kChild = "--save-child";
 
 // The child: row "r1" keeps picture 1, gets a new picture 2 (its old one dropped) and a new
-// picture 3.
-int runChild(const QString& dbPath, int stopAt) {
+// picture 3; given by the user, or downloaded from a server of the child's own (a JPEG, kept
+// as it came, and a HEIC that this program cannot decode, kept under a name of its own that
+// the save lists before it writes it).
+int runChild(const QString& dbPath, int stopAt, bool downloads) {
     RecordSave save;
     int steps = 0;
     save.setStepHook([&](const QString&) {
@@ -37,8 +41,23 @@ int runChild(const QString& dbPath, int stopAt) {
     request.record = record;
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(Qt::green);
-    request.pictures[1] = RecordSave::NewPicture{image, {}, {}};
-    request.pictures[2] = RecordSave::NewPicture{image, {}, {}};
+    LoopbackHttpServer server;
+    if (downloads) {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG");
+        server.route("/2.jpg", 200, "image/jpeg", jpeg);
+        server.route("/3.jpg", 200, "image/jpeg",
+                     QByteArray("\0\0\0\x18"
+                                "ftypheic\0\0\0\0mif1heic",
+                                24));
+        request.pictures[1] = RecordSave::NewPicture{{}, QUrl(server.url("/2.jpg")), {}, {}, {}};
+        request.pictures[2] = RecordSave::NewPicture{{}, QUrl(server.url("/3.jpg")), {}, {}, {}};
+    } else {
+        request.pictures[1] = RecordSave::NewPicture{image, {}, {}, {}, {}};
+        request.pictures[2] = RecordSave::NewPicture{image, {}, {}, {}, {}};
+    }
     request.dropped = {QStringLiteral("b.jpg")};
     request.replaceSameId = true;
     int code = 1;
@@ -57,16 +76,26 @@ int runChild(const QString& dbPath, int stopAt) {
 class TestRecordSaveKill : public QObject {
     Q_OBJECT
 private slots:
+    void killedSaveLeavesOldOrNew_data();
     void killedSaveLeavesOldOrNew();
 };
 
+void TestRecordSaveKill::killedSaveLeavesOldOrNew_data() {
+    QTest::addColumn<bool>("downloads");
+    QTest::addColumn<QStringList>("newFiles");
+    QTest::newRow("pictures the user gave") << false << QStringList{"a.jpg", "r1_2.jpg", "r1_3.jpg"};
+    QTest::newRow("downloaded, one kept under its own extension")
+        << true << QStringList{"a.jpg", "r1_2.jpg", "r1_3.heic"};
+}
+
 void TestRecordSaveKill::killedSaveLeavesOldOrNew() {
+    QFETCH(bool, downloads);
+    QFETCH(QStringList, newFiles);
     const QStringList oldFiles{"a.jpg", "b.jpg"};
-    const QStringList newFiles{"a.jpg", "r1_2.jpg", "r1_3.jpg"};
     bool sawOld = false;
     bool sawNew = false;
     // Step 1 and on: killed there; a step past the last: the save runs to its end.
-    for (int stopAt = 1; stopAt <= 12; ++stopAt) {
+    for (int stopAt = 1; stopAt <= 16; ++stopAt) {
         TempDatabase db;
         db.createTable();
         const QDir folder(QDir(db.folder()).filePath("register"));
@@ -86,7 +115,8 @@ void TestRecordSaveKill::killedSaveLeavesOldOrNew() {
                       "b.jpg", ""});
 
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {kChild, db.path(), QString::number(stopAt)});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {kChild, db.path(), QString::number(stopAt), downloads ? "downloads" : "given"});
         QVERIFY(child.waitForFinished(60000));
         const bool ranToEnd = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 
@@ -114,9 +144,10 @@ void TestRecordSaveKill::killedSaveLeavesOldOrNew() {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 4 && QByteArray(argv[1]) == kChild) {
+    if (argc == 5 && QByteArray(argv[1]) == kChild) {
         QGuiApplication app(argc, argv);
-        return runChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+        return runChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(),
+                        QByteArray(argv[4]) == "downloads");
     }
     QGuiApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);

@@ -1,0 +1,179 @@
+#include "pictures/DeletedPictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QUuid>
+
+namespace DeletedPictures {
+
+namespace {
+
+const QString kPrefix = QStringLiteral(".gavelo-deleted-");
+const QString kListSuffix = QStringLiteral(".list");
+const QString kLockSuffix = QStringLiteral(".lock");
+
+std::unique_ptr<QLockFile> lockFor(const QString& listPath) {
+    auto lock = std::make_unique<QLockFile>(listPath + kLockSuffix);
+    // Only a lock whose process has ended is stale.
+    lock->setStaleLockTime(0);
+    return lock;
+}
+
+// One line a move: the two names, a tab between them. A picture's name holds no control
+// character (see ImageFiles::isSafeName), so neither can break a line.
+QByteArray listText(const QList<Move>& moves) {
+    QByteArray text;
+    for (const Move& move : moves)
+        text += move.name.toUtf8() + '\t' + move.kept.toUtf8() + '\n';
+    return text;
+}
+
+std::optional<QList<Move>> readList(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QList<Move> moves;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> names = line.split('\t');
+        if (names.size() != 2 || names[0].isEmpty() || names[1].isEmpty())
+            return std::nullopt;
+        moves.append({QString::fromUtf8(names[0]), QString::fromUtf8(names[1])});
+    }
+    return moves;
+}
+
+bool isBareName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name)
+        if (c == u'/' || c == u'\\' || c == u':' || c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString folderName() {
+    return QStringLiteral("削除済み");
+}
+
+QString folderIn(const QString& pictureFolder) {
+    return QDir(pictureFolder).filePath(folderName());
+}
+
+QList<Move> plan(const QString& pictureFolder, const QStringList& names) {
+    const QDir deleted(folderIn(pictureFolder));
+    QList<Move> moves;
+    QStringList taken;
+    for (const QString& name : names) {
+        const QFileInfo info(name);
+        const QString base = info.completeBaseName();
+        const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+        QString kept = name;
+        for (int n = 2;
+             taken.contains(kept, Qt::CaseInsensitive) || QFileInfo::exists(deleted.filePath(kept)); ++n)
+            kept = base + QStringLiteral("~%1").arg(n) + suffix;
+        taken << kept;
+        moves.append({name, kept});
+    }
+    return moves;
+}
+
+bool settle(const QString& pictureFolder, const QList<Move>& moves, const IsNamed& isNamed) {
+    const QDir folder(pictureFolder);
+    const QDir deleted(folderIn(pictureFolder));
+    bool settled = true;
+    for (const Move& move : moves) {
+        if (!isBareName(move.name) || !isBareName(move.kept)) {
+            settled = false;
+            continue;
+        }
+        const std::optional<bool> named = isNamed(move.name);
+        if (!named) {
+            settled = false;
+            continue;
+        }
+        const QString there = folder.filePath(move.name);
+        const QString aside = deleted.filePath(move.kept);
+        const QString& from = *named ? aside : there;
+        const QString& to = *named ? there : aside;
+        // Already where it belongs, or gone: nothing to do. A rename never replaces a file.
+        if (!QFileInfo::exists(from) || QFileInfo::exists(to))
+            continue;
+        if (!*named && !QDir().mkpath(deleted.path())) {
+            settled = false;
+            continue;
+        }
+        if (!QFile::rename(from, to))
+            settled = false;
+    }
+    return settled;
+}
+
+Journal::Journal(const QString& pictureFolder)
+    : path_(QDir(pictureFolder)
+                .filePath(kPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + kListSuffix)) {}
+
+Journal::~Journal() = default;
+
+bool Journal::write(const QList<Move>& moves, QString* error) {
+    const QString folder = QFileInfo(path_).absolutePath();
+    const QString deleted = folderIn(folder);
+    lock_ = lockFor(path_);
+    QSaveFile list(path_);
+    if (!QDir().mkpath(deleted) || !lock_->tryLock(0) || !list.open(QIODevice::WriteOnly) ||
+        list.write(listText(moves)) < 0 || !list.commit()) {
+        *error = QStringLiteral("画像フォルダに書き込めません。フォルダに書き込めるか、空き容量があるか"
+                                "確かめてください。\n") +
+                 QDir::toNativeSeparators(folder);
+        lock_.reset();
+        return false;
+    }
+    return true;
+}
+
+void Journal::finish() {
+    if (!lock_)
+        return;
+    QFile::remove(path_);
+    lock_->unlock();
+    lock_.reset();
+}
+
+void settleLeftovers(const QString& pictureFolder, const IsNamed& isNamed) {
+    const QDir dir(pictureFolder);
+    if (pictureFolder.isEmpty() || !dir.exists())
+        return;
+    QStringList lists;
+    for (const QString& name : dir.entryList({kPrefix + u'*'}, QDir::Files | QDir::Hidden)) {
+        QString list = name;
+        if (list.endsWith(kLockSuffix))
+            list.chop(kLockSuffix.size());
+        if (list.endsWith(kListSuffix) && !lists.contains(list))
+            lists << list;
+    }
+    for (const QString& name : lists) {
+        const QString listPath = dir.filePath(name);
+        const std::unique_ptr<QLockFile> lock = lockFor(listPath);
+        if (!lock->tryLock(0))
+            continue; // a delete or an undo still running holds it
+        // A lock without its list: killed before the list was written, nothing moved.
+        const std::optional<QList<Move>> moves =
+            QFileInfo::exists(listPath) ? readList(listPath) : std::optional<QList<Move>>(QList<Move>{});
+        // A list that cannot be read or settled stays for the next time.
+        if (moves && settle(pictureFolder, *moves, isNamed))
+            QFile::remove(listPath);
+        lock->unlock();
+    }
+}
+
+bool isOwnFile(const QString& name) {
+    return name.startsWith(kPrefix);
+}
+
+} // namespace DeletedPictures
