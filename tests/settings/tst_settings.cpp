@@ -51,7 +51,10 @@ QStringList valuesAfterRestart() {
     child.start(QCoreApplication::applicationFilePath(), {});
     if (!child.waitForFinished(60000) || child.exitCode() != 0)
         return {QStringLiteral("the reading process failed")};
-    return QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Windows' console ends each line with CR LF.
+    return QString::fromUtf8(child.readAllStandardOutput())
+        .remove(QLatin1Char('\r'))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 } // namespace
 
