@@ -253,8 +253,8 @@ std::vector<Entry> imageEntries(const QString& dbPath, QStringList& skipped, QSt
         const QString deleted = prefix + DeletedPictures::folderName() + QLatin1Char('/');
         const auto inDeleted = [&deleted](const QString& name) { return name.startsWith(deleted); };
         std::erase_if(entries, [&inDeleted](const Entry& e) { return inDeleted(e.name); });
-        std::erase_if(skipped, inDeleted);
-        std::erase_if(unnamable, inDeleted);
+        skipped.removeIf(inDeleted);
+        unnamable.removeIf(inDeleted);
     }
     return entries;
 }

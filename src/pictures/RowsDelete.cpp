@@ -3,7 +3,7 @@
 #include "platform/Trace.h"
 #include "platform/Work.h"
 #include "store/RecordTable.h"
-#include "store/SqliteHandle.h"
+#include "store/RowsTakenOut.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,10 +12,6 @@ namespace {
 
 const QString kCannotWrite = QStringLiteral("DBファイルに書き込めませんでした。DBファイルが使用中でないか"
                                             "確かめてください。");
-
-QString quoted(const QString& name) {
-    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
 
 std::optional<QString> pictureFolderOf(const QString& dbFilePath) {
     const std::optional<QString> folder = Work::getFileDir(dbFilePath);
@@ -34,64 +30,6 @@ bool isBareName(const QString& name) {
     return true;
 }
 
-// Whether a row names the picture, compared as the record window's saves compare names.
-std::optional<bool> rowNames(const SqliteConnection& db, const QString& name) {
-    const Command command = RecordTable::rowNamingPicture(name);
-    SqliteStatement statement(db, command.statement);
-    if (!statement.prepared())
-        return std::nullopt;
-    for (int i = 0; i < command.values.size(); ++i)
-        statement.bindText(i + 1, command.values.at(i), false);
-    const int result = sqlite3_step(statement.get());
-    if (result == SQLITE_ROW)
-        return true;
-    if (result == SQLITE_DONE)
-        return false;
-    return std::nullopt;
-}
-
-QVariant columnValue(sqlite3_stmt* statement, int column) {
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(statement, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement, column));
-    case SQLITE_TEXT:
-        return QVariant(
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                              sqlite3_column_bytes(statement, column)));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
-                                   sqlite3_column_bytes(statement, column)));
-    default:
-        return QVariant();
-    }
-}
-
-void bindValue(sqlite3_stmt* statement, int index, const QVariant& value) {
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-        sqlite3_bind_int64(statement, index, value.toLongLong());
-        break;
-    case QMetaType::Double:
-        sqlite3_bind_double(statement, index, value.toDouble());
-        break;
-    case QMetaType::QString: {
-        const QByteArray text = value.toString().toUtf8();
-        sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray blob = value.toByteArray();
-        sqlite3_bind_blob(statement, index, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default:
-        sqlite3_bind_null(statement, index);
-        break;
-    }
-}
-
 } // namespace
 
 void RowsDelete::step(const QString& name) const {
@@ -100,9 +38,8 @@ void RowsDelete::step(const QString& name) const {
 }
 
 void RowsDelete::forget() {
-    rows_.clear();
+    taken_ = {};
     moves_.clear();
-    columns_.clear();
     dbFilePath_.clear();
 }
 
@@ -110,10 +47,10 @@ void RowsDelete::settleLeftovers(const QString& dbFilePath) {
     const std::optional<QString> folder = pictureFolderOf(dbFilePath);
     if (!folder || !QFileInfo::exists(*folder))
         return;
-    SqliteConnection db(dbFilePath);
+    RowsTakenOut db(dbFilePath);
     if (!db.opened())
         return;
-    DeletedPictures::settleLeftovers(*folder, [&db](const QString& name) { return rowNames(db, name); });
+    DeletedPictures::settleLeftovers(*folder, [&db](const QString& name) { return db.namesPicture(name); });
 }
 
 RowsDelete::Result RowsDelete::remove(const QString& dbFilePath, const QStringList& auctionIDs,
@@ -121,74 +58,22 @@ RowsDelete::Result RowsDelete::remove(const QString& dbFilePath, const QStringLi
     forget();
     Result result;
     settleLeftovers(dbFilePath);
-    SqliteConnection db(dbFilePath);
-    if (!db.opened()) {
-        traceLine(db.errorText());
-        result.error = kCannotWrite;
-        return result;
-    }
-    const QString byId = QStringLiteral(" FROM ") + RecordTable::TABLE + QStringLiteral(" WHERE ") +
-                         RecordTable::AUCTIONID + QStringLiteral(" = ?");
-    const QString byRowId = QStringLiteral(" FROM ") + RecordTable::TABLE + QStringLiteral(" WHERE ") +
-                            RecordTable::rowWithoutAuctionIdCondition();
-    SqliteStatement readById(db, QStringLiteral("SELECT rowid, *") + byId);
-    SqliteStatement readByRowId(db, QStringLiteral("SELECT rowid, *") + byRowId);
-    SqliteStatement deleteById(db, RecordTable::deleteByAuctionIdStatement());
-    SqliteStatement deleteByRowId(db, RecordTable::deleteRowWithoutAuctionIdStatement());
-    SqliteTransaction transaction(db, SqliteTransaction::Kind::Immediate);
-    if (!readById.prepared() || !readByRowId.prepared() || !deleteById.prepared() ||
-        !deleteByRowId.prepared() || !transaction.begun()) {
-        traceLine(db.errorText());
-        result.error = kCannotWrite;
-        return result;
-    }
-
+    RowsTakenOut db(dbFilePath);
     // The rows as they are, every column (those of other programs too), for the undo.
-    std::vector<Row> rows;
-    QStringList columns;
-    const auto read = [&](SqliteStatement& statement) {
-        int code;
-        while ((code = sqlite3_step(statement.get())) == SQLITE_ROW) {
-            const int count = sqlite3_column_count(statement.get());
-            if (columns.isEmpty())
-                for (int c = 1; c < count; ++c)
-                    columns << QString::fromUtf8(sqlite3_column_name(statement.get(), c));
-            Row row;
-            row.rowId = sqlite3_column_int64(statement.get(), 0);
-            for (int c = 1; c < count; ++c)
-                row.values.push_back(columnValue(statement.get(), c));
-            rows.push_back(std::move(row));
-        }
-        sqlite3_reset(statement.get());
-        return code == SQLITE_DONE;
-    };
-    const auto run = [&](SqliteStatement& statement) {
-        const bool done = sqlite3_step(statement.get()) == SQLITE_DONE;
-        sqlite3_reset(statement.get());
-        return done;
-    };
-    bool ok = true;
-    for (qsizetype i = 0; ok && i < auctionIDs.size(); ++i) {
-        readById.bindText(1, auctionIDs.at(i), false);
-        deleteById.bindText(1, auctionIDs.at(i), false);
-        ok = read(readById) && run(deleteById);
-    }
-    for (size_t i = 0; ok && i < rowIds.size(); ++i) {
-        sqlite3_bind_int64(readByRowId.get(), 1, rowIds[i]);
-        sqlite3_bind_int64(deleteByRowId.get(), 1, rowIds[i]);
-        ok = read(readByRowId) && run(deleteByRowId);
-    }
-    if (!ok) {
+    RowsTakenOut::Rows taken;
+    if (!db.begin() || !db.takeOut(auctionIDs, rowIds, taken)) {
         traceLine(db.errorText());
         result.error = kCannotWrite;
         return result;
     }
+    const std::vector<RowsTakenOut::Row>& rows = taken.rows;
+    const QStringList& columns = taken.columns;
 
     // The pictures that no row left names: they go into 削除済み.
     const std::optional<QString> folder = pictureFolderOf(dbFilePath);
     QStringList names;
     if (folder) {
-        for (const Row& row : rows)
+        for (const RowsTakenOut::Row& row : rows)
             for (qsizetype c = 0; c < columns.size(); ++c) {
                 const QString& column = columns.at(c);
                 if (column.compare(RecordTable::IMAGE1, Qt::CaseInsensitive) != 0 &&
@@ -199,7 +84,7 @@ RowsDelete::Result RowsDelete::remove(const QString& dbFilePath, const QStringLi
                 if (!isBareName(name) || names.contains(name, Qt::CaseInsensitive) ||
                     !QFileInfo(QDir(*folder).filePath(name)).isFile())
                     continue;
-                const std::optional<bool> named = rowNames(db, name);
+                const std::optional<bool> named = db.namesPicture(name);
                 if (!named) {
                     traceLine(db.errorText());
                     result.error = kCannotWrite;
@@ -217,7 +102,7 @@ RowsDelete::Result RowsDelete::remove(const QString& dbFilePath, const QStringLi
             return result;
         step(QStringLiteral("listed"));
     }
-    if (!transaction.commit()) {
+    if (!db.commit()) {
         traceLine(db.errorText());
         journal.finish();
         result.error = kCannotWrite;
@@ -226,7 +111,7 @@ RowsDelete::Result RowsDelete::remove(const QString& dbFilePath, const QStringLi
     step(QStringLiteral("stored"));
     if (!moves.isEmpty()) {
         // Each file where the rows now say; what cannot be moved now is moved by the next settling.
-        const auto isNamed = [&db](const QString& name) { return rowNames(db, name); };
+        const auto isNamed = [&db](const QString& name) { return db.namesPicture(name); };
         for (const DeletedPictures::Move& move : moves) {
             DeletedPictures::settle(*folder, {move}, isNamed);
             step(QStringLiteral("moved"));
@@ -235,12 +120,11 @@ RowsDelete::Result RowsDelete::remove(const QString& dbFilePath, const QStringLi
             journal.finish();
     }
     result.ok = true;
-    result.rows = int(rows.size());
+    result.rows = int(taken.rows.size());
     result.pictures = int(moves.size());
     if (!rows.empty()) {
         dbFilePath_ = dbFilePath;
-        columns_ = columns;
-        rows_ = std::move(rows);
+        taken_ = std::move(taken);
         moves_ = moves;
     }
     return result;
@@ -262,33 +146,14 @@ RowsDelete::Result RowsDelete::undo() {
                 QDir::toNativeSeparators(QDir(*folder).filePath(move.name));
             return result;
         }
-    SqliteConnection db(dbFilePath_);
-    QStringList names{QStringLiteral("rowid")};
-    QStringList marks{QStringLiteral("?")};
-    for (const QString& column : columns_) {
-        names << quoted(column);
-        marks << QStringLiteral("?");
-    }
-    SqliteStatement insert(db, QStringLiteral("INSERT INTO ") + RecordTable::TABLE + u'(' + names.join(u',') +
-                                   QStringLiteral(") VALUES(") + marks.join(u',') + u')');
-    SqliteTransaction transaction(db, SqliteTransaction::Kind::Immediate);
-    if (!db.opened() || !insert.prepared() || !transaction.begun()) {
+    RowsTakenOut db(dbFilePath_);
+    bool clash = false;
+    if (!db.begin() || !db.putBack(taken_, clash)) {
         traceLine(db.errorText());
-        result.error = kCannotWrite;
+        // A row of the same auction ID or rowid stored since: nothing is put back.
+        result.error = clash ? QStringLiteral("削除した後に登録されたレコードと重なるため、元に戻せません。")
+                             : kCannotWrite;
         return result;
-    }
-    for (const Row& row : rows_) {
-        sqlite3_bind_int64(insert.get(), 1, row.rowId);
-        for (size_t c = 0; c < row.values.size(); ++c)
-            bindValue(insert.get(), int(c) + 2, row.values[c]);
-        const int code = sqlite3_step(insert.get());
-        sqlite3_reset(insert.get());
-        if (code != SQLITE_DONE) {
-            traceLine(db.errorText());
-            // A row of the same auction ID or rowid stored since: nothing is put back.
-            result.error = QStringLiteral("削除した後に登録されたレコードと重なるため、元に戻せません。");
-            return result;
-        }
     }
     DeletedPictures::Journal journal(folder.value_or(QString()));
     if (!moves_.isEmpty()) {
@@ -296,7 +161,7 @@ RowsDelete::Result RowsDelete::undo() {
             return result;
         step(QStringLiteral("listed"));
     }
-    if (!transaction.commit()) {
+    if (!db.commit()) {
         traceLine(db.errorText());
         journal.finish();
         result.error = kCannotWrite;
@@ -304,7 +169,7 @@ RowsDelete::Result RowsDelete::undo() {
     }
     step(QStringLiteral("stored"));
     if (!moves_.isEmpty()) {
-        const auto isNamed = [&db](const QString& name) { return rowNames(db, name); };
+        const auto isNamed = [&db](const QString& name) { return db.namesPicture(name); };
         for (const DeletedPictures::Move& move : moves_) {
             DeletedPictures::settle(*folder, {move}, isNamed);
             step(QStringLiteral("moved"));
@@ -313,7 +178,7 @@ RowsDelete::Result RowsDelete::undo() {
             journal.finish();
     }
     result.ok = true;
-    result.rows = int(rows_.size());
+    result.rows = int(taken_.rows.size());
     result.pictures = int(moves_.size());
     forget();
     return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pictures/DeletedPictures.h"
+#include "store/RowsTakenOut.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,7 +33,7 @@ public:
     Result remove(const QString& dbFilePath, const QStringList& auctionIDs,
                   const std::vector<std::int64_t>& rowIds);
     // Whether the last delete can be undone (it deleted some row and nothing was undone since).
-    bool canUndo() const { return !rows_.empty(); }
+    bool canUndo() const { return !taken_.empty(); }
     const QString& dbFilePath() const { return dbFilePath_; }
     // Puts the rows and pictures of the last delete back; refused, with nothing changed, when a
     // row or a picture of the same name has come since.
@@ -49,15 +50,10 @@ public:
     void setStepHook(StepHook hook) { hook_ = std::move(hook); }
 
 private:
-    struct Row {
-        std::int64_t rowId = 0;
-        std::vector<QVariant> values;
-    };
     void step(const QString& name) const;
 
     QString dbFilePath_;
-    QStringList columns_;
-    std::vector<Row> rows_;
+    RowsTakenOut::Rows taken_;
     QList<DeletedPictures::Move> moves_;
     StepHook hook_;
 };

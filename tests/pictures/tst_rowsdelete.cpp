@@ -1,5 +1,6 @@
 #include "pictures/DeletedPictures.h"
 #include "pictures/RowsDelete.h"
+#include "store/ProgressTable.h"
 #include "support/FileTree.h"
 #include "support/KillSelf.h"
 #include "support/TempDatabase.h"
@@ -81,6 +82,7 @@ private slots:
     void deleteThenUndo_data();
     void deleteThenUndo();
     void undoRefusesWhatCameSince();
+    void progressGoesAndComesBackWithItsRow();
     void killedDeleteOrUndoLeavesOldOrNew_data();
     void killedDeleteOrUndoLeavesOldOrNew();
 };
@@ -154,6 +156,31 @@ void TestRowsDelete::undoRefusesWhatCameSince() {
         QVERIFY(!undone.ok);
         QVERIFY(!undone.error.isEmpty());
         QCOMPARE(reg.state(), since); // nothing written over, nothing half put back
+    }
+}
+
+// A deleted record's purchase progress goes with it (a record saved later under that auction ID
+// starts untracked) and comes back with the undo; a progress set since under the ID is kept.
+void TestRowsDelete::progressGoesAndComesBackWithItsRow() {
+    for (const bool setSince : {false, true}) {
+        Register reg;
+        ProgressTable progress(reg.db.path());
+        QVERIFY(progress.moveTo({"r1", "r2"}, ProgressStep::Shipped, QDate(2026, 5, 1)).isDone());
+        RowsDelete deletes;
+        QVERIFY(deletes.remove(reg.db.path(), {"r1"}, {}).ok);
+        ProgressTable::Progresses stored;
+        QVERIFY(progress.readAll(stored).isDone());
+        QCOMPARE(stored.keys(), QStringList{"r2"});
+        if (setSince)
+            QVERIFY(progress.moveTo({"r1"}, ProgressStep::Paid, QDate(2026, 6, 1)).isDone());
+
+        const RowsDelete::Result undone = deletes.undo();
+        QVERIFY2(undone.ok, qPrintable(undone.error));
+        stored.clear();
+        QVERIFY(progress.readAll(stored).isDone());
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.value("r1").step, setSince ? ProgressStep::Paid : ProgressStep::Shipped);
+        QCOMPARE(stored.value("r2").step, ProgressStep::Shipped);
     }
 }
 

@@ -137,9 +137,9 @@ void TestPictureOrientation::eachPictureAlongEachPath() {
         checkShown(box(window, 1), *expected);
         QFile::remove(db.path());
         dialogs.answerFileDialogs({db.path()});
-        dialogs.answerMessages({Msg::Answer::Yes, Msg::Answer::Ok});
+        dialogs.answerMessages({Msg::Answer::Ok});
         save(window);
-        QVERIFY2(dialogs.lastMessage().text.startsWith(QStringLiteral("データベース作成完了！")),
+        QVERIFY2(dialogs.lastMessage().text.startsWith(QStringLiteral("保存しました。")),
                  qPrintable(dialogs.lastMessage().text));
         const auto row = db.row("a1");
         QVERIFY(row && row->at(19));
@@ -162,9 +162,9 @@ void TestPictureOrientation::eachPictureAlongEachPath() {
             QFAIL(qPrintable(dialogs.lastMessage().text));
         checkShown(box(window, 1), *expected);
         dialogs.answerFileDialogs({db.path()});
-        dialogs.answerMessages({Msg::Answer::Yes, Msg::Answer::Ok});
+        dialogs.answerMessages({Msg::Answer::Ok});
         save(window);
-        QVERIFY2(dialogs.lastMessage().text.startsWith(QStringLiteral("データベース作成完了！")),
+        QVERIFY2(dialogs.lastMessage().text.startsWith(QStringLiteral("保存しました。")),
                  qPrintable(dialogs.lastMessage().text));
         const auto row = db.row("m1");
         QVERIFY(row && row->at(19));
