@@ -2,6 +2,7 @@
 
 #include "platform/TaskThread.h"
 #include "platform/Trace.h"
+#include "store/PartedSearch.h"
 #include "store/RegisterFileCheck.h"
 #include "store/RowArena.h"
 #include "store/SqliteHandle.h"
@@ -53,18 +54,22 @@ struct DbMNG::State {
     std::optional<std::int64_t> replacedRowId;
     std::optional<QString> replacedAuctionId;
 
-    // The rows' storage; it goes after the rows that lie in it.
+    ReadSplit readSplit = ReadSplit::forThisMachine();
+
+    // The rows' storage (one arena per thread of a search read in parts); it goes after the
+    // rows that lie in it.
     RowArena arena;
+    std::vector<std::unique_ptr<RowArena>> partArenas;
     std::vector<DBRecord> list;
     QStringList colList;
     int colNum = 0;
     Permutation order;
     std::optional<AmountSum> totalPrice;
 
-    // The connection of the running background query, so that a cancel can also break off a
+    // The connections of the running background query, so that a cancel can also break off a
     // step that takes long by itself (sorting a large table before its first row).
     std::mutex queryLock;
-    sqlite3* queryConnection = nullptr;
+    std::vector<sqlite3*> queryConnections;
 };
 
 namespace {
@@ -109,19 +114,22 @@ bool leadsWithRowId(sqlite3_stmt* stmt) {
 // Makes the connection interruptible by a cancel for as long as it lives.
 class InterruptibleQuery {
 public:
-    InterruptibleQuery(DbMNG::State& s, sqlite3* db) : s_(s) {
-        std::lock_guard guard(s_.queryLock);
-        s_.queryConnection = db;
+    InterruptibleQuery(DbMNG::State& s, sqlite3* db) : s_(s), db_(db) { add(s_, db_); }
+    ~InterruptibleQuery() { remove(s_, db_); }
+    static void add(DbMNG::State& s, sqlite3* db) {
+        std::lock_guard guard(s.queryLock);
+        s.queryConnections.push_back(db);
     }
-    ~InterruptibleQuery() {
-        std::lock_guard guard(s_.queryLock);
-        s_.queryConnection = nullptr;
+    static void remove(DbMNG::State& s, sqlite3* db) {
+        std::lock_guard guard(s.queryLock);
+        std::erase(s.queryConnections, db);
     }
     InterruptibleQuery(const InterruptibleQuery&) = delete;
     InterruptibleQuery& operator=(const InterruptibleQuery&) = delete;
 
 private:
     DbMNG::State& s_;
+    sqlite3* db_;
 };
 
 // Reports the number of rows read: first at the 200th row, then about every kInterval, so that
@@ -191,6 +199,43 @@ QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
     const int orderColumn = order ? columnIndex(s.colList, order->column) : -1;
     // NULL sorts before an empty text; the rows keep only the text.
     std::vector<bool> orderNulls;
+
+    std::optional<SqliteTransaction> readLock;
+    if (const std::optional<PartedSearch::Span> span =
+            PartedSearch::plan(db, *s.command, s.readSplit, readLock)) {
+        PartedSearch parts;
+        parts.path = *s.dbFilePath;
+        parts.access = s.readOnly ? SqliteConnection::Access::ReadOnly : SqliteConnection::Access::ReadWrite;
+        parts.command = &*s.command;
+        parts.withRowId = first == 1;
+        parts.columns = columns;
+        parts.orderColumn = orderColumn;
+        parts.span = *span;
+        parts.ctx = ctx;
+        if (ctx) {
+            parts.connectionInUse = [&s](sqlite3* partDb, bool inUse) {
+                if (inUse)
+                    InterruptibleQuery::add(s, partDb);
+                else
+                    InterruptibleQuery::remove(s, partDb);
+            };
+            parts.rowsRead = [progress = std::make_shared<QueryProgress>(ctx)](int rows) {
+                progress->rowRead(rows);
+            };
+        }
+        const PartedSearch::Outcome outcome = parts.run(s.list, orderNulls, s.partArenas);
+        switch (outcome.end) {
+        case PartedSearch::End::Done:
+            return finishResult(s, ctx, orderColumn, orderNulls);
+        case PartedSearch::End::Cancelled:
+            return QueryEnd::Cancelled;
+        case PartedSearch::End::Failed:
+            break;
+        }
+        errorText = outcome.error;
+        return QueryEnd::Failed;
+    }
+    readLock.reset();
 
     std::vector<const char*> texts(static_cast<size_t>(columns));
     std::vector<int> lengths(static_cast<size_t>(columns));
@@ -347,6 +392,9 @@ void DbMNG::setReplacedRowId(std::int64_t rowId) {
 void DbMNG::setReplacedAuctionId(const QString& auctionID) {
     state_->replacedAuctionId = auctionID;
 }
+void DbMNG::setReadSplit(const ReadSplit& split) {
+    state_->readSplit = split;
+}
 
 QString DbMNG::registerProblem(const QString& path, bool readOnly) {
     const RegisterProblem problem = checkRegisterFile(
@@ -417,8 +465,8 @@ void DbMNG::ImportCancel2() {
     backgroundWorker2.cancelAsync();
     // The worker stops before its next row; a step in progress ends now.
     std::lock_guard guard(state_->queryLock);
-    if (state_->queryConnection)
-        sqlite3_interrupt(state_->queryConnection);
+    for (sqlite3* db : state_->queryConnections)
+        sqlite3_interrupt(db);
 }
 bool DbMNG::isQueryRunning() const {
     return backgroundWorker2.isBusy();

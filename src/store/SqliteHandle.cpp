@@ -4,8 +4,6 @@
 #include <QFileInfo>
 
 namespace {
-// As much of the file as the library will map (it caps the size at its own build limit).
-constexpr const char* kMapWholeFile = "PRAGMA mmap_size=1099511627776";
 
 // SQLite's URI of an absolute path: "file:///tmp/a.gvb", "file:///C:/a.gvb", and for a share
 // "file:////server/share/a.gvb" (SQLite takes no host). The bytes that would end the path or
@@ -29,12 +27,15 @@ SqliteConnection::SqliteConnection(const QString& path, Use use, Access access) 
         name = fileUri(QFileInfo(path).absoluteFilePath()) +
                (logWaiting ? QByteArrayLiteral("?mode=ro") : QByteArrayLiteral("?immutable=1"));
         flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    } else if (access == Access::ReadOnlyPart) {
+        flags = SQLITE_OPEN_READONLY;
     }
     if (use == Use::QueryOnOneThread)
         flags |= SQLITE_OPEN_NOMUTEX;
     openResult_ = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
+    // No memory map, whatever the library's build or a file's settings would choose.
     if (openResult_ == SQLITE_OK && use == Use::QueryOnOneThread)
-        exec(kMapWholeFile);
+        exec("PRAGMA mmap_size=0");
 }
 
 SqliteConnection::~SqliteConnection() {
