@@ -210,6 +210,9 @@ PartedSearch::Outcome PartedSearch::run(std::vector<DBRecord>& rows, std::vector
     });
 
     Outcome outcome;
+    // Once cancelled, what failed did so as a rule because the cancel interrupted it (a
+    // connection's preparation as much as its steps): the search ends as cancelled.
+    const bool stopped = cancelled();
     for (const std::optional<QString>& failure : openFailures)
         if (failure) {
             outcome = {End::Failed, *failure};
@@ -218,8 +221,9 @@ PartedSearch::Outcome PartedSearch::run(std::vector<DBRecord>& rows, std::vector
     for (const Range& range : ranges)
         if (outcome.end != End::Failed && range.error)
             outcome = {End::Failed, *range.error};
-    if (outcome.end == End::Failed)
+    if (outcome.end == End::Failed && !stopped)
         return outcome;
+    outcome = {};
 
     // The ranges in rowid order, up to the first that was not read to its end.
     size_t total = 0;

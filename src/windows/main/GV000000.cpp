@@ -66,22 +66,6 @@ QIcon icon(const char* name) {
     return QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
 }
 
-// The sum of the totals of the rows shown (positions among rows).
-AmountSum shownTotal(const DbMNG& store, const Permutation& shown) {
-    AmountSum sum;
-    const QStringList& names = store.getColList();
-    int column = -1;
-    for (int i = 0; i < names.size() && column < 0; ++i)
-        if (names.at(i).compare(DbMNG::SQL_ORG_TOTALPRICE, Qt::CaseInsensitive) == 0)
-            column = i;
-    if (column < 0)
-        return sum;
-    const std::vector<DBRecord>& rows = store.getList();
-    for (const quint32 r : shown)
-        addAmount(sum, rows[r].utf8View(column));
-    return sum;
-}
-
 QAction* makeAction(QObject* parent, const QString& text, const QString& tip, const QIcon& picture = {}) {
     auto* action = new QAction(picture, text, parent);
     action->setToolTip(tip);
@@ -450,12 +434,19 @@ void GV000000::buildResultList() {
     connect(sorter_, &ResultSorter::sorted, this, [this](const Permutation& order) {
         fullOrder_ = order;
         if (quickFilter_->isActive())
-            model_->showRows(quickFilter_->filtered(fullOrder_));
+            quickFilter_->match(fullOrder_);
         else
             model_->setOrder(order);
     });
     quickFilter_ = new QuickFilter(this);
     connect(quickFilter_, &QuickFilter::changed, this, &GV000000::applyFilter);
+    // The rows a match kept, made off this thread for a large result: only shown here.
+    connect(quickFilter_, &QuickFilter::matched, this, [this] {
+        if (!dbMNG || isSearching())
+            return;
+        model_->showRows(quickFilter_->takeMatched());
+        showShownCount();
+    });
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -712,10 +703,8 @@ void GV000000::DBSerchFinished() {
     pictures_->showRows(dbMNG->getColList(), dbFilePath.value_or(QString()));
     fullOrder_ = model_->order();
     quickFilter_->setRows(dbMNG->getColList(), dbMNG->sharedList());
-    if (quickFilter_->isActive()) {
-        model_->showRows(quickFilter_->filtered(fullOrder_));
-        showShownCount();
-    }
+    if (quickFilter_->isActive())
+        quickFilter_->match(fullOrder_);
     // The sort mark first: a caption is fitted with room for it.
     showSortIndicator();
     // Every rebuild gives the columns the order the user dragged them into, and each the width
@@ -771,8 +760,7 @@ void GV000000::showTotal() {
 void GV000000::applyFilter() {
     if (!dbMNG || isSearching() || model_->columnCount() == 0)
         return;
-    model_->showRows(quickFilter_->filtered(fullOrder_));
-    showShownCount();
+    quickFilter_->match(fullOrder_);
 }
 
 void GV000000::showShownCount() {
@@ -784,7 +772,7 @@ void GV000000::showShownCount() {
     }
     statusLabel_->setText(QStringLiteral("%1 / %2 件").arg(model_->rowCount()).arg(all));
     if (dbMNG->getTotalPrice()) {
-        totalLabel_->setText(Totals::totalText(shownTotal(*dbMNG, model_->order())));
+        totalLabel_->setText(Totals::totalText(quickFilter_->matchedTotal()));
         totalLabel_->show();
     }
 }
