@@ -1,5 +1,6 @@
 #include "store/DbMNG.h"
 
+#include "platform/PageMemory.h"
 #include "platform/TaskThread.h"
 #include "platform/Trace.h"
 #include "store/PartedSearch.h"
@@ -335,6 +336,20 @@ void DbMNG::createRecordTable(const SqliteConnection& db) {
     RecordTable::create(db);
 }
 
+namespace {
+// Lets go of a hold on a store's state on the query thread. The last hold frees the result
+// there, and the heap it leaves free goes back to the system (the rows' own blocks went back
+// as they were freed).
+void releaseOnQueryThread(std::shared_ptr<DbMNG::State> state) {
+    TaskThread::storeThread().post([s = std::move(state)]() mutable {
+        const bool last = s.use_count() == 1;
+        s.reset();
+        if (last)
+            PageMemory::trimHeap();
+    });
+}
+} // namespace
+
 // The workers hold the state weakly: a run locks it for its length, and the store itself keeps
 // the only other hold, which it hands to the query thread when it goes.
 DbMNG::DbMNG()
@@ -367,8 +382,9 @@ DbMNG::~DbMNG() {
     // A query still running is abandoned with its store: it stops at once.
     ImportCancel2();
     // Freeing a large result takes a while; the query thread does it after any query of this
-    // store, so the caller goes on at once and the next query's rows reuse the space.
-    TaskThread::storeThread().post([s = std::move(state_)]() mutable { s.reset(); });
+    // store, so the caller goes on at once, and before the next query, so the old rows are gone
+    // before the new ones come.
+    releaseOnQueryThread(std::move(state_));
 }
 
 void DbMNG::setDbFilePath(const QString& path) {
@@ -549,9 +565,8 @@ const std::vector<DBRecord>& DbMNG::getList() const {
 std::shared_ptr<const std::vector<DBRecord>> DbMNG::sharedList() const {
     // The handle's last holder, on whatever thread, hands its hold on the state to the query
     // thread, as the store does when it goes: rows outliving their store are freed there too.
-    return {&state_->list, [hold = state_](const std::vector<DBRecord>*) mutable {
-                TaskThread::storeThread().post([s = std::move(hold)]() mutable { s.reset(); });
-            }};
+    return {&state_->list,
+            [hold = state_](const std::vector<DBRecord>*) mutable { releaseOnQueryThread(std::move(hold)); }};
 }
 const Permutation& DbMNG::getOrder() const {
     return state_->order;
