@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <atomic>
+
 #ifdef Q_OS_WIN
 #include <malloc.h>
 #include <windows.h>
@@ -14,18 +16,31 @@
 
 namespace PageMemory {
 
+namespace {
+std::atomic<std::size_t> held{0};
+}
+
 void* allocate(std::size_t bytes) {
 #ifdef Q_OS_WIN
-    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    void* block = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 #else
     void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return block == MAP_FAILED ? nullptr : block;
+    if (block == MAP_FAILED)
+        block = nullptr;
 #endif
+    if (block)
+        held += bytes;
+    return block;
+}
+
+std::size_t bytesHeld() {
+    return held.load();
 }
 
 void release(void* block, std::size_t bytes) {
     if (!block)
         return;
+    held -= bytes;
 #ifdef Q_OS_WIN
     Q_UNUSED(bytes);
     VirtualFree(block, 0, MEM_RELEASE);

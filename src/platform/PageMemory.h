@@ -14,5 +14,7 @@ void* allocate(std::size_t bytes);
 void release(void* block, std::size_t bytes);
 // Hands the heap's free memory back to the system, after a large result was freed.
 void trimHeap();
+// Bytes of the blocks allocated and not yet released (for the memory figures).
+std::size_t bytesHeld();
 
 } // namespace PageMemory
