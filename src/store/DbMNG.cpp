@@ -373,6 +373,10 @@ DbMNG::DbMNG()
           case QueryEnd::Failed:
               break;
           }
+          // A cancel interrupts whatever the connections do, a preparation or a transaction's
+          // end as much as a step: what fails once it was asked for ends as cancelled.
+          if (ctx.cancellationPending())
+              return WorkResult::cancelled();
           return WorkResult::error(error);
       }) {
     backgroundWorker2.setThread(&TaskThread::storeThread());
