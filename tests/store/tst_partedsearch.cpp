@@ -123,7 +123,7 @@ const sqlite3_io_methods g_methods = {3,
                                       xFetch,
                                       xUnfetch};
 
-int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
     auto* file = reinterpret_cast<File*>(f);
     file->base.pMethods = nullptr;
     file->real = static_cast<sqlite3_file*>(sqlite3_malloc(g_real->szOsFile));
