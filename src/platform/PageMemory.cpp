@@ -1,5 +1,6 @@
 #include "platform/PageMemory.h"
 
+#include <QFile>
 #include <QtGlobal>
 
 #include <atomic>
@@ -62,6 +63,20 @@ void* allocate(std::size_t bytes) {
     if (block)
         held += bytes;
     return block;
+}
+
+bool largePagesFor(std::size_t bytes) {
+#if defined(Q_OS_WIN) || !defined(MADV_HUGEPAGE)
+    Q_UNUSED(bytes);
+    return false;
+#else
+    // "always [madvise] never": large pages for those who ask, unless "never" is chosen.
+    static const bool offered = [] {
+        QFile setting(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+        return setting.open(QIODevice::ReadOnly) && !setting.readAll().contains("[never]");
+    }();
+    return offered && bytes >= kHugePage;
+#endif
 }
 
 std::size_t bytesHeld() {
