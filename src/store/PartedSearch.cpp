@@ -43,6 +43,15 @@ bool readsInRowIdOrder(const SqliteConnection& db, const Command& command) {
     return ranged.size() == 1 && ranged.first().contains(QStringLiteral("INTEGER PRIMARY KEY"));
 }
 
+// Whether the file keeps a write-ahead log. Its readers each read the state of their own first
+// read, and a writer may commit between two of them: such a file is read on one connection,
+// which sees one state throughout.
+bool inWriteAheadLog(const SqliteConnection& db) {
+    SqliteStatement mode(db, QStringLiteral("PRAGMA journal_mode"));
+    return !mode.prepared() || sqlite3_step(mode.get()) != SQLITE_ROW ||
+           qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)), "wal") == 0;
+}
+
 // The rowid bounds of range k of n over the rowids first..first+width (both included), in
 // unsigned arithmetic so that no span of 64-bit rowids overflows.
 std::pair<std::int64_t, std::int64_t> rangeBounds(std::int64_t first, std::uint64_t width, unsigned n,
@@ -73,7 +82,8 @@ ReadSplit ReadSplit::forThisMachine() {
 std::optional<PartedSearch::Span> PartedSearch::plan(const SqliteConnection& db, const Command& command,
                                                      const ReadSplit& split,
                                                      std::optional<SqliteTransaction>& readLock) {
-    if (!command.rowRangeStatement || split.threads < 2 || !readsInRowIdOrder(db, command))
+    if (!command.rowRangeStatement || split.threads < 2 || inWriteAheadLog(db) ||
+        !readsInRowIdOrder(db, command))
         return std::nullopt;
     readLock.emplace(db);
     if (!readLock->begun())

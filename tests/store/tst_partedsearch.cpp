@@ -230,6 +230,7 @@ private slots:
 
     void partsReadWhatOneConnectionReads_data();
     void partsReadWhatOneConnectionReads();
+    void fileWithAWriteAheadLogIsReadWhole();
     void cancelMidwayKeepsTheFirstRowsInOrder();
     void fileCutShortDuringASearchIsAnError_data();
     void fileCutShortDuringASearchIsAnError();
@@ -322,6 +323,27 @@ void TestPartedSearch::partsReadWhatOneConnectionReads() {
     readOnly.setReadSplit(split(4));
     QVERIFY(queryAndWait(readOnly).isDone());
     QCOMPARE(dump(readOnly), dump(one));
+}
+
+// A file with a write-ahead log is read on one connection: its readers could each see another
+// state of the file, as a writer commits between them.
+void TestPartedSearch::fileWithAWriteAheadLogIsReadWhole() {
+    TempDatabase db;
+    db.createTable();
+    db.insertSyntheticRows(3000);
+    db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    const Command command = SearchQuery().command();
+    {
+        SqliteConnection connection(db.path());
+        std::optional<SqliteTransaction> readLock;
+        QVERIFY(!PartedSearch::plan(connection, command, split(4), readLock));
+    }
+    DbMNG store;
+    store.setDbFilePath(db.path());
+    store.setCommand(command);
+    store.setReadSplit(split(4));
+    QVERIFY(queryAndWait(store).isDone());
+    QCOMPARE(int(store.getList().size()), 3000);
 }
 
 // A cancel stops every thread; the rows kept are the first ones in rowid order, none missing,
