@@ -10,9 +10,6 @@ namespace PageMemory {
 
 // `bytes` of zeroed memory, or nullptr when the system has none to give.
 void* allocate(std::size_t bytes);
-// Whether a block of that size is mapped on large pages (where the system offers them), so
-// that its first writes cost a fault per 2 MiB: then faulting it in ahead gains nothing.
-bool largePagesFor(std::size_t bytes);
 // Gives back a block that allocate returned, with the size it was asked for.
 void release(void* block, std::size_t bytes);
 // Hands the heap's free memory back to the system, after a large result was freed.

@@ -47,7 +47,7 @@ RowArena::Block RowArena::takeBlock(std::size_t bytes) {
     const std::size_t size = nextBlockBytes_;
     const Block block = ahead_.valid() ? ahead_.get() : Block{allocateBlock(size), size};
     nextBlockBytes_ = std::min(size * 2, kLargestBlockBytes);
-    if (nextBlockBytes_ >= kAheadFromBytes && !PageMemory::largePagesFor(nextBlockBytes_))
+    if (nextBlockBytes_ >= kAheadFromBytes)
         ahead_ = std::async(std::launch::async, [next = nextBlockBytes_] {
             return Block{faultedInBlock(next), next};
         });

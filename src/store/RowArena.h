@@ -13,8 +13,7 @@
 // each) and every row would be freed apart again; from large blocks, the rows cost a few
 // hundred allocations, and freeing them is as quick. Fresh memory costs a fault per page when
 // first written: once the blocks have grown to a MiB, each next block is faulted in ahead on a
-// helper thread while the query fills the current one, unless it lies on large pages (see
-// PageMemory), whose few faults cost less than the helper.
+// helper thread while the query fills the current one.
 class RowArena {
 public:
     RowArena() = default;
