@@ -24,6 +24,7 @@ sqlite3_vfs g_vfs;
 std::atomic<int> g_readsLeft{-1}; // -1: never cut
 QString g_path;
 qint64 g_keptBytes = 0;
+std::atomic<bool> g_tried{false};
 std::atomic<bool> g_cut{false};
 
 struct File {
@@ -39,8 +40,8 @@ sqlite3_file* real(sqlite3_file* f) {
 void countRead(sqlite3_file* f) {
     if (!reinterpret_cast<File*>(f)->mainDb || g_readsLeft.load() < 0)
         return;
-    if (g_readsLeft.fetch_sub(1) == 1 && !g_cut.exchange(true))
-        QFile::resize(g_path, g_keptBytes);
+    if (g_readsLeft.fetch_sub(1) == 1 && !g_tried.exchange(true))
+        g_cut = QFile::resize(g_path, g_keptBytes);
 }
 
 int xClose(sqlite3_file* f) {
@@ -155,11 +156,16 @@ void install() {
 void cutAfter(const QString& path, int reads, qint64 keptBytes) {
     g_path = path;
     g_keptBytes = keptBytes;
+    g_tried = false;
     g_cut = false;
     g_readsLeft = reads;
 }
 void never() {
     g_readsLeft = -1;
+}
+// Whether the file was read often enough to be cut, and whether the system cut it.
+bool wasTried() {
+    return g_tried;
 }
 bool wasCut() {
     return g_cut;
@@ -407,7 +413,9 @@ void TestPartedSearch::fileCutShortDuringASearchIsAnError() {
     store.setCommand(SearchQuery().command());
     store.setReadSplit(split(threads, 100));
     const WorkResult result = queryAndWait(store);
-    QVERIFY(ShrinkingFile::wasCut());
+    QVERIFY(ShrinkingFile::wasTried());
+    if (!ShrinkingFile::wasCut())
+        QSKIP("this system keeps a file that others hold open from being cut short");
     QVERIFY2(result.isError(), qPrintable(result.message));
     QVERIFY2(!result.message.isEmpty(), "the failure says why");
 }
