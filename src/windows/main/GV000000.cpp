@@ -446,6 +446,8 @@ void GV000000::buildResultList() {
             return;
         model_->showRows(quickFilter_->takeMatched());
         showShownCount();
+        if (const std::optional<ShownView> view = std::exchange(viewAfterMatch_, std::nullopt))
+            restoreRowsInView(*view);
     });
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -714,19 +716,16 @@ void GV000000::DBSerchFinished() {
     columns_->arrange(columns);
     QHeaderView* header = list_->horizontalHeader();
     const std::optional<ShownView> view = std::exchange(keptView_, std::nullopt);
+    viewAfterMatch_.reset();
     if (view && view->columns == dbMNG->getColList() && view->widths.size() == header->count()) {
         // The same columns again (a refresh, a change saved): the list stays as the user left it.
         for (int i = 0; i < header->count(); ++i)
             header->resizeSection(i, view->widths[i]);
-        if (!view->selectedId.isEmpty())
-            for (int r = 0; r < model_->rowCount(); ++r)
-                if (listedAuctionId(model_->storeRow(r)) == view->selectedId) {
-                    list_->selectRow(r);
-                    updateRowCommands();
-                    break;
-                }
-        list_->horizontalScrollBar()->setValue(view->horizontal);
-        list_->verticalScrollBar()->setValue(view->vertical);
+        // The rows a filter keeps of a large result come later, and the view with them.
+        if (quickFilter_->isMatching())
+            viewAfterMatch_ = view;
+        else
+            restoreRowsInView(*view);
     } else {
         // A new result shows the list from its start: the first columns in sight, also when
         // there is no row.
@@ -734,6 +733,18 @@ void GV000000::DBSerchFinished() {
         list_->verticalScrollBar()->setValue(0);
     }
     emit searchFinished();
+}
+
+void GV000000::restoreRowsInView(const ShownView& view) {
+    if (!view.selectedId.isEmpty())
+        for (int r = 0; r < model_->rowCount(); ++r)
+            if (listedAuctionId(model_->storeRow(r)) == view.selectedId) {
+                list_->selectRow(r);
+                updateRowCommands();
+                break;
+            }
+    list_->horizontalScrollBar()->setValue(view.horizontal);
+    list_->verticalScrollBar()->setValue(view.vertical);
 }
 
 QString GV000000::listedAuctionId(int storeRow) const {

@@ -170,6 +170,7 @@ void QuickFilter::match(const Permutation& order) {
         [this, generation, result](const WorkResult& r) {
             if (!r.isDone() || generation != generation_)
                 return;
+            matchWorker_ = nullptr;
             matched_ = std::move(result->rows);
             matchedTotal_ = result->total;
             emit matched();

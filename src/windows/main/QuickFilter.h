@@ -45,6 +45,8 @@ public:
     // or new rows drop a match still running.
     void match(const Permutation& order);
     Permutation takeMatched() { return std::move(matched_); }
+    // Whether a match runs on a worker, its rows still to come.
+    bool isMatching() const { return !matchWorker_.isNull(); }
     // The sum of the 総計 column over the matched rows (empty without such a column).
     const AmountSum& matchedTotal() const { return matchedTotal_; }
 

@@ -162,6 +162,19 @@ private slots:
         QCOMPARE(status(w), QStringLiteral("%1 / %2 件").arg(last.first.size()).arg(n));
         QCOMPARE(shownTotal(), last.second);
 
+        // A refresh keeps the selected row selected once the filtered rows are in again.
+        w.resultList()->selectRow(5);
+        const QString selected = list->index(5, 0).data().toString();
+        QSignalSpy refreshed(&w, &GV000000::searchFinished);
+        action(w, "refreshAction")->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return refreshed.count() > 0; }, 30000));
+        const auto selectedId = [&] {
+            const QModelIndexList rows = w.resultList()->selectionModel()->selectedRows();
+            return rows.size() == 1 ? rows.first().data().toString() : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shownIds(w), last.first, 20000);
+        QCOMPARE(selectedId(), selected);
+
         // New words, then at once a new search: the list shows the new result filtered.
         db.exec(QStringLiteral("update GAVELO set TITLE = TITLE || '新' where rowid % 1000 = 0"));
         filterBox(w)->setText(QStringLiteral("新"));
