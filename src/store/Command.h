@@ -17,6 +17,12 @@ struct Command {
     QString statement;
     QStringList values;
     std::optional<RowOrder> order = std::nullopt;
+    // The same statement over the rows whose rowid lies between two further placeholders (both
+    // included), bound after the values: the store may then read a large table in rowid ranges
+    // on several connections side by side and join the ranges in rowid order. It does so only
+    // where the library reads the whole statement in rowid order anyway (no index chosen), so
+    // the rows come out exactly as one connection would read them.
+    std::optional<QString> rowRangeStatement = std::nullopt;
 
     bool operator==(const Command&) const = default;
 };

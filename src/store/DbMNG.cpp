@@ -1,7 +1,9 @@
 #include "store/DbMNG.h"
 
+#include "platform/PageMemory.h"
 #include "platform/TaskThread.h"
 #include "platform/Trace.h"
+#include "store/PartedSearch.h"
 #include "store/ProgressTable.h"
 #include "store/RegisterFileCheck.h"
 #include "store/RowArena.h"
@@ -54,18 +56,22 @@ struct DbMNG::State {
     std::optional<std::int64_t> replacedRowId;
     std::optional<QString> replacedAuctionId;
 
-    // The rows' storage; it goes after the rows that lie in it.
+    ReadSplit readSplit = ReadSplit::forThisMachine();
+
+    // The rows' storage (one arena per thread of a search read in parts); it goes after the
+    // rows that lie in it.
     RowArena arena;
+    std::vector<std::unique_ptr<RowArena>> partArenas;
     std::vector<DBRecord> list;
     QStringList colList;
     int colNum = 0;
     Permutation order;
     std::optional<AmountSum> totalPrice;
 
-    // The connection of the running background query, so that a cancel can also break off a
+    // The connections of the running background query, so that a cancel can also break off a
     // step that takes long by itself (sorting a large table before its first row).
     std::mutex queryLock;
-    sqlite3* queryConnection = nullptr;
+    std::vector<sqlite3*> queryConnections;
 };
 
 namespace {
@@ -110,19 +116,22 @@ bool leadsWithRowId(sqlite3_stmt* stmt) {
 // Makes the connection interruptible by a cancel for as long as it lives.
 class InterruptibleQuery {
 public:
-    InterruptibleQuery(DbMNG::State& s, sqlite3* db) : s_(s) {
-        std::lock_guard guard(s_.queryLock);
-        s_.queryConnection = db;
+    InterruptibleQuery(DbMNG::State& s, sqlite3* db) : s_(s), db_(db) { add(s_, db_); }
+    ~InterruptibleQuery() { remove(s_, db_); }
+    static void add(DbMNG::State& s, sqlite3* db) {
+        std::lock_guard guard(s.queryLock);
+        s.queryConnections.push_back(db);
     }
-    ~InterruptibleQuery() {
-        std::lock_guard guard(s_.queryLock);
-        s_.queryConnection = nullptr;
+    static void remove(DbMNG::State& s, sqlite3* db) {
+        std::lock_guard guard(s.queryLock);
+        std::erase(s.queryConnections, db);
     }
     InterruptibleQuery(const InterruptibleQuery&) = delete;
     InterruptibleQuery& operator=(const InterruptibleQuery&) = delete;
 
 private:
     DbMNG::State& s_;
+    sqlite3* db_;
 };
 
 // Reports the number of rows read: first at the 200th row, then about every kInterval, so that
@@ -192,6 +201,43 @@ QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
     const int orderColumn = order ? columnIndex(s.colList, order->column) : -1;
     // NULL sorts before an empty text; the rows keep only the text.
     std::vector<bool> orderNulls;
+
+    std::optional<SqliteTransaction> readLock;
+    if (const std::optional<PartedSearch::Span> span =
+            PartedSearch::plan(db, *s.command, s.readSplit, readLock)) {
+        PartedSearch parts;
+        parts.path = *s.dbFilePath;
+        parts.access = s.readOnly ? SqliteConnection::Access::ReadOnly : SqliteConnection::Access::ReadWrite;
+        parts.command = &*s.command;
+        parts.withRowId = first == 1;
+        parts.columns = columns;
+        parts.orderColumn = orderColumn;
+        parts.span = *span;
+        parts.ctx = ctx;
+        if (ctx) {
+            parts.connectionInUse = [&s](sqlite3* partDb, bool inUse) {
+                if (inUse)
+                    InterruptibleQuery::add(s, partDb);
+                else
+                    InterruptibleQuery::remove(s, partDb);
+            };
+            parts.rowsRead = [progress = std::make_shared<QueryProgress>(ctx)](int rows) {
+                progress->rowRead(rows);
+            };
+        }
+        const PartedSearch::Outcome outcome = parts.run(s.list, orderNulls, s.partArenas);
+        switch (outcome.end) {
+        case PartedSearch::End::Done:
+            return finishResult(s, ctx, orderColumn, orderNulls);
+        case PartedSearch::End::Cancelled:
+            return QueryEnd::Cancelled;
+        case PartedSearch::End::Failed:
+            break;
+        }
+        errorText = outcome.error;
+        return QueryEnd::Failed;
+    }
+    readLock.reset();
 
     std::vector<const char*> texts(static_cast<size_t>(columns));
     std::vector<int> lengths(static_cast<size_t>(columns));
@@ -298,6 +344,20 @@ void DbMNG::createRecordTable(const SqliteConnection& db) {
     RecordTable::create(db);
 }
 
+namespace {
+// Lets go of a hold on a store's state on the query thread. The last hold frees the result
+// there, and the heap it leaves free goes back to the system (the rows' own blocks went back
+// as they were freed).
+void releaseOnQueryThread(std::shared_ptr<DbMNG::State> state) {
+    TaskThread::storeThread().post([s = std::move(state)]() mutable {
+        const bool last = s.use_count() == 1;
+        s.reset();
+        if (last)
+            PageMemory::trimHeap();
+    });
+}
+} // namespace
+
 // The workers hold the state weakly: a run locks it for its length, and the store itself keeps
 // the only other hold, which it hands to the query thread when it goes.
 DbMNG::DbMNG()
@@ -321,6 +381,10 @@ DbMNG::DbMNG()
           case QueryEnd::Failed:
               break;
           }
+          // A cancel interrupts whatever the connections do, a preparation or a transaction's
+          // end as much as a step: what fails once it was asked for ends as cancelled.
+          if (ctx.cancellationPending())
+              return WorkResult::cancelled();
           return WorkResult::error(error);
       }) {
     backgroundWorker2.setThread(&TaskThread::storeThread());
@@ -330,8 +394,9 @@ DbMNG::~DbMNG() {
     // A query still running is abandoned with its store: it stops at once.
     ImportCancel2();
     // Freeing a large result takes a while; the query thread does it after any query of this
-    // store, so the caller goes on at once and the next query's rows reuse the space.
-    TaskThread::storeThread().post([s = std::move(state_)]() mutable { s.reset(); });
+    // store, so the caller goes on at once, and before the next query, so the old rows are gone
+    // before the new ones come.
+    releaseOnQueryThread(std::move(state_));
 }
 
 void DbMNG::setDbFilePath(const QString& path) {
@@ -354,6 +419,9 @@ void DbMNG::setReplacedRowId(std::int64_t rowId) {
 }
 void DbMNG::setReplacedAuctionId(const QString& auctionID) {
     state_->replacedAuctionId = auctionID;
+}
+void DbMNG::setReadSplit(const ReadSplit& split) {
+    state_->readSplit = split;
 }
 
 QString DbMNG::registerProblem(const QString& path, bool readOnly) {
@@ -425,8 +493,8 @@ void DbMNG::ImportCancel2() {
     backgroundWorker2.cancelAsync();
     // The worker stops before its next row; a step in progress ends now.
     std::lock_guard guard(state_->queryLock);
-    if (state_->queryConnection)
-        sqlite3_interrupt(state_->queryConnection);
+    for (sqlite3* db : state_->queryConnections)
+        sqlite3_interrupt(db);
 }
 bool DbMNG::isQueryRunning() const {
     return backgroundWorker2.isBusy();
@@ -511,9 +579,8 @@ const std::vector<DBRecord>& DbMNG::getList() const {
 std::shared_ptr<const std::vector<DBRecord>> DbMNG::sharedList() const {
     // The handle's last holder, on whatever thread, hands its hold on the state to the query
     // thread, as the store does when it goes: rows outliving their store are freed there too.
-    return {&state_->list, [hold = state_](const std::vector<DBRecord>*) mutable {
-                TaskThread::storeThread().post([s = std::move(hold)]() mutable { s.reset(); });
-            }};
+    return {&state_->list,
+            [hold = state_](const std::vector<DBRecord>*) mutable { releaseOnQueryThread(std::move(hold)); }};
 }
 const Permutation& DbMNG::getOrder() const {
     return state_->order;

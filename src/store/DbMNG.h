@@ -19,6 +19,7 @@
 #include <vector>
 
 class SqliteConnection;
+struct ReadSplit;
 
 // The store object bound to one database file: one save or one query per object; a delete may
 // follow a finished query. Every operation opens its own connection and closes it before it ends.
@@ -97,6 +98,9 @@ public:
     // The save gives the row of that auction ID the record, its new auction ID included, in
     // one statement; it fails when no such row is stored or another row holds the new ID.
     void setReplacedAuctionId(const QString& auctionID);
+    // How many connections may read a search side by side (by default as many as the cores,
+    // up to a cap; see PartedSearch).
+    void setReadSplit(const ReadSplit& split);
 
     // Save worker: no progress, no cancellation.
     void setImportProgressChanged(ProgressHandler handler);

@@ -127,6 +127,10 @@ QString RecordTable::largestRowIdStatement() {
     return QStringLiteral("SELECT max(rowid) FROM ") + TABLE;
 }
 
+QString RecordTable::rowIdSpanStatement() {
+    return QStringLiteral("SELECT min(rowid), max(rowid) FROM ") + TABLE;
+}
+
 QString RecordTable::ownIndexesStatement() {
     return QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = '") +
            TABLE + QStringLiteral("' AND sql IS NOT NULL ORDER BY rowid");

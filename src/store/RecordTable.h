@@ -75,6 +75,8 @@ struct RecordTable {
     static QString anyRowStatement();
     // The largest rowid, NULL without rows.
     static QString largestRowIdStatement();
+    // The least and the largest rowid, both NULL without rows.
+    static QString rowIdSpanStatement();
     // The name and the stored statement of each index of the table that has one (not the
     // primary key's own), in the order they were made.
     static QString ownIndexesStatement();

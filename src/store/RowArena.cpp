@@ -1,13 +1,15 @@
 #include "store/RowArena.h"
 
+#include "platform/PageMemory.h"
+
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 
 namespace {
 
+// From the system in whole pages, so that freeing the result gives them straight back.
 char* allocateBlock(std::size_t size) {
-    void* p = std::malloc(size);
+    void* p = PageMemory::allocate(size);
     if (!p)
         throw std::bad_alloc();
     return static_cast<char*>(p);
@@ -26,10 +28,11 @@ char* faultedInBlock(std::size_t size) {
 
 RowArena::~RowArena() {
     for (const Block& block : blocks_)
-        std::free(block.data);
+        PageMemory::release(block.data, block.size);
     if (ahead_.valid()) {
         try {
-            std::free(ahead_.get().data);
+            const Block ahead = ahead_.get();
+            PageMemory::release(ahead.data, ahead.size);
         } catch (...) {
             // The helper could not allocate the block: nothing to free.
         }

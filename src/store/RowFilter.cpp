@@ -32,7 +32,13 @@ QStringList RowFilter::words(const QString& query) {
     return fold(query).split(blanks, Qt::SkipEmptyParts);
 }
 
-RowFilter::RowFilter(const QStringList& columnNames, std::shared_ptr<const std::vector<DBRecord>> rows)
+namespace {
+// Rows a pass goes over between two looks at its cancellation.
+constexpr size_t kRowsBetweenLooks = 4096;
+} // namespace
+
+RowFilter::RowFilter(const QStringList& columnNames, std::shared_ptr<const std::vector<DBRecord>> rows,
+                     const std::function<bool()>& cancelled)
     : rows_(std::move(rows)) {
     if (!rows_)
         return;
@@ -45,6 +51,8 @@ RowFilter::RowFilter(const QStringList& columnNames, std::shared_ptr<const std::
     ParallelRows::forEachPart(rows_->size(), [&](size_t first, size_t last, unsigned) {
         QString joined;
         for (size_t r = first; r < last; ++r) {
+            if (cancelled && (r - first) % kRowsBetweenLooks == 0 && cancelled())
+                return;
             const DBRecord& row = (*rows_)[r];
             joined.clear();
             for (const int c : columns) {
@@ -56,7 +64,8 @@ RowFilter::RowFilter(const QStringList& columnNames, std::shared_ptr<const std::
     });
 }
 
-Permutation RowFilter::apply(const Permutation& order, const QStringList& words) const {
+Permutation RowFilter::apply(const Permutation& order, const QStringList& words,
+                             const std::function<bool()>& cancelled) const {
     if (words.isEmpty())
         return order;
     const auto matches = [&](quint32 row) {
@@ -71,9 +80,12 @@ Permutation RowFilter::apply(const Permutation& order, const QStringList& words)
     const size_t n = order.size();
     std::vector<Permutation> parts(ParallelRows::threadsFor(n));
     ParallelRows::forEachPart(n, [&](size_t first, size_t last, unsigned part) {
-        for (size_t k = first; k < last; ++k)
+        for (size_t k = first; k < last; ++k) {
+            if (cancelled && (k - first) % kRowsBetweenLooks == 0 && cancelled())
+                return;
             if (matches(order[k]))
                 parts[part].push_back(order[k]);
+        }
     });
     Permutation kept;
     for (const Permutation& part : parts)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,8 +17,10 @@ class DBRecord;
 // (NFKC), letters in either case, katakana as hiragana.
 class RowFilter {
 public:
-    // Folds the searched columns of every row once (on a few threads for a large result).
-    RowFilter(const QStringList& columnNames, std::shared_ptr<const std::vector<DBRecord>> rows);
+    // Folds the searched columns of every row once (on a few threads for a large result). When
+    // `cancelled` turns true meanwhile, it stops early and the filter is not to be used.
+    RowFilter(const QStringList& columnNames, std::shared_ptr<const std::vector<DBRecord>> rows,
+              const std::function<bool()>& cancelled = {});
 
     // The folded form of a text.
     static QString fold(const QString& text);
@@ -25,8 +28,10 @@ public:
     static QStringList words(const QString& query);
 
     // The entries of `order` (positions among the rows) whose row matches every word, in the
-    // order given; no words: order as it is.
-    Permutation apply(const Permutation& order, const QStringList& words) const;
+    // order given; no words: order as it is. When `cancelled` turns true meanwhile, what it
+    // returns is to be dropped.
+    Permutation apply(const Permutation& order, const QStringList& words,
+                      const std::function<bool()>& cancelled = {}) const;
 
     qsizetype rowCount() const { return qsizetype(folded_.size()); }
 

@@ -43,8 +43,13 @@ Command SearchQuery::command() const {
     // Each row comes with its rowid, which finds a row stored without an auction ID again.
     QString statement =
         QStringLiteral("SELECT ") + RecordTable::ROWID + QStringLiteral(",* FROM ") + RecordTable::TABLE;
+    QStringList ranged = conditions_;
+    ranged << RecordTable::ROWID + QStringLiteral(" BETWEEN ? AND ?");
     if (!conditions_.isEmpty())
         statement += QStringLiteral(" WHERE ") + conditions_.join(QStringLiteral(" AND "));
+    const QString byRange = QStringLiteral("SELECT ") + RecordTable::ROWID + QStringLiteral(",* FROM ") +
+                            RecordTable::TABLE + QStringLiteral(" WHERE ") +
+                            ranged.join(QStringLiteral(" AND "));
     // Latest end time first, put in order in memory rather than by the database.
-    return {statement, values_, RowOrder{RecordTable::ENDTIME, true, RowCompare::Bytes}};
+    return {statement, values_, RowOrder{RecordTable::ENDTIME, true, RowCompare::Bytes}, byRange};
 }

@@ -4,8 +4,6 @@
 #include <QFileInfo>
 
 namespace {
-// As much of the file as the library will map (it caps the size at its own build limit).
-constexpr const char* kMapWholeFile = "PRAGMA mmap_size=1099511627776";
 // A search that starts while a save commits waits this long for the save's lock rather than
 // failing at once with "database is locked". Writers still fail at once on a lock another
 // holds, and say so.
@@ -37,13 +35,16 @@ SqliteConnection::SqliteConnection(const QString& path, Use use, Access access) 
         name = fileUri(QFileInfo(path).absoluteFilePath()) +
                (logWaiting ? QByteArrayLiteral("?mode=ro") : QByteArrayLiteral("?immutable=1"));
         flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    } else if (access == Access::ReadOnlyPart) {
+        flags = SQLITE_OPEN_READONLY;
     }
     if (use == Use::QueryOnOneThread)
         flags |= SQLITE_OPEN_NOMUTEX;
     openResult_ = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
+    // No memory map, whatever the library's build or a file's settings would choose.
     if (openResult_ == SQLITE_OK && use == Use::QueryOnOneThread) {
         sqlite3_busy_timeout(db_, kReaderBusyTimeoutMs);
-        exec(kMapWholeFile);
+        exec("PRAGMA mmap_size=0");
     }
 }
 

@@ -12,7 +12,10 @@ public:
         // Any statement, the library's own locking around every call.
         General,
         // Queries on the one thread that opened it (sqlite3_interrupt excepted, which may come
-        // from any thread): without the library's mutexes, the file read through a memory map.
+        // from any thread): without the library's mutexes. The file is read with plain reads,
+        // never through a memory map: a register that shrinks under a search (another program,
+        // a network drive cut off, a stick pulled) then fails the read with an error instead
+        // of ending the program with a fault on the mapped page.
         QueryOnOneThread,
     };
 
@@ -22,6 +25,10 @@ public:
         // and where no write-ahead log waits to be read, as immutable, so that reading takes no
         // lock and leaves no -wal or -shm file beside it.
         ReadOnly,
+        // One of the several connections of a search read in parts: read-only and with the
+        // library's usual locks, beside the search's own connection, which holds the file's
+        // read lock for as long as the parts run (so no writer commits in between).
+        ReadOnlyPart,
     };
 
     explicit SqliteConnection(const QString& path, Use use = Use::General, Access access = Access::ReadWrite);

@@ -1,4 +1,6 @@
+#include "platform/PageMemory.h"
 #include "store/DbMNG.h"
+#include "store/SearchQuery.h"
 #include "store/StoreErrors.h"
 #include "support/TempDatabase.h"
 
@@ -55,6 +57,7 @@ private slots:
     void progressReports_data();
     void progressReports();
     void longQueryReportsByTime();
+    void discardedResultGoesBackBeforeTheNextSearch();
     void cancelKeepsRowsReadBefore();
     void cancelBreaksOffALongStep();
     void queryFailures_data();
@@ -315,6 +318,35 @@ void TestDbMNG::longQueryReportsByTime() {
     if (elapsedMs >= 500)
         QVERIFY2(progress.size() >= 3,
                  qPrintable(QStringLiteral("%1 reports in %2 ms").arg(progress.size()).arg(elapsedMs)));
+}
+
+// A store let go of frees its rows on the query thread before that thread runs the next search,
+// and their blocks go back to the system: one search after another holds the memory of one.
+void TestDbMNG::discardedResultGoesBackBeforeTheNextSearch() {
+    TempDatabase db;
+    db.createTable();
+    db.insertSyntheticRows(20000);
+    db.exec(QStringLiteral("update GAVELO set DESCRIPTION = hex(randomblob(1000))"));
+    const auto held = [] { return double(PageMemory::bytesHeld()); };
+    const double before = held();
+    auto first = std::make_unique<DbMNG>();
+    first->setDbFilePath(db.path());
+    first->setCommand(SearchQuery().command());
+    QVERIFY(queryAndWait(*first).isDone());
+    const double one = held() - before;
+    QVERIFY2(one > 40e6, qPrintable(QString::number(one)));
+
+    // The handle the list would keep goes too; then the next search.
+    std::shared_ptr<const std::vector<DBRecord>> shown = first->sharedList();
+    first.reset();
+    shown.reset();
+    DbMNG second;
+    second.setDbFilePath(db.path());
+    second.setCommand(SearchQuery().command());
+    QVERIFY(queryAndWait(second).isDone());
+    QCOMPARE(second.getList().size(), size_t(20000));
+    QVERIFY2(held() - before < 1.2 * one,
+             qPrintable(QStringLiteral("%1 of %2").arg(held() - before).arg(one)));
 }
 
 void TestDbMNG::cancelKeepsRowsReadBefore() {

@@ -4,6 +4,8 @@
 
 #include "exchange/RegisterBackup.h"
 #include "store/DbMNG.h"
+#include "store/PartedSearch.h"
+#include "store/SearchQuery.h"
 #include "synthetic_register.h"
 
 #ifdef GAVELO_HAS_MAIN_WINDOW
@@ -19,7 +21,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <QThread>
+
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <sqlite3.h>
 #include <vector>
 
@@ -51,16 +57,31 @@ int searchChild(const QString& path) {
     return store.getList().empty() ? 1 : 0;
 }
 
-// Steps through every row of the table without ORDER BY, handing each row's 22 texts to the
-// visitor.
-template <typename Visit> bool scanTexts(const QString& path, const Visit& visit) {
+// How the bare loops read the file: with plain reads (as the store does), or through a memory
+// map of the whole file as far as the library maps it.
+enum class FileRead { Pread, Map };
+
+// Steps through every row of the table without ORDER BY (or of its rowids from..to), handing
+// each row's 22 texts to the visitor.
+template <typename Visit>
+bool scanTexts(const QString& path, const Visit& visit, FileRead read = FileRead::Pread,
+               std::optional<std::pair<sqlite3_int64, sqlite3_int64>> rowIds = std::nullopt) {
     sqlite3* db = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
+    sqlite3_exec(db, read == FileRead::Map ? "PRAGMA mmap_size=1099511627776" : "PRAGMA mmap_size=0", nullptr,
+                 nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM GAVELO", -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db,
+                       rowIds ? "SELECT * FROM GAVELO WHERE rowid BETWEEN ? AND ?" : "SELECT * FROM GAVELO",
+                       -1, &stmt, nullptr);
+    if (rowIds) {
+        sqlite3_bind_int64(stmt, 1, rowIds->first);
+        sqlite3_bind_int64(stmt, 2, rowIds->second);
+    }
     const int columns = sqlite3_column_count(stmt);
     std::vector<const char*> texts(size_t(columns), nullptr);
     std::vector<int> lengths(size_t(columns), 0);
@@ -94,18 +115,69 @@ int floorChild(const QString& path) {
 }
 
 // Every column of every row decoded by the library and looked at, nothing kept: what reading
-// the file costs by itself.
-int decodeChild(const QString& path) {
+// the file costs by itself, with plain reads or through the map.
+int decodeChild(const QString& path, FileRead read) {
     QElapsedTimer timer;
     timer.start();
     size_t bytes = 0;
-    if (!scanTexts(path, [&](int columns, const char* const* texts, const int* lengths) {
-            for (int i = 0; i < columns; ++i)
-                bytes += texts[i] ? size_t(lengths[i]) : 0;
-        }))
+    if (!scanTexts(
+            path,
+            [&](int columns, const char* const* texts, const int* lengths) {
+                for (int i = 0; i < columns; ++i)
+                    bytes += texts[i] ? size_t(lengths[i]) : 0;
+            },
+            read))
         return 1;
     printFigure("decode_time", ms(timer), "ms");
     printFigure("decode_bytes", double(bytes), "bytes");
+    return 0;
+}
+
+// The same loop on `threads` threads, each over a rowid range of the table on a read-only
+// connection of its own, with plain reads: the limit of a search that reads in parts.
+int parallelDecodeChild(const QString& path, unsigned threads) {
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_int64 first = 0, last = -1;
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT min(rowid), max(rowid) FROM GAVELO", -1, &stmt, nullptr);
+        if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
+            first = sqlite3_column_int64(stmt, 0);
+            last = sqlite3_column_int64(stmt, 1);
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    std::atomic<size_t> bytes{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::unique_ptr<QThread>> running;
+    const sqlite3_int64 span = last - first + 1;
+    for (unsigned t = 0; t < threads; ++t) {
+        const sqlite3_int64 from = first + span * t / threads, to = first + span * (t + 1) / threads - 1;
+        running.emplace_back(QThread::create([&, from, to] {
+            size_t mine = 0;
+            if (!scanTexts(
+                    path,
+                    [&](int columns, const char* const* texts, const int* lengths) {
+                        for (int i = 0; i < columns; ++i)
+                            mine += texts[i] ? size_t(lengths[i]) : 0;
+                    },
+                    FileRead::Pread, std::pair{from, to}))
+                failed = true;
+            bytes += mine;
+        }));
+        running.back()->start();
+    }
+    for (const auto& thread : running)
+        thread->wait();
+    if (failed)
+        return 1;
+    printFigure("parallel_decode_time", ms(timer), "ms");
+    printFigure("parallel_decode_bytes", double(bytes), "bytes");
+    printFigure("parallel_decode_threads", threads, "threads");
     return 0;
 }
 
@@ -151,9 +223,8 @@ int windowChild(const QString& path) {
 } // namespace
 
 const Command& wholeTableSearch() {
-    static const Command command{QStringLiteral("SELECT rowid,* FROM GAVELO"),
-                                 {},
-                                 RowOrder{QStringLiteral("ENDTIME"), true, RowCompare::Bytes}};
+    // Exactly the search form's command without criteria.
+    static const Command command = SearchQuery().command();
     return command;
 }
 
@@ -167,7 +238,11 @@ int runBenchmarkChild(const QStringList& args) {
     if (kind == QLatin1String("floor"))
         return floorChild(path);
     if (kind == QLatin1String("decode"))
-        return decodeChild(path);
+        return decodeChild(path, FileRead::Pread);
+    if (kind == QLatin1String("decode-map"))
+        return decodeChild(path, FileRead::Map);
+    if (kind == QLatin1String("parallel-decode") && args.size() == 3)
+        return parallelDecodeChild(path, unsigned(std::max(1, args[2].toInt())));
     if (kind == QLatin1String("import") && args.size() == 3)
         return runImportChild(path, args[2]);
     if (kind == QLatin1String("backup") && args.size() == 3) {

@@ -1,5 +1,7 @@
 #include "paired_rounds.h"
 
+#include "synthetic_register.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -50,12 +52,15 @@ void printMedianAndLeast(const char* name, const std::vector<double>& values, co
         std::printf("%s = unavailable\n", name);
         return;
     }
-    std::printf("%s = %.6g %s\n", name, median(valid), unit);
-    std::printf("%s_min = %.6g %s\n", name, least(valid), unit);
+    const double load = loadAverage();
+    std::printf("%s = %.6g %s (load %.2f)\n", name, median(valid), unit, load);
+    std::printf("%s_min = %.6g %s (load %.2f)\n", name, least(valid), unit, load);
     std::fflush(stdout);
 }
 
-std::map<std::string, double> childFigures(const QString& kind, const QStringList& args) {
+std::map<std::string, double> childFigures(const QString& kind, const QStringList& args, double* processMs) {
+    QElapsedTimer timer;
+    timer.start();
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child"), kind} + args);
@@ -64,6 +69,8 @@ std::map<std::string, double> childFigures(const QString& kind, const QStringLis
         std::fprintf(stderr, "benchmark child %s failed\n", qPrintable(kind));
         return figures;
     }
+    if (processMs)
+        *processMs = double(timer.nsecsElapsed()) / 1e6;
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> parts = line.split('=');
         if (parts.size() != 2)

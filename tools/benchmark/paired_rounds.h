@@ -30,8 +30,10 @@ void printMedianAndLeast(const char* name, const std::vector<double>& values, co
 
 // Runs this benchmark program again as "--child KIND ARGS..." and returns the figures that the
 // child printed ("name = value unit" lines); empty when it failed. The child starts fresh: no
-// heap, no thread and no library state of this process carries over.
-std::map<std::string, double> childFigures(const QString& kind, const QStringList& args);
+// heap, no thread and no library state of this process carries over. processMs, when given,
+// gets the child's whole run from its start to its end, as processMilliseconds times a program.
+std::map<std::string, double> childFigures(const QString& kind, const QStringList& args,
+                                           double* processMs = nullptr);
 
 // The milliseconds of a program run with these arguments, its output discarded; negative when
 // it is not installed or fails.

@@ -4,6 +4,7 @@
 #include "paired_rounds.h"
 #include "platform/TaskThread.h"
 #include "store/DbMNG.h"
+#include "store/PartedSearch.h"
 #include "summary/SpendingSummary.h"
 #include "synthetic_register.h"
 
@@ -141,14 +142,21 @@ double figureOf(const std::map<std::string, double>& figures, const char* name) 
 
 // The first search of a fresh process against its anchors, each in a fresh process too, in
 // alternating rounds: the sqlite3 shell sorting the table itself, the floor (a bare scan keeping
-// the rows plus the store's own sort) and the bare decode loop.
-void firstSearchFigures(const QString& path, int rowCount) {
+// the rows plus the store's own sort), the bare decode loop with plain reads and through a
+// memory map, and that loop on as many threads as the store reads with (the parallel decode
+// limit). The shell's ratio is of whole processes on both sides, every other of the times each
+// process measures itself.
+// Returns the bytes of the rows' texts.
+double firstSearchFigures(const QString& path, int rowCount) {
     const int rounds = rowCount >= 500000 ? 5 : 7;
-    std::vector<double> scans, sorts, heaps, rss, reports;
+    const unsigned threads = ReadSplit::forThisMachine().threads;
+    std::vector<double> processes, scans, sorts, heaps, rss, reports;
     double textBytes = 0;
     const std::vector<PairedRounds::Run> contenders = {
         [&] {
-            const auto f = PairedRounds::childFigures(QStringLiteral("search"), {path});
+            double process = -1;
+            const auto f = PairedRounds::childFigures(QStringLiteral("search"), {path}, &process);
+            processes.push_back(process);
             heaps.push_back(figureOf(f, "search_heap"));
             rss.push_back(figureOf(f, "search_rss"));
             reports.push_back(figureOf(f, "progress_reports"));
@@ -170,20 +178,36 @@ void firstSearchFigures(const QString& path, int rowCount) {
             textBytes = figureOf(f, "decode_bytes");
             return figureOf(f, "decode_time");
         },
+        [&] {
+            const auto f = PairedRounds::childFigures(QStringLiteral("decode-map"), {path});
+            return figureOf(f, "decode_time");
+        },
+        [&] {
+            const auto f = PairedRounds::childFigures(QStringLiteral("parallel-decode"),
+                                                      {path, QString::number(threads)});
+            return figureOf(f, "parallel_decode_time");
+        },
     };
     const std::vector<std::vector<double>> times = PairedRounds::alternate(rounds, contenders);
-    const std::vector<double>&ours = times[0], &shell = times[1], &floor = times[2], &decode = times[3];
+    const std::vector<double>&ours = times[0], &shell = times[1], &floor = times[2], &decode = times[3],
+          &decodeMap = times[4], &parallel = times[5];
 
     printFigure("first_search_rounds", rounds, "rounds");
+    printFigure("search_threads", threads, "threads");
     PairedRounds::printMedianAndLeast("query_time", ours, "ms");
+    PairedRounds::printMedianAndLeast("query_process_time", processes, "ms");
     PairedRounds::printMedianAndLeast("query_shell_time", shell, "ms");
-    PairedRounds::printMedianAndLeast("shell_ratio", PairedRounds::ratios(ours, shell), "x");
+    PairedRounds::printMedianAndLeast("shell_ratio", PairedRounds::ratios(processes, shell), "x");
     PairedRounds::printMedianAndLeast("query_scan_time", scans, "ms");
     PairedRounds::printMedianAndLeast("query_program_sort_time", sorts, "ms");
     PairedRounds::printMedianAndLeast("query_floor_time", floor, "ms");
     PairedRounds::printMedianAndLeast("query_ratio", PairedRounds::ratios(ours, floor), "x");
     PairedRounds::printMedianAndLeast("decode_loop_time", decode, "ms");
     PairedRounds::printMedianAndLeast("decode_ratio", PairedRounds::ratios(ours, decode), "x");
+    PairedRounds::printMedianAndLeast("decode_loop_map_time", decodeMap, "ms");
+    PairedRounds::printMedianAndLeast("decode_map_ratio", PairedRounds::ratios(ours, decodeMap), "x");
+    PairedRounds::printMedianAndLeast("parallel_decode_time", parallel, "ms");
+    PairedRounds::printMedianAndLeast("parallel_decode_ratio", PairedRounds::ratios(ours, parallel), "x");
     printFigure("first_search_progress_reports", PairedRounds::median(reports), "count");
 
     const double heap = PairedRounds::median(heaps);
@@ -191,6 +215,7 @@ void firstSearchFigures(const QString& path, int rowCount) {
     printFigure("result_memory", heap / (1024.0 * 1024.0), "MiB");
     printFigure("memory_ratio", textBytes > 0 ? heap / textBytes : 0.0, "x");
     printFigure("first_search_rss", PairedRounds::median(rss) / (1024.0 * 1024.0), "MiB");
+    return textBytes;
 }
 
 } // namespace
@@ -198,13 +223,20 @@ void firstSearchFigures(const QString& path, int rowCount) {
 void runStoreBenchmark(const QString& path, int rowCount) {
     printFigure("N", rowCount, "rows");
     warmPageCache(path);
-    firstSearchFigures(path, rowCount);
+    const double textBytes = firstSearchFigures(path, rowCount);
 
     // Repeat searches in this process, each store replaced by the next as the main window does
     // it: the resident size after the first and the fifth, and what replacing a store costs
     // the caller and the store thread.
     std::unique_ptr<DbMNG> store;
-    double rss1 = 0, rss5 = 0, releaseWorst = 0, freeWorst = 0;
+    double rss1 = 0, rss5 = 0, rssMost = 0, releaseWorst = 0, freeWorst = 0;
+    const double rssBefore = residentBytes();
+    // The peak resident size starts again from here (Linux: "5" to clear_refs resets it).
+    {
+        QFile refs(QStringLiteral("/proc/self/clear_refs"));
+        if (refs.open(QIODevice::WriteOnly))
+            refs.write("5");
+    }
     std::vector<double> repeats;
     for (int round = 1; round <= 5; ++round) {
         QElapsedTimer release;
@@ -218,6 +250,7 @@ void runStoreBenchmark(const QString& path, int rowCount) {
         store = search(path, elapsed);
         if (round > 1)
             repeats.push_back(elapsed);
+        rssMost = std::max(rssMost, residentBytes());
         if (round == 1)
             rss1 = residentBytes();
         if (round == 5)
@@ -229,6 +262,11 @@ void runStoreBenchmark(const QString& path, int rowCount) {
     printFigure("rss_after_1", rss1 / (1024.0 * 1024.0), "MiB");
     printFigure("rss_after_5", rss5 / (1024.0 * 1024.0), "MiB");
     printFigure("rss_ratio", rss1 > 0 ? rss5 / rss1 : 0.0, "x");
+    // What a result adds to the process at most over the rows' text, one search after another.
+    printFigure("rss_searches_ratio", textBytes > 0 ? (rssMost - rssBefore) / textBytes : 0.0, "x");
+    // The same at the peak, while a search ran (the old result is freed before the new rows come).
+    printFigure("rss_searches_peak_ratio",
+                textBytes > 0 ? (peakResidentBytes() - rssBefore) / textBytes : 0.0, "x");
     // Discarding the last result: what the caller waits, and its freeing on the store thread.
     printFigure("store_release_time", releaseWorst, "ms");
     printFigure("store_free_time", freeWorst, "ms");

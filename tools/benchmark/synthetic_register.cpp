@@ -1,5 +1,7 @@
 #include "synthetic_register.h"
 
+#include "platform/PageMemory.h"
+
 #include "store/DbMNG.h"
 
 #include <QCoreApplication>
@@ -63,14 +65,23 @@ double peakResidentBytes() {
 double heapInUse() {
 #if defined(__GLIBC__)
     const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks + info.hblkhd);
+    return double(info.uordblks + info.hblkhd + PageMemory::bytesHeld());
 #else
     return 0;
 #endif
 }
 
+double loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const double load = f.readLine().split(' ').first().toDouble(&ok);
+    return ok ? load : -1;
+}
+
 void printFigure(const char* name, double value, const char* unit) {
-    std::printf("%s = %.6g %s\n", name, value, unit);
+    std::printf("%s = %.6g %s (load %.2f)\n", name, value, unit, loadAverage());
     std::fflush(stdout);
 }
 

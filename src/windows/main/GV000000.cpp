@@ -70,22 +70,6 @@ QIcon icon(const char* name) {
     return QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
 }
 
-// The sum of the totals of the rows shown (positions among rows).
-AmountSum shownTotal(const DbMNG& store, const Permutation& shown) {
-    AmountSum sum;
-    const QStringList& names = store.getColList();
-    int column = -1;
-    for (int i = 0; i < names.size() && column < 0; ++i)
-        if (names.at(i).compare(DbMNG::SQL_ORG_TOTALPRICE, Qt::CaseInsensitive) == 0)
-            column = i;
-    if (column < 0)
-        return sum;
-    const std::vector<DBRecord>& rows = store.getList();
-    for (const quint32 r : shown)
-        addAmount(sum, rows[r].utf8View(column));
-    return sum;
-}
-
 QAction* makeAction(QObject* parent, const QString& text, const QString& tip, const QIcon& picture = {}) {
     auto* action = new QAction(picture, text, parent);
     action->setToolTip(tip);
@@ -473,13 +457,22 @@ void GV000000::buildResultList() {
     connect(sorter_, &ResultSorter::sorted, this, [this](const Permutation& order) {
         fullOrder_ = order;
         if (quickFilter_->isActive())
-            model_->showRows(quickFilter_->filtered(fullOrder_));
+            quickFilter_->match(fullOrder_);
         else
             model_->setOrder(order);
     });
     quickFilter_ = new QuickFilter(this);
     connect(quickFilter_, &QuickFilter::changed, this, &GV000000::applyFilter);
     progress_->attachTo(quickFilter_);
+    // The rows a match kept, made off this thread for a large result: only shown here.
+    connect(quickFilter_, &QuickFilter::matched, this, [this] {
+        if (!dbMNG || isSearching())
+            return;
+        model_->showRows(quickFilter_->takeMatched());
+        showShownCount();
+        if (const std::optional<ShownView> view = std::exchange(viewAfterMatch_, std::nullopt))
+            restoreRowsInView(*view);
+    });
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -770,10 +763,8 @@ void GV000000::DBSerchFinished() {
     pictures_->showRows(dbMNG->getColList(), dbFilePath.value_or(QString()));
     fullOrder_ = model_->order();
     quickFilter_->setRows(dbMNG->getColList(), dbMNG->sharedList());
-    if (quickFilter_->isActive()) {
-        model_->showRows(quickFilter_->filtered(fullOrder_));
-        showShownCount();
-    }
+    if (quickFilter_->isActive())
+        quickFilter_->match(fullOrder_);
     // The sort mark first: a caption is fitted with room for it.
     showSortIndicator();
     // Every rebuild gives the columns the order the user dragged them into, and each the width
@@ -786,19 +777,16 @@ void GV000000::DBSerchFinished() {
     ProgressColumn::place(list_->horizontalHeader(), columns, columns_->rememberedOrder());
     QHeaderView* header = list_->horizontalHeader();
     const std::optional<ShownView> view = std::exchange(keptView_, std::nullopt);
+    viewAfterMatch_.reset();
     if (view && view->columns == dbMNG->getColList() && view->widths.size() == header->count()) {
         // The same columns again (a refresh, a change saved): the list stays as the user left it.
         for (int i = 0; i < header->count(); ++i)
             header->resizeSection(i, view->widths[i]);
-        if (!view->selectedId.isEmpty())
-            for (int r = 0; r < model_->rowCount(); ++r)
-                if (listedAuctionId(model_->storeRow(r)) == view->selectedId) {
-                    list_->selectRow(r);
-                    updateRowCommands();
-                    break;
-                }
-        list_->horizontalScrollBar()->setValue(view->horizontal);
-        list_->verticalScrollBar()->setValue(view->vertical);
+        // The rows a filter keeps of a large result come later, and the view with them.
+        if (quickFilter_->isMatching())
+            viewAfterMatch_ = view;
+        else
+            restoreRowsInView(*view);
     } else {
         // A new result shows the list from its start: the first columns in sight, also when
         // there is no row.
@@ -806,6 +794,18 @@ void GV000000::DBSerchFinished() {
         list_->verticalScrollBar()->setValue(0);
     }
     emit searchFinished();
+}
+
+void GV000000::restoreRowsInView(const ShownView& view) {
+    if (!view.selectedId.isEmpty())
+        for (int r = 0; r < model_->rowCount(); ++r)
+            if (listedAuctionId(model_->storeRow(r)) == view.selectedId) {
+                list_->selectRow(r);
+                updateRowCommands();
+                break;
+            }
+    list_->horizontalScrollBar()->setValue(view.horizontal);
+    list_->verticalScrollBar()->setValue(view.vertical);
 }
 
 QString GV000000::listedAuctionId(int storeRow) const {
@@ -832,8 +832,7 @@ void GV000000::showTotal() {
 void GV000000::applyFilter() {
     if (!dbMNG || isSearching() || model_->columnCount() == 0)
         return;
-    model_->showRows(quickFilter_->filtered(fullOrder_));
-    showShownCount();
+    quickFilter_->match(fullOrder_);
 }
 
 void GV000000::showShownCount() {
@@ -845,7 +844,7 @@ void GV000000::showShownCount() {
     }
     statusLabel_->setText(QStringLiteral("%1 / %2 件").arg(model_->rowCount()).arg(all));
     if (dbMNG->getTotalPrice()) {
-        totalLabel_->setText(Totals::totalText(shownTotal(*dbMNG, model_->order())));
+        totalLabel_->setText(Totals::totalText(quickFilter_->matchedTotal()));
         totalLabel_->show();
     }
 }

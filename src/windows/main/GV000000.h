@@ -172,6 +172,9 @@ private:
         int vertical = 0;
     };
     std::optional<ShownView> keptView_;
+    // The selection and the scroll of a kept view, put back once the filter's match is in.
+    std::optional<ShownView> viewAfterMatch_;
+    void restoreRowsInView(const ShownView& view);
     QString lastOpenedFile_;
 
     GV000200* searchForm_ = nullptr;

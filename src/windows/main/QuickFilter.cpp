@@ -1,12 +1,53 @@
 #include "windows/main/QuickFilter.h"
 
+#include "platform/BackgroundWorker.h"
 #include "store/DBRecord.h"
+#include "store/RecordTable.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+int columnOf(const QStringList& names, const QString& name) {
+    for (int i = 0; i < names.size(); ++i)
+        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+AmountSum totalOf(const std::vector<DBRecord>& rows, const Permutation& kept, int column) {
+    AmountSum sum;
+    if (column >= 0)
+        for (const quint32 r : kept)
+            addAmount(sum, rows[r].utf8View(column));
+    return sum;
+}
+
+} // namespace
+
+// The folded texts of a large result, made on a worker once: a match waits for them.
+struct QuickFilter::Index {
+    std::mutex lock;
+    std::condition_variable ready;
+    bool done = false;
+    std::unique_ptr<const RowFilter> filter; // none when abandoned before it was made
+    std::atomic<bool> abandoned{false};
+
+    // The filter once made; none when it was abandoned.
+    const RowFilter* wait() {
+        std::unique_lock guard(lock);
+        ready.wait(guard, [this] { return done; });
+        return filter.get();
+    }
+};
 
 QuickFilter::QuickFilter(QWidget* window) : QWidget(window) {
     setObjectName(QStringLiteral("quickFilterBar"));
@@ -39,12 +80,45 @@ QuickFilter::QuickFilter(QWidget* window) : QWidget(window) {
     });
 }
 
-QuickFilter::~QuickFilter() = default;
+QuickFilter::~QuickFilter() {
+    dropWork();
+}
+
+void QuickFilter::dropWork() {
+    ++generation_;
+    if (matchWorker_)
+        matchWorker_->abandon();
+    matchWorker_ = nullptr;
+    if (index_)
+        index_->abandoned = true;
+    index_.reset();
+}
 
 void QuickFilter::setRows(const QStringList& columnNames, std::shared_ptr<const std::vector<DBRecord>> rows) {
+    dropWork();
     columnNames_ = columnNames;
     rows_ = std::move(rows);
     filter_.reset();
+    totalColumn_ = columnOf(columnNames_, RecordTable::TOTALPRICE);
+    if (!rows_ || rows_->size() < kWorkerRows)
+        return;
+    auto index = std::make_shared<Index>();
+    index_ = index;
+    BackgroundWorker::start(
+        this,
+        [index, names = columnNames_, rows = rows_](WorkerContext&) {
+            auto filter =
+                std::make_unique<const RowFilter>(names, rows, [&index] { return index->abandoned.load(); });
+            {
+                std::lock_guard guard(index->lock);
+                if (!index->abandoned)
+                    index->filter = std::move(filter);
+                index->done = true;
+            }
+            index->ready.notify_all();
+            return WorkResult::done();
+        },
+        [](const WorkResult&) {});
 }
 
 void QuickFilter::clearRows() {
@@ -62,16 +136,66 @@ Permutation QuickFilter::filtered(const Permutation& order) {
             filter_ = std::make_unique<RowFilter>(columnNames_, rows_);
         kept = filter_->apply(order, words_);
     }
-    if (condition_ && condition_->narrows()) {
-        const std::vector<DBRecord>& rows = *rows_;
-        std::erase_if(kept, [&](quint32 r) { return r >= rows.size() || !condition_->keeps(rows[r]); });
-    }
+    if (condition_ && condition_->narrows())
+        keepMeetingCondition(kept);
     return kept;
+}
+
+void QuickFilter::keepMeetingCondition(Permutation& kept) const {
+    const std::vector<DBRecord>& rows = *rows_;
+    std::erase_if(kept, [&](quint32 r) { return r >= rows.size() || !condition_->keeps(rows[r]); });
 }
 
 void QuickFilter::addCondition(QWidget* control, const RowCondition* condition) {
     condition_ = condition;
     layout()->addWidget(control);
+}
+
+void QuickFilter::match(const Permutation& order) {
+    ++generation_;
+    if (matchWorker_)
+        matchWorker_->abandon();
+    matchWorker_ = nullptr;
+    if (!isActive() || !rows_ || !index_) {
+        matched_ = filtered(order);
+        // Without words the store's own sum stands for every row.
+        matchedTotal_ = rows_ && isActive() ? totalOf(*rows_, matched_, totalColumn_) : AmountSum{};
+        emit matched();
+        return;
+    }
+    struct Match {
+        Permutation rows;
+        AmountSum total;
+    };
+    auto result = std::make_shared<Match>();
+    const quint64 generation = generation_;
+    matchWorker_ = BackgroundWorker::start(
+        this,
+        [index = index_, rows = rows_, order = std::make_shared<const Permutation>(order), words = words_,
+         column = totalColumn_, result](WorkerContext& ctx) {
+            const RowFilter* filter = index->wait();
+            const auto cancelled = [&ctx] { return ctx.cancellationPending(); };
+            if (!filter || cancelled())
+                return WorkResult::cancelled();
+            result->rows = filter->apply(*order, words, cancelled);
+            if (cancelled())
+                return WorkResult::cancelled();
+            result->total = totalOf(*rows, result->rows, column);
+            return WorkResult::done();
+        },
+        [this, generation, result](const WorkResult& r) {
+            if (!r.isDone() || generation != generation_)
+                return;
+            matchWorker_ = nullptr;
+            matched_ = std::move(result->rows);
+            matchedTotal_ = result->total;
+            // The further choice reads what lives on this thread (the progress of the rows).
+            if (condition_ && condition_->narrows()) {
+                keepMeetingCondition(matched_);
+                matchedTotal_ = totalOf(*rows_, matched_, totalColumn_);
+            }
+            emit matched();
+        });
 }
 
 bool QuickFilter::eventFilter(QObject* watched, QEvent* event) {

@@ -3,11 +3,13 @@
 #include "support/ChildLookup.h"
 #include "support/PdfText.h"
 #include "support/UnderWine.h"
+#include "windows/main/QuickFilter.h"
 #include "windows/summary/GV000300.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTableView>
 
@@ -108,6 +110,81 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return searched.count() > 0; }, 10000));
         QCOMPARE(shownIds(w), (QStringList{"a5", "a3", "a1"}));
         QCOMPARE(status(w), QStringLiteral("3 / 5 件"));
+    }
+
+    // A large result is matched on a worker: the keystroke returns with the list as it was, and
+    // the rows of the last words typed come in later with their count and total; the matches of
+    // words typed over meanwhile, and of a result a new search replaced, never show.
+    void largeResultIsMatchedOffTheWindowsThread() {
+        TempDatabase db;
+        db.createTable();
+        const int n = int(QuickFilter::kWorkerRows) + 10000;
+        db.insertSyntheticRows(n);
+        db.exec(QStringLiteral("update GAVELO set TOTALPRICE = ''||(rowid % 10 * 100)"));
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        w.show();
+        searchAll(w);
+        QCOMPARE(w.resultList()->model()->rowCount(), n);
+        const QAbstractItemModel* list = w.resultList()->model();
+        // The expected rows in the order listed, with their total.
+        const auto expected = [&](const QString& word) {
+            QStringList ids;
+            qint64 sum = 0;
+            const std::vector<DBRecord>& rows = w.getDbMNG()->getList();
+            for (const quint32 r : w.getDbMNG()->getOrder())
+                if (rows[r].getItem(1).contains(word)) {
+                    ids << rows[r].getItem(0);
+                    sum += rows[r].getItem(6).toLongLong();
+                }
+            return std::pair{ids, sum};
+        };
+        const auto shownTotal = [&] {
+            return total(w).remove(QRegularExpression(QStringLiteral("[^0-9]"))).toLongLong();
+        };
+
+        filterBox(w)->setText(QStringLiteral("商品1234"));
+        QCOMPARE(list->rowCount(), n); // nothing matched on this thread yet
+        const auto [ids, sum] = expected(QStringLiteral("商品1234"));
+        QCOMPARE(ids.size(), 11);
+        QTRY_COMPARE_WITH_TIMEOUT(shownIds(w), ids, 20000);
+        QCOMPARE(status(w), QStringLiteral("11 / %1 件").arg(n));
+        QCOMPARE(shownTotal(), sum);
+
+        // Three keystrokes before the window's thread looks at its events again.
+        for (const QString& typed :
+             {QStringLiteral("商品9"), QStringLiteral("商品99"), QStringLiteral("商品999")})
+            filterBox(w)->setText(typed);
+        const auto last = expected(QStringLiteral("商品999"));
+        QTRY_COMPARE_WITH_TIMEOUT(shownIds(w), last.first, 20000);
+        QTest::qWait(300);
+        QCOMPARE(shownIds(w), last.first);
+        QCOMPARE(status(w), QStringLiteral("%1 / %2 件").arg(last.first.size()).arg(n));
+        QCOMPARE(shownTotal(), last.second);
+
+        // A refresh keeps the selected row selected once the filtered rows are in again.
+        w.resultList()->selectRow(5);
+        const QString selected = list->index(5, 0).data().toString();
+        QSignalSpy refreshed(&w, &GV000000::searchFinished);
+        action(w, "refreshAction")->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return refreshed.count() > 0; }, 30000));
+        const auto selectedId = [&] {
+            const QModelIndexList rows = w.resultList()->selectionModel()->selectedRows();
+            return rows.size() == 1 ? rows.first().data().toString() : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shownIds(w), last.first, 20000);
+        QCOMPARE(selectedId(), selected);
+
+        // New words, then at once a new search: the list shows the new result filtered.
+        db.exec(QStringLiteral("update GAVELO set TITLE = TITLE || '新' where rowid % 1000 = 0"));
+        filterBox(w)->setText(QStringLiteral("新"));
+        QSignalSpy searched(&w, &GV000000::searchFinished);
+        action(w, "refreshAction")->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return searched.count() > 0; }, 30000));
+        const auto renewed = expected(QStringLiteral("新"));
+        QCOMPARE(renewed.first.size(), n / 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownIds(w), renewed.first, 20000);
+        QCOMPARE(status(w), QStringLiteral("%1 / %2 件").arg(n / 1000).arg(n));
     }
 
     // The CSV export, the report and the summary take the rows the filter shows, not every row.
