@@ -1,5 +1,6 @@
 #include "report/PaperMonthlyChart.h"
 
+#include "report/PdfTextMap.h"
 #include "summary/MonthlyChartRules.h"
 #include "summary/Totals.h"
 
@@ -15,7 +16,8 @@ const QColor kGridColour(0xcc, 0xcc, 0xcc);
 } // namespace
 
 void paintMonthlyChart(QPainter& painter, const QRectF& rect,
-                       const std::vector<SpendingSummary::Bucket>& months, const QFont& font) {
+                       const std::vector<SpendingSummary::Bucket>& months, const QFont& font,
+                       PdfTextMap* texts) {
     if (months.empty())
         return;
     painter.save();
@@ -32,11 +34,11 @@ void paintMonthlyChart(QPainter& painter, const QRectF& rect,
     titleFont.setBold(true);
     painter.setFont(titleFont);
     painter.setPen(Qt::black);
-    painter.drawText(QRectF(rect.left(), rect.top(), rect.width(), line * 1.5), Qt::AlignCenter,
-                     QString::fromUtf8(MonthlyChart::kTitle));
+    PdfTextMap::draw(painter, texts, QRectF(rect.left(), rect.top(), rect.width(), line * 1.5),
+                     Qt::AlignCenter, QString::fromUtf8(MonthlyChart::kTitle));
     painter.setFont(font);
-    painter.drawText(QRectF(rect.left(), rect.top() + line * 1.2, labelWidth, line), Qt::AlignRight,
-                     QStringLiteral("円"));
+    PdfTextMap::draw(painter, texts, QRectF(rect.left(), rect.top() + line * 1.2, labelWidth, line),
+                     Qt::AlignRight, QStringLiteral("円"));
 
     const double perYen = area.height() / double(s.top - s.bottom);
     QPen grid(kGridColour);
@@ -46,7 +48,7 @@ void paintMonthlyChart(QPainter& painter, const QRectF& rect,
         painter.setPen(grid);
         painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(rect.left(), y - line / 2, labelWidth, line),
+        PdfTextMap::draw(painter, texts, QRectF(rect.left(), y - line / 2, labelWidth, line),
                          Qt::AlignRight | Qt::AlignVCenter, Totals::groupedDigits(v));
     }
 
@@ -64,7 +66,8 @@ void paintMonthlyChart(QPainter& painter, const QRectF& rect,
         const double w = fm.horizontalAdvance(name) + line;
         const double left = std::clamp(area.left() + slot * (i + 0.5) - w / 2, rect.left(),
                                        std::max(rect.left(), rect.right() - w));
-        painter.drawText(QRectF(left, area.bottom() + line * 0.3, w, line), Qt::AlignCenter, name);
+        PdfTextMap::draw(painter, texts, QRectF(left, area.bottom() + line * 0.3, w, line), Qt::AlignCenter,
+                         name);
     }
     QPen axis(Qt::black);
     axis.setWidthF(line / 15);

@@ -2,6 +2,7 @@
 
 #include "platform/BackgroundWorker.h"
 #include "report/PaperMonthlyChart.h"
+#include "report/PdfTextMap.h"
 #include "report/ReportFonts.h"
 #include "store/AmountColumn.h"
 #include "store/DBRecord.h"
@@ -255,7 +256,12 @@ bool RowsReport::layOut(QSizeF area, const ReportProgress& progress) {
     return true;
 }
 
-bool RowsReport::paint(QPagedPaintDevice& device, const ReportProgress& progress) {
+bool RowsReport::paint(QPagedPaintDevice& device, const ReportProgress& progress, PdfTextMap* texts) {
+    texts_ = texts;
+    const struct Forget {
+        PdfTextMap*& texts;
+        ~Forget() { texts = nullptr; }
+    } forget{texts_};
     const QSizeF area = device.pageLayout().paintRect(QPageLayout::Inch).size() * kDotsPerInch;
     const bool sameArea =
         std::abs(area.width() - area_.width()) < 1 && std::abs(area.height() - area_.height()) < 1;
@@ -287,20 +293,21 @@ void RowsReport::paintPage(QPainter& painter, int index) const {
     const QFontMetricsF fm(body_);
     painter.setPen(Qt::black);
     painter.setFont(body_);
-    painter.drawText(QRectF(0, area_.height() - fm.lineSpacing() * 1.2, area_.width(), fm.lineSpacing()),
-                     Qt::AlignHCenter | Qt::AlignVCenter,
-                     QStringLiteral("%1 / %2").arg(index + 1).arg(pageCount()));
+    PdfTextMap::draw(
+        painter, texts_, QRectF(0, area_.height() - fm.lineSpacing() * 1.2, area_.width(), fm.lineSpacing()),
+        Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("%1 / %2").arg(index + 1).arg(pageCount()));
 
     double y = 0;
     if (page.chart || page.endMonth > page.firstMonth) {
         if (page.chart) {
             if (summary_.months.empty()) {
                 painter.setFont(bold_);
-                painter.drawText(QPointF(0, fm.ascent()),
+                PdfTextMap::draw(painter, texts_, QPointF(0, fm.ascent()),
                                  QStringLiteral("終了日時の読める行がないため、月別の集計はありません。"));
                 return;
             }
-            paintMonthlyChart(painter, QRectF(0, 0, area_.width(), kChartHeight), summary_.months, body_);
+            paintMonthlyChart(painter, QRectF(0, 0, area_.width(), kChartHeight), summary_.months, body_,
+                              texts_);
             y = kChartHeight + mm(6);
         }
         // The monthly table: month, count, total.
@@ -310,7 +317,7 @@ void RowsReport::paintPage(QPainter& painter, int index) const {
             painter.setFont(font);
             for (int k = 0; k < texts.size(); ++k) {
                 const double x = k == 0 ? kCellPad : w * (k + 1) - kCellPad - m.horizontalAdvance(texts[k]);
-                painter.drawText(QPointF(x, top + kRowPad + m.ascent()), texts[k]);
+                PdfTextMap::draw(painter, texts_, QPointF(x, top + kRowPad + m.ascent()), texts[k]);
             }
         };
         const double rowH = tableHeaderHeight();
@@ -344,7 +351,7 @@ double RowsReport::paintHeaderBlock(QPainter& painter) const {
     const QFontMetricsF titleMetrics(title_);
     const QFontMetricsF fm(body_);
     painter.setFont(title_);
-    painter.drawText(QPointF(0, titleMetrics.ascent()), kTitle);
+    PdfTextMap::draw(painter, texts_, QPointF(0, titleMetrics.ascent()), kTitle);
     double y = titleMetrics.lineSpacing() * 1.6;
     const QString period =
         firstEnd_.isEmpty() ? QStringLiteral("—") : firstEnd_ + QStringLiteral(" ～ ") + lastEnd_;
@@ -356,7 +363,7 @@ double RowsReport::paintHeaderBlock(QPainter& painter) const {
     };
     painter.setFont(body_);
     for (const QString& line : lines) {
-        painter.drawText(QPointF(0, y + fm.ascent()), line);
+        PdfTextMap::draw(painter, texts_, QPointF(0, y + fm.ascent()), line);
         y += fm.lineSpacing();
     }
     return y + fm.lineSpacing();
@@ -375,7 +382,7 @@ qsizetype RowsReport::paintCells(QPainter& painter, const QStringList& texts, do
         for (const QString& line : lines) {
             const double x =
                 c.amount ? c.left + c.width - kCellPad - fm.horizontalAdvance(line) : c.left + kCellPad;
-            painter.drawText(QPointF(x, baseline), line);
+            PdfTextMap::draw(painter, texts_, QPointF(x, baseline), line);
             baseline += fm.lineSpacing();
         }
     }
@@ -420,7 +427,7 @@ void RowsReport::paintSums(QPainter& painter, double y) const {
     if (unreadable_ > 0) {
         const QFontMetricsF fm(body_);
         painter.setFont(body_);
-        painter.drawText(QPointF(kCellPad, y + tableHeaderHeight() + kRowPad + fm.ascent()),
+        PdfTextMap::draw(painter, texts_, QPointF(kCellPad, y + tableHeaderHeight() + kRowPad + fm.ascent()),
                          QStringLiteral("金額として読めない値 %1件は合計に含めていません。")
                              .arg(Totals::groupedDigits(unreadable_)));
     }

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class PdfTextMap;
 class QPagedPaintDevice;
 class QPainter;
 class WorkerContext;
@@ -44,7 +45,8 @@ public:
     bool layOut(QSizeF area, const ReportProgress& progress = {});
     // Paints every page onto the device, laying the rows out again first when its page area is
     // not the one laid out for. False when cancelled or when the device cannot be painted on.
-    bool paint(QPagedPaintDevice& device, const ReportProgress& progress = {});
+    // Every text drawn goes into the map when one is given, in the order drawn.
+    bool paint(QPagedPaintDevice& device, const ReportProgress& progress = {}, PdfTextMap* texts = nullptr);
 
     int pageCount() const { return int(pages_.size()); }
     const ReportSource& source() const { return source_; }
@@ -99,4 +101,6 @@ private:
     QFont title_;
     std::vector<Column> columns_;
     std::vector<Page> pages_;
+    // Where the texts of the painting under way go (PDF only).
+    PdfTextMap* texts_ = nullptr;
 };
