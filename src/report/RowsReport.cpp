@@ -7,6 +7,7 @@
 #include "store/AmountColumn.h"
 #include "store/DBRecord.h"
 #include "store/DbMNG.h"
+#include "store/RecordTime.h"
 #include "summary/Totals.h"
 
 #include <QFontMetricsF>
@@ -93,20 +94,23 @@ RowsReport::RowsReport(ReportSource source) : source_(std::move(source)) {
         summary_ = SpendingSummary::of(source_.columnNames, shown);
     }
 
-    // The period runs from the earliest end time to the latest; "yyyy/MM/dd HH:mm" orders as text.
+    // The period runs from the earliest end time to the latest, read as times in whatever form
+    // they are stored.
     const int end = source_.column(DbMNG::SQL_ENDTIME);
-    QByteArrayView first, last;
+    std::optional<RecordTime::Wall> first, last;
     for (qsizetype i = 0; end >= 0 && i < count; ++i) {
-        const QByteArrayView t = source_.row(i).utf8View(end);
-        if (t.isEmpty())
+        const std::optional<RecordTime::Wall> t = RecordTime::read(source_.row(i).utf8View(end));
+        if (!t)
             continue;
-        if (first.isEmpty() || t < first)
+        if (!first || t->key() < first->key())
             first = t;
-        if (last.isEmpty() || t > last)
+        if (!last || t->key() > last->key())
             last = t;
     }
-    firstEnd_ = QString::fromUtf8(first);
-    lastEnd_ = QString::fromUtf8(last);
+    if (first) {
+        firstEnd_ = first->programForm();
+        lastEnd_ = last->programForm();
+    }
 }
 
 QPageLayout RowsReport::defaultPageLayout() {
@@ -132,6 +136,7 @@ void RowsReport::placeColumns() {
         c.source = source_.column(specs[k].name);
         c.caption = QString::fromUtf8(specs[k].caption);
         c.amount = specs[k].amount;
+        c.time = k == 0;
         columns_.push_back(c);
         if (!c.amount || c.source < 0)
             continue;
@@ -177,6 +182,11 @@ QString RowsReport::cellText(const DBRecord& row, const Column& column) const {
         if (const std::optional<qint64> v = readAmountText(text))
             return Totals::groupedDigits(*v);
         return oneLine(QString::fromUtf8(text));
+    }
+    // Times in one form, whatever form each was stored in.
+    if (column.time) {
+        if (const std::optional<RecordTime::Wall> t = RecordTime::read(row.utf8View(column.source)))
+            return t->programForm();
     }
     return oneLine(row.getItem(column.source));
 }

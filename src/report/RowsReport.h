@@ -57,6 +57,7 @@ private:
         int source = -1; // the column of the rows, -1 when the result has none
         QString caption;
         bool amount = false;
+        bool time = false;
         double left = 0;
         double width = 0;
     };

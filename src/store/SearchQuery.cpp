@@ -46,5 +46,5 @@ Command SearchQuery::command() const {
     if (!conditions_.isEmpty())
         statement += QStringLiteral(" WHERE ") + conditions_.join(QStringLiteral(" AND "));
     // Latest end time first, put in order in memory rather than by the database.
-    return {statement, values_, RowOrder{RecordTable::ENDTIME, true, RowCompare::Bytes}};
+    return {statement, values_, RowOrder{RecordTable::ENDTIME, true, RowCompare::Time}};
 }

@@ -122,6 +122,26 @@ private slots:
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b2 ?/ ?2\\b"))));
     }
 
+    // End times stored in other forms are read as times: the period runs from the earliest to
+    // the latest time, each row shows its time in one form and counts in its month.
+    void readsEndTimesAsTimes() {
+        if (runsUnderWine())
+            QSKIP("the PDF is read back with poppler, a Linux program");
+        const Register r({{"m1", "時計", "s", "1000", "", "", "1000", "2024-03-14T21:00:00+09:00"},
+                          {"m2", "万年筆", "s", "2000", "", "", "2000", "2024/02/13 21:00"},
+                          {"m3", "古書", "s", "3000", "", "", "3000", "2024/9/17 9:00"},
+                          {"m4", "硯", "s", "4000", "", "", "4000", "2024-03-01T00:30:00Z"}});
+        const QString path = r.db.folder() + QStringLiteral("/times.pdf");
+        QVERIFY(ReportPdf::write(path, r.source()).isDone());
+        const QString text = pdfText(path, {QStringLiteral("-layout")});
+        QVERIFY2(text.contains(QStringLiteral("2024/02/13 21:00 ~ 2024/09/17 09:00")), qPrintable(text));
+        for (const char* row : {"2024/03/14 21:00\\s+m1", "2024/02/13 21:00\\s+m2", "2024/09/17 09:00\\s+m3",
+                                "2024/03/01 09:30\\s+m4"})
+            QVERIFY2(text.contains(QRegularExpression(QString::fromUtf8(row))), row);
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("2024/03\\s+2\\s+5,000円"))));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("2024/09\\s+1\\s+3,000円"))));
+    }
+
     // A report of many rows: each row once, the pages numbered "n / N" to the true page count,
     // the monthly figures on the last pages only.
     void numbersEveryPage() {
