@@ -26,9 +26,10 @@ void paintMonthlyChart(QPainter& painter, const QRectF& rect,
     const AmountScale s = AmountScale::of(months);
     const double labelWidth = std::max(fm.horizontalAdvance(Totals::groupedDigits(s.top)),
                                        fm.horizontalAdvance(Totals::groupedDigits(s.bottom)));
-    const QRectF area(rect.left() + labelWidth + line, rect.top() + line * 2.5,
+    // The unit stands above the axis's top figure, a clear gap between them.
+    const QRectF area(rect.left() + labelWidth + line, rect.top() + line * 3.2,
                       std::max(1.0, rect.width() - labelWidth - line * 2),
-                      std::max(1.0, rect.height() - line * 4.5));
+                      std::max(1.0, rect.height() - line * 5.2));
 
     QFont titleFont = font;
     titleFont.setBold(true);
@@ -60,7 +61,8 @@ void paintMonthlyChart(QPainter& painter, const QRectF& rect,
         painter.fillRect(QRectF(QPointF(area.left() + slot * (i + 0.1), std::min(zeroY, valueY)),
                                 QSizeF(slot * 0.8, std::abs(zeroY - valueY))),
                          kBarColour);
-        if (!MonthlyChart::isNamed(i, count))
+        // A month without purchases keeps its place on the time axis but has no bar or name.
+        if (!MonthlyChart::isNamed(i, count) || months[size_t(i)].count == 0)
             continue;
         const QString& name = months[size_t(i)].label;
         const double w = fm.horizontalAdvance(name) + line;

@@ -9,7 +9,8 @@
 
 namespace ReportPdf {
 
-WorkResult write(const QString& path, ReportSource source, WorkerContext* context) {
+WorkResult write(const QString& path, ReportSource source, WorkerContext* context,
+                 const ReportOptions& options) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return WorkResult::error(file.errorString());
@@ -18,7 +19,13 @@ WorkResult write(const QString& path, ReportSource source, WorkerContext* contex
     if (!draft.open())
         return WorkResult::error(draft.errorString());
     const QString name = source.registerName;
-    RowsReport report(std::move(source));
+    std::optional<ReportSource> rows = rowsInPeriod(
+        std::move(source), options, [context] { return context && context->cancellationPending(); });
+    if (!rows) {
+        file.cancelWriting();
+        return WorkResult::cancelled();
+    }
+    RowsReport report(std::move(*rows), options);
     PdfTextMap texts;
     bool painted = false;
     {
@@ -26,7 +33,7 @@ WorkResult write(const QString& path, ReportSource source, WorkerContext* contex
         QPdfWriter writer(&draft);
         writer.setResolution(RowsReport::kDotsPerInch);
         writer.setPageLayout(RowsReport::defaultPageLayout());
-        writer.setTitle(QStringLiteral("落札記録レポート ") + name);
+        writer.setTitle(options.shownTitle() + QLatin1Char(' ') + name);
         writer.setCreator(QStringLiteral("Gavelo"));
         painted = report.paint(writer, {context, 0, kProgressEnd}, &texts);
     }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -26,11 +27,12 @@ constexpr double mm(double millimetres) {
 
 constexpr double kCellPad = mm(0.8);
 constexpr double kRowPad = mm(0.5);
+// The space before an amount column's figures besides its padding.
+constexpr double kAmountGap = mm(2.5);
 constexpr double kChartHeight = mm(95);
 // Rows are measured in runs of this many between a look at the cancel button.
 constexpr qsizetype kRowsPerCheck = 256;
 
-const QString kTitle = QStringLiteral("落札記録レポート");
 const QString kSumsCaption = QStringLiteral("合計");
 
 // The report's columns: the record table's name, the caption, whether it holds an amount.
@@ -60,6 +62,24 @@ QStringList wrapped(const QString& text, const QFont& font, double width) {
     return lines.isEmpty() ? QStringList{QString()} : lines;
 }
 
+// An amount of a cell: as the settlement sum reads it, or plain digits beyond its range (an
+// eleven-digit price is still a price on paper).
+std::optional<qint64> reportAmount(QByteArrayView text) {
+    if (const std::optional<qint64> v = readAmountText(text))
+        return v;
+    const bool negative = !text.isEmpty() && text.front() == '-';
+    const QByteArrayView digits = negative ? text.sliced(1) : text;
+    if (digits.isEmpty() || digits.size() > 18)
+        return std::nullopt;
+    qint64 value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
+}
+
 // A text on one line: line breaks and tabs in a stored value become blanks.
 QString oneLine(QString text) {
     for (QChar& c : text)
@@ -79,10 +99,13 @@ bool ReportProgress::cancelled() const {
     return context && context->cancellationPending();
 }
 
-RowsReport::RowsReport(ReportSource source) : source_(std::move(source)) {
+RowsReport::RowsReport(ReportSource source, ReportOptions options)
+    : source_(std::move(source)), options_(std::move(options)) {
     const qsizetype count = source_.rowCount();
     if (!source_.rows)
         return;
+    if (options_.byYear)
+        groupByYear();
     // The monthly figures of exactly the reported rows.
     if (source_.order.empty() || source_.order.size() == source_.rows->size()) {
         summary_ = SpendingSummary::of(source_.columnNames, *source_.rows);
@@ -111,6 +134,45 @@ RowsReport::RowsReport(ReportSource source) : source_(std::move(source)) {
         firstEnd_ = first->programForm();
         lastEnd_ = last->programForm();
     }
+    // The monthly table lists the months with purchases only; the chart keeps every month of
+    // the span so that its bars stand where their months are.
+    for (const SpendingSummary::Bucket& m : summary_.months)
+        if (m.count > 0)
+            tableMonths_.push_back(m);
+}
+
+void RowsReport::groupByYear() {
+    // The rows in the order shown, year by year (the oldest first), rows whose end time names no
+    // time last.
+    const int end = source_.column(DbMNG::SQL_ENDTIME);
+    const qsizetype count = source_.rowCount();
+    constexpr int kNoYear = std::numeric_limits<int>::max();
+    struct Entry {
+        int year;
+        quint32 row;
+    };
+    std::vector<Entry> entries(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        const std::optional<RecordTime::Wall> t =
+            end >= 0 ? RecordTime::read(source_.row(i).utf8View(end)) : std::nullopt;
+        entries[size_t(i)] = {t ? t->year : kNoYear,
+                              source_.order.empty() ? quint32(i) : source_.order[size_t(i)]};
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.year < b.year; });
+    Permutation order(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        order[i] = entries[i].row;
+        if (groups_.empty() || groups_.back().year != entries[i].year) {
+            YearGroup g;
+            g.year = entries[i].year;
+            g.label = g.year == kNoYear ? QStringLiteral("日時なし") : QStringLiteral("%1年").arg(g.year);
+            g.first = qsizetype(i);
+            groups_.push_back(g);
+        }
+        groups_.back().end = qsizetype(i) + 1;
+    }
+    source_.order = std::move(order);
 }
 
 QPageLayout RowsReport::defaultPageLayout() {
@@ -140,11 +202,37 @@ void RowsReport::placeColumns() {
         columns_.push_back(c);
         if (!c.amount || c.source < 0)
             continue;
-        AmountSum sum;
-        for (qsizetype i = 0; i < count; ++i)
-            addAmount(sum, source_.row(i).utf8View(c.source));
-        sums_[k] = sum.total;
-        unreadable_ += sum.unreadable;
+    }
+    // The sums of the amount columns, of all rows and of each year, and the widest value.
+    std::vector<qint64> widest(columns_.size(), 0);
+    for (YearGroup& g : groups_) {
+        g.sums.assign(columns_.size(), 0);
+        g.unreadable = 0;
+    }
+    size_t group = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        while (group < groups_.size() && i >= groups_[group].end)
+            ++group;
+        const DBRecord& row = source_.row(i);
+        for (size_t k = 0; k < columns_.size(); ++k) {
+            const Column& c = columns_[k];
+            if (!c.amount || c.source < 0)
+                continue;
+            const QByteArrayView text = row.utf8View(c.source);
+            const std::optional<qint64> v = reportAmount(text);
+            if (!v) {
+                if (!text.isEmpty()) {
+                    ++unreadable_;
+                    if (group < groups_.size())
+                        ++groups_[group].unreadable;
+                }
+                continue;
+            }
+            sums_[k] += *v;
+            if (group < groups_.size())
+                groups_[group].sums[k] += *v;
+            widest[k] = std::max(widest[k], *v < 0 ? -*v * 10 : *v);
+        }
     }
 
     // Fixed widths for what has a known shape; an amount column as wide as its sum needs; the
@@ -162,8 +250,12 @@ void RowsReport::placeColumns() {
         else if (k == 3)
             c.width = widthFor(QStringLiteral("abcdefghijklmn"), c.caption);
         else if (c.amount)
-            c.width = std::max(widthFor(QStringLiteral("9,999,999"), c.caption),
-                               bold.horizontalAdvance(Totals::groupedDigits(sums_[k])) + 2 * kCellPad);
+            // Wide enough for the largest value and the sum, with a gap of its own between
+            // neighbouring right-aligned figures.
+            c.width = std::max({widthFor(QStringLiteral("9,999,999"), c.caption),
+                                fm.horizontalAdvance(Totals::groupedDigits(widest[k])) + 2 * kCellPad,
+                                bold.horizontalAdvance(Totals::groupedDigits(sums_[k])) + 2 * kCellPad}) +
+                      kAmountGap;
         used += c.width;
     }
     columns_[2].width = std::max(area_.width() - used, area_.width() * 0.2);
@@ -179,7 +271,7 @@ QString RowsReport::cellText(const DBRecord& row, const Column& column) const {
         return {};
     if (column.amount) {
         const QByteArrayView text = row.utf8View(column.source);
-        if (const std::optional<qint64> v = readAmountText(text))
+        if (const std::optional<qint64> v = reportAmount(text))
             return Totals::groupedDigits(*v);
         return oneLine(QString::fromUtf8(text));
     }
@@ -224,16 +316,23 @@ bool RowsReport::layOut(QSizeF area, const ReportProgress& progress) {
     const qsizetype count = source_.rowCount();
     Page page;
     double y = headerBlockHeight() + tableHeaderHeight();
+    size_t group = 0;
     for (qsizetype i = 0; i < count; ++i) {
         if (i % kRowsPerCheck == 0) {
             if (progress.cancelled())
                 return false;
             progress.report(i, count);
         }
-        const double h = rowHeight(source_.row(i));
+        while (group < groups_.size() && i >= groups_[group].end)
+            ++group;
+        double h = rowHeight(source_.row(i));
+        // A year's total stays on the page of its last row.
+        if (group < groups_.size() && i + 1 == groups_[group].end)
+            h += yearTotalHeight(groups_[group]);
         if (y + h > bottom && page.endRow > page.firstRow) {
             pages_.push_back(page);
             page = Page{i, i};
+            page.firstGroup = group;
             y = tableHeaderHeight();
         }
         y += h;
@@ -242,28 +341,53 @@ bool RowsReport::layOut(QSizeF area, const ReportProgress& progress) {
     if (y + sumsHeight() > bottom) {
         pages_.push_back(page);
         page = Page{count, count};
+        page.firstGroup = groups_.size();
     }
     page.sums = true;
     pages_.push_back(page);
 
-    // The monthly totals start a page of their own, the chart above the table.
-    const double monthRow = tableHeaderHeight();
-    Page months{count, count};
-    months.chart = true;
-    y = kChartHeight + mm(6) + monthRow;
-    const qsizetype monthCount = qsizetype(summary_.months.size());
-    for (qsizetype m = 0; m < monthCount; ++m) {
-        if (y + monthRow > bottom && months.endMonth > months.firstMonth) {
-            pages_.push_back(months);
-            months = Page{count, count, false, false, m, m};
-            y = monthRow;
-        }
-        y += monthRow;
-        months.endMonth = m + 1;
+    // The figures start a page of their own, the chart above the tables: each year's, when the
+    // rows are grouped by year, then each month's with purchases.
+    figures_.clear();
+    // The years' figures are those of their total lines.
+    const size_t totalColumn = columns_.size() - 1;
+    if (!groups_.empty() && groups_.front().year != std::numeric_limits<int>::max()) {
+        figures_.push_back({QStringLiteral("年"), 0, 0, true});
+        for (const YearGroup& g : groups_)
+            if (g.year != std::numeric_limits<int>::max())
+                figures_.push_back({g.label, g.end - g.first, g.sums[totalColumn], false});
     }
-    pages_.push_back(months);
+    if (!tableMonths_.empty()) {
+        figures_.push_back({QStringLiteral("月"), 0, 0, true});
+        for (const SpendingSummary::Bucket& b : tableMonths_)
+            figures_.push_back({b.label, b.count, b.total, false});
+    }
+    const double figureRow = tableHeaderHeight();
+    Page figures{count, count};
+    figures.firstGroup = groups_.size();
+    figures.chart = true;
+    y = kChartHeight + mm(6);
+    const qsizetype figureCount = qsizetype(figures_.size());
+    for (qsizetype m = 0; m < figureCount; ++m) {
+        // A table's caption line comes with a gap before it and never ends a page.
+        const double h = figures_[size_t(m)].caption ? figureRow + (m > 0 ? figureRow : 0) : figureRow;
+        const double next = figures_[size_t(m)].caption && m + 1 < figureCount ? figureRow : 0;
+        if (y + h + next > bottom && figures.endMonth > figures.firstMonth) {
+            pages_.push_back(figures);
+            figures = Page{count, count, false, false, m, m};
+            figures.firstGroup = groups_.size();
+            y = 0;
+        }
+        y += h;
+        figures.endMonth = m + 1;
+    }
+    pages_.push_back(figures);
     progress.report(count, count);
     return true;
+}
+
+double RowsReport::yearTotalHeight(const YearGroup& group) const {
+    return (QFontMetricsF(bold_).lineSpacing() + 2 * kRowPad) * (group.unreadable > 0 ? 2 : 1);
 }
 
 bool RowsReport::paint(QPagedPaintDevice& device, const ReportProgress& progress, PdfTextMap* texts) {
@@ -320,7 +444,7 @@ void RowsReport::paintPage(QPainter& painter, int index) const {
                               texts_);
             y = kChartHeight + mm(6);
         }
-        // The monthly table: month, count, total.
+        // The tables of years and months: the period, count, total.
         const double w = mm(28);
         const auto cells = [&](const QStringList& texts, double top, const QFont& font) {
             const QFontMetricsF m(font);
@@ -331,12 +455,17 @@ void RowsReport::paintPage(QPainter& painter, int index) const {
             }
         };
         const double rowH = tableHeaderHeight();
-        cells({QStringLiteral("月"), QStringLiteral("件数"), QStringLiteral("合計")}, y, bold_);
-        y += rowH;
-        painter.drawLine(QPointF(0, y), QPointF(w * 3, y));
         for (qsizetype m = page.firstMonth; m < page.endMonth; ++m) {
-            const SpendingSummary::Bucket& b = summary_.months[size_t(m)];
-            cells({b.label, Totals::groupedDigits(b.count), Totals::yen(b.total)}, y, body_);
+            const Figure& f = figures_[size_t(m)];
+            if (f.caption) {
+                if (m > 0 && m > page.firstMonth)
+                    y += rowH;
+                cells({f.label, QStringLiteral("件数"), QStringLiteral("合計")}, y, bold_);
+                y += rowH;
+                painter.drawLine(QPointF(0, y), QPointF(w * 3, y));
+                continue;
+            }
+            cells({f.label, Totals::groupedDigits(f.count), Totals::yen(f.total)}, y, body_);
             y += rowH;
         }
         return;
@@ -347,11 +476,16 @@ void RowsReport::paintPage(QPainter& painter, int index) const {
     y = paintTableHeader(painter, y);
     QPen rule(QColor(0xbb, 0xbb, 0xbb));
     rule.setWidthF(mm(0.1));
+    size_t group = page.firstGroup;
     for (qsizetype i = page.firstRow; i < page.endRow; ++i) {
         y = paintRow(painter, source_.row(i), y);
         painter.setPen(rule);
         painter.drawLine(QPointF(0, y), QPointF(area_.width(), y));
         painter.setPen(Qt::black);
+        while (group < groups_.size() && i >= groups_[group].end)
+            ++group;
+        if (group < groups_.size() && i + 1 == groups_[group].end)
+            y = paintYearTotal(painter, groups_[group], y);
     }
     if (page.sums)
         paintSums(painter, y);
@@ -361,16 +495,18 @@ double RowsReport::paintHeaderBlock(QPainter& painter) const {
     const QFontMetricsF titleMetrics(title_);
     const QFontMetricsF fm(body_);
     painter.setFont(title_);
-    PdfTextMap::draw(painter, texts_, QPointF(0, titleMetrics.ascent()), kTitle);
+    PdfTextMap::draw(painter, texts_, QPointF(0, titleMetrics.ascent()), options_.shownTitle());
     double y = titleMetrics.lineSpacing() * 1.6;
     const QString period =
         firstEnd_.isEmpty() ? QStringLiteral("—") : firstEnd_ + QStringLiteral(" ～ ") + lastEnd_;
-    const QStringList lines = {
+    QStringList lines = {
         QStringLiteral("DB: ") + source_.registerName,
         QStringLiteral("期間（終了日時）: ") + period,
         QStringLiteral("件数: %1件").arg(Totals::groupedDigits(source_.rowCount())),
         QStringLiteral("作成日: ") + source_.madeAt.toString(QStringLiteral("yyyy/MM/dd HH:mm")),
     };
+    if (const QString chosen = options_.periodText(); !chosen.isEmpty())
+        lines.insert(1, QStringLiteral("対象: ") + chosen);
     painter.setFont(body_);
     for (const QString& line : lines) {
         PdfTextMap::draw(painter, texts_, QPointF(0, y + fm.ascent()), line);
@@ -441,4 +577,29 @@ void RowsReport::paintSums(QPainter& painter, double y) const {
                          QStringLiteral("金額として読めない値 %1件は合計に含めていません。")
                              .arg(Totals::groupedDigits(unreadable_)));
     }
+}
+
+double RowsReport::paintYearTotal(QPainter& painter, const YearGroup& group, double y) const {
+    QStringList texts;
+    for (size_t k = 0; k < columns_.size(); ++k)
+        texts << (columns_[k].amount && columns_[k].source >= 0 ? Totals::groupedDigits(group.sums[k])
+                                                                : QString());
+    texts[0] = group.label + QStringLiteral(" 計");
+    texts[1] = QStringLiteral("%1件").arg(Totals::groupedDigits(group.end - group.first));
+    paintCells(painter, texts, y, bold_);
+    y += tableHeaderHeight();
+    if (group.unreadable > 0) {
+        const QFontMetricsF fm(body_);
+        painter.setFont(body_);
+        PdfTextMap::draw(painter, texts_, QPointF(kCellPad, y + kRowPad + fm.ascent()),
+                         QStringLiteral("金額として読めない値 %1件は合計に含めていません。")
+                             .arg(Totals::groupedDigits(group.unreadable)));
+        y += tableHeaderHeight();
+    }
+    QPen line(Qt::black);
+    line.setWidthF(mm(0.2));
+    painter.setPen(line);
+    painter.drawLine(QPointF(0, y), QPointF(area_.width(), y));
+    painter.setPen(Qt::black);
+    return y;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/ReportOptions.h"
 #include "report/ReportSource.h"
 #include "summary/SpendingSummary.h"
 
@@ -36,7 +37,7 @@ class RowsReport {
 public:
     static constexpr int kDotsPerInch = 1200;
 
-    explicit RowsReport(ReportSource source);
+    explicit RowsReport(ReportSource source, ReportOptions options = {});
 
     // A4 portrait with the report's margins: what a new PDF or print job is set to.
     static QPageLayout defaultPageLayout();
@@ -51,6 +52,7 @@ public:
     int pageCount() const { return int(pages_.size()); }
     const ReportSource& source() const { return source_; }
     const SpendingSummary& summary() const { return summary_; }
+    const ReportOptions& options() const { return options_; }
 
 private:
     struct Column {
@@ -62,8 +64,8 @@ private:
         double width = 0;
     };
     // What one page holds: rows [firstRow, endRow) of the report, the sums after them, and
-    // months [firstMonth, endMonth) of the monthly table (with the chart on the first of those
-    // pages).
+    // lines [firstMonth, endMonth) of the tables of years and months (with the chart on the
+    // first of those pages).
     struct Page {
         qsizetype firstRow = 0;
         qsizetype endRow = 0;
@@ -71,25 +73,54 @@ private:
         bool chart = false;
         qsizetype firstMonth = 0;
         qsizetype endMonth = 0;
+        // The year group of the page's first row.
+        size_t firstGroup = 0;
+    };
+    // A line of the tables of years and months: a table's caption or a period's figures.
+    struct Figure {
+        QString label;
+        qsizetype count = 0;
+        qint64 total = 0;
+        bool caption = false;
     };
 
+    // The rows of one year of their end time, when the report groups them by year: positions
+    // [first, end) of the report, the sums of the amount columns in column order.
+    struct YearGroup {
+        int year = 0;
+        QString label;
+        qsizetype first = 0;
+        qsizetype end = 0;
+        std::vector<qint64> sums;
+        qsizetype unreadable = 0;
+    };
+
+    void groupByYear();
     void placeColumns();
     QString cellText(const DBRecord& row, const Column& column) const;
     double rowHeight(const DBRecord& row) const;
     double headerBlockHeight() const;
     double tableHeaderHeight() const;
     double sumsHeight() const;
+    double yearTotalHeight(const YearGroup& group) const;
 
     void paintPage(QPainter& painter, int index) const;
     double paintHeaderBlock(QPainter& painter) const;
     double paintTableHeader(QPainter& painter, double y) const;
     double paintRow(QPainter& painter, const DBRecord& row, double y) const;
     void paintSums(QPainter& painter, double y) const;
+    // A year's count and sums under its last row; returns the y below them.
+    double paintYearTotal(QPainter& painter, const YearGroup& group, double y) const;
     // Draws one line of the table from y down; the most lines a cell took.
     qsizetype paintCells(QPainter& painter, const QStringList& texts, double y, const QFont& font) const;
 
     ReportSource source_;
+    ReportOptions options_;
     SpendingSummary summary_;
+    // The months of the monthly table: those with purchases.
+    std::vector<SpendingSummary::Bucket> tableMonths_;
+    std::vector<YearGroup> groups_;
+    std::vector<Figure> figures_;
     // The sums of the amount columns, in column order; unreadable values counted apart.
     std::vector<qint64> sums_;
     qsizetype unreadable_ = 0;

@@ -12,6 +12,8 @@
 
 #include <atomic>
 
+Q_DECLARE_METATYPE(ReportOptions)
+
 namespace {
 
 // A register searched through the store: rows of (auction ID, title, seller, price, fee,
@@ -114,9 +116,12 @@ private slots:
             text.contains(QRegularExpression(QStringLiteral("古書\\s+nagoya\\s+-500\\s+0\\s+0\\s+-500"))));
         QVERIFY(text.contains(
             QRegularExpression(QStringLiteral("合計\\s+1,511,500\\s+315\\s+2,000\\s+1,513,815"))));
-        // The monthly table, January to May with the empty months.
+        // The monthly table: the months with purchases only.
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("2015/01\\s+1\\s+1,501,200円"))));
-        QVERIFY(text.contains(QRegularExpression(QStringLiteral("2015/02\\s+0\\s+0円"))));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("2015/03\\s+1\\s+13,115円"))));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("2015/05\\s+1\\s+-500円"))));
+        for (const char* empty : {"2015/02", "2015/04"})
+            QVERIFY2(!text.contains(QString::fromUtf8(empty)), empty);
         QVERIFY(text.contains(QString::fromUtf8(MonthlyChartTitle())));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b1 ?/ ?2\\b"))));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b2 ?/ ?2\\b"))));
@@ -140,6 +145,96 @@ private slots:
             QVERIFY2(text.contains(QRegularExpression(QString::fromUtf8(row))), row);
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("2024/03\\s+2\\s+5,000円"))));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("2024/09\\s+1\\s+3,000円"))));
+    }
+
+    // Grouped by year: each year's rows in the order shown, then the year's count and sums;
+    // rows without a readable end time last; the table of years before the months'.
+    void groupsTheRowsByYear() {
+        if (runsUnderWine())
+            QSKIP("the PDF is read back with poppler, a Linux program");
+        const Register r({{"y1", "時計", "s", "1000", "100", "10", "1110", "2024/05/01 10:00"},
+                          {"y2", "硯", "s", "2000", "200", "20", "2220", "2023/07/01 10:00"},
+                          {"y3", "筆", "s", "12345678901", "300", "30", "12345679231", "2024/01/01 10:00"},
+                          {"y4", "墨", "s", "4000", "不明", "40", "4040", "いつか"},
+                          {"y5", "紙", "s", "5000", "500", "50", "5550", "2023-12-31T20:00:00Z"}});
+        ReportOptions options;
+        options.title = QStringLiteral("2023・2024年 確定申告用");
+        options.byYear = true;
+        const QString path = r.db.folder() + QStringLiteral("/years.pdf");
+        QVERIFY(ReportPdf::write(path, r.source(), nullptr, options).isDone());
+        const QString text = pdfText(path, {QStringLiteral("-layout")});
+        QVERIFY(text.contains(QStringLiteral("2023・2024年 確定申告用")));
+        QVERIFY(!text.contains(QStringLiteral("落札記録レポート")));
+        // y5 ended at 05:00 on 2024/01/01 in Tokyo.
+        const QStringList order = {"y2", "2023年 計", "y1", "y3", "y5", "2024年 計", "y4", "日時なし 計"};
+        qsizetype at = -1;
+        for (const QString& item : order) {
+            const qsizetype next = text.indexOf(item, at + 1);
+            QVERIFY2(next > at, qPrintable(item + QStringLiteral(" in\n") + text));
+            at = next;
+        }
+        QVERIFY2(text.contains(
+                     QRegularExpression(QStringLiteral("2023年 計\\s+1件\\s+2,000\\s+200\\s+20\\s+2,220"))),
+                 qPrintable(text));
+        // An eleven-digit price is an amount: grouped, summed, not unreadable.
+        QVERIFY(text.contains(QStringLiteral("12,345,678,901")));
+        QVERIFY(text.contains(QRegularExpression(
+            QStringLiteral("2024年 計\\s+3件\\s+12,345,684,901\\s+900\\s+90\\s+12,345,685,891"))));
+        QVERIFY(text.contains(
+            QRegularExpression(QStringLiteral("日時なし 計\\s+1件\\s+4,000\\s+0\\s+40\\s+4,040"))));
+        QVERIFY(text.contains(QStringLiteral("金額として読めない値 1件は合計に含めていません。")));
+        // The table of years, then the months with purchases.
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("2023年\\s+1\\s+2,220円"))));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("2024年\\s+3\\s+12,345,685,891円"))));
+        QVERIFY(text.indexOf(QRegularExpression(QStringLiteral("2024年\\s+3\\s"))) <
+                text.indexOf(QRegularExpression(QStringLiteral("2023/07\\s+1\\s"))));
+    }
+
+    // The period takes the shown rows that ended in it, in the order shown, and the first page
+    // names it.
+    void periodTakesItsRows_data() {
+        QTest::addColumn<ReportOptions>("options");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QString>("named");
+        ReportOptions year;
+        year.period = ReportOptions::Period::Year;
+        year.year = 2024;
+        QTest::newRow("a year") << year << QStringList{"p3", "p1", "p4"} << QStringLiteral("対象: 2024年");
+        ReportOptions dates;
+        dates.period = ReportOptions::Period::Dates;
+        dates.from = QDate(2023, 12, 31);
+        dates.to = QDate(2024, 1, 31);
+        QTest::newRow("from and to, both days included")
+            << dates << QStringList{"p3", "p2", "p4"} << QStringLiteral("対象: 2023/12/31 ~ 2024/01/31");
+        QTest::newRow("the shown rows")
+            << ReportOptions() << QStringList{"p3", "p2", "p1", "p5", "p4"} << QString();
+    }
+    void periodTakesItsRows() {
+        if (runsUnderWine())
+            QSKIP("the PDF is read back with poppler, a Linux program");
+        QFETCH(ReportOptions, options);
+        QFETCH(QStringList, ids);
+        QFETCH(QString, named);
+        const Register r({{"p1", "a", "s", "1", "", "", "1", "2024/06/01 10:00"},
+                          {"p2", "b", "s", "2", "", "", "2", "2023/12/31 23:59"},
+                          {"p3", "c", "s", "3", "", "", "3", "2024-01-01T00:00:00+09:00"},
+                          {"p4", "d", "s", "4", "", "", "4", "2024/1/31 23:59"},
+                          {"p5", "e", "s", "5", "", "", "5", "いつか"}});
+        const QString path = r.db.folder() + QStringLiteral("/period.pdf");
+        // Shown: p3, p2, p1, p5, p4.
+        QVERIFY(ReportPdf::write(path, r.source({2, 1, 0, 4, 3}), nullptr, options).isDone());
+        const QString text = pdfText(path, {QStringLiteral("-layout")});
+        const QStringList found = [&] {
+            QStringList out;
+            for (auto m = QRegularExpression(QStringLiteral("\\bp\\d\\b")).globalMatch(text); m.hasNext();)
+                out << m.next().captured();
+            return out;
+        }();
+        QCOMPARE(found, ids);
+        if (!named.isEmpty())
+            QVERIFY2(text.contains(named), qPrintable(text));
+        else
+            QVERIFY(!text.contains(QStringLiteral("対象:")));
     }
 
     // A report of many rows: each row once, the pages numbered "n / N" to the true page count,
