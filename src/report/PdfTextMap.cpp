@@ -200,9 +200,11 @@ void PdfTextMap::add(const QFont& font, const QString& text) {
     qsizetype glyphs = 0;
     for (const QGlyphRun& run : runs)
         glyphs += run.glyphIndexes().size();
-    // One glyph a code point, as nearly all of it draws: each glyph stands for its character.
+    // One face and one glyph a code point, as nearly all of it draws: each glyph stands for its
+    // character. (The runs of a line come a face at a time, not in the order of the text, so a
+    // text drawn partly in another face is taken cluster by cluster.)
     const QList<uint> points = text.toUcs4();
-    if (glyphs == points.size()) {
+    if (runs.size() == 1 && glyphs == points.size()) {
         qsizetype k = 0;
         for (const QGlyphRun& run : runs) {
             Face& f = face(run.rawFont());

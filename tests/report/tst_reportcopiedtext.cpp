@@ -93,7 +93,9 @@ private slots:
                                    QStringLiteral("—"),
                                    QStringLiteral("𠮷"),
                                    QStringLiteral("入札の長い高値"),
-                                   QStringLiteral("r1000.gvb")};
+                                   QStringLiteral("r1000.gvb"),
+                                   // A character of another face amid the text.
+                                   QStringLiteral("金𠮷月日")};
         TempDatabase db;
         db.createTable();
         for (int i = 0; i < texts.size(); ++i)
