@@ -61,8 +61,8 @@ void paintMonthlyChart(QPainter& painter, const QRectF& rect,
         painter.fillRect(QRectF(QPointF(area.left() + slot * (i + 0.1), std::min(zeroY, valueY)),
                                 QSizeF(slot * 0.8, std::abs(zeroY - valueY))),
                          kBarColour);
-        // A month without purchases keeps its place on the time axis but has no bar or name.
-        if (!MonthlyChart::isNamed(i, count) || months[size_t(i)].count == 0)
+        // The names mark the time axis, a month without purchases (and without a bar) included.
+        if (!MonthlyChart::isNamed(i, count))
             continue;
         const QString& name = months[size_t(i)].label;
         const double w = fm.horizontalAdvance(name) + line;

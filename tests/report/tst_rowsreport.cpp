@@ -120,8 +120,8 @@ private slots:
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("2015/01\\s+1\\s+1,501,200円"))));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("2015/03\\s+1\\s+13,115円"))));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("2015/05\\s+1\\s+-500円"))));
-        for (const char* empty : {"2015/02", "2015/04"})
-            QVERIFY2(!text.contains(QString::fromUtf8(empty)), empty);
+        for (const char* empty : {"2015/02\\s+0", "2015/04\\s+0"})
+            QVERIFY2(!text.contains(QRegularExpression(QString::fromUtf8(empty))), empty);
         QVERIFY(text.contains(QString::fromUtf8(MonthlyChartTitle())));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b1 ?/ ?2\\b"))));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b2 ?/ ?2\\b"))));
