@@ -1,6 +1,7 @@
 #include "report/PaperMonthlyChart.h"
 
 #include "report/PdfTextMap.h"
+#include "report/ReportFonts.h"
 #include "summary/MonthlyChartRules.h"
 #include "summary/Totals.h"
 
@@ -31,8 +32,7 @@ void paintMonthlyChart(QPainter& painter, const QRectF& rect,
                       std::max(1.0, rect.width() - labelWidth - line * 2),
                       std::max(1.0, rect.height() - line * 5.2));
 
-    QFont titleFont = font;
-    titleFont.setBold(true);
+    const QFont titleFont = ReportFonts::boldOf(font);
     painter.setFont(titleFont);
     painter.setPen(Qt::black);
     PdfTextMap::draw(painter, texts, QRectF(rect.left(), rect.top(), rect.width(), line * 1.5),

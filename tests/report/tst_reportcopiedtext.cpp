@@ -122,6 +122,8 @@ private slots:
         QVERIFY2(fonts.contains(face), qPrintable(fonts));
         if (!rejected.isEmpty())
             QVERIFY2(!fonts.contains(QStringLiteral("IPAex")), qPrintable(fonts));
+        // Bold texts in a face's own bold (IPAex has none), not drawn twice over the regular.
+        QVERIFY2(fonts.contains(QStringLiteral("NotoSansCJKjp-Bold")), qPrintable(fonts));
 
         // Copied as it is, not folded: a radical look-alike must not pass for the kanji.
         const QString text =
