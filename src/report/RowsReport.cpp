@@ -7,6 +7,7 @@
 #include "store/AmountColumn.h"
 #include "store/DBRecord.h"
 #include "store/DbMNG.h"
+#include "store/ParallelRows.h"
 #include "store/RecordTime.h"
 #include "summary/Totals.h"
 
@@ -16,6 +17,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -31,7 +33,11 @@ constexpr double kRowPad = mm(0.5);
 constexpr double kAmountGap = mm(2.5);
 constexpr double kChartHeight = mm(95);
 // Rows are measured in runs of this many between a look at the cancel button.
-constexpr qsizetype kRowsPerCheck = 256;
+constexpr size_t kRowsPerCheck = 256;
+// Rows are measured on one thread more for each this many, up to that many threads.
+constexpr size_t kRowsPerMeasuringThread = 2000;
+constexpr unsigned kMaxMeasuringThreads = 8;
+constexpr double kBodyPoints = 7.5;
 
 const QString kSumsCaption = QStringLiteral("合計");
 
@@ -283,11 +289,46 @@ QString RowsReport::cellText(const DBRecord& row, const Column& column) const {
     return oneLine(row.getItem(column.source));
 }
 
-double RowsReport::rowHeight(const DBRecord& row) const {
+qsizetype RowsReport::rowLines(const DBRecord& row, const QFont& font) const {
     qsizetype lines = 1;
     for (const Column& c : columns_)
-        lines = std::max(lines, wrapped(cellText(row, c), body_, c.width - 2 * kCellPad).size());
-    return double(lines) * QFontMetricsF(body_).lineSpacing() + 2 * kRowPad;
+        lines = std::max(lines, wrapped(cellText(row, c), font, c.width - 2 * kCellPad).size());
+    return lines;
+}
+
+bool RowsReport::measureRows(std::vector<quint16>& lines, const ReportProgress& progress) const {
+    // Rows are measured apart from each other: in shares on several threads, each with a font of
+    // its own. The first share's thread is the caller's, which reports the progress and asks
+    // whether to stop; the others stop when it says so.
+    const size_t count = size_t(source_.rowCount());
+    lines.assign(count, 1);
+    const unsigned machine = unsigned(std::max(1, QThread::idealThreadCount()));
+    const unsigned parts = layoutThreads_ > 0
+                               ? layoutThreads_
+                               : unsigned(std::clamp<size_t>(count / kRowsPerMeasuringThread, 1,
+                                                             std::min(machine, kMaxMeasuringThreads)));
+    std::atomic<bool> stop = false;
+    std::atomic<size_t> measured = 0;
+    ParallelRows::onThreads(parts, [&](unsigned p) {
+        const QFont font = ReportFonts::font(kBodyPoints);
+        const size_t first = ParallelRows::boundary(count, parts, p);
+        const size_t last = ParallelRows::boundary(count, parts, p + 1);
+        for (size_t i = first; i < last; ++i) {
+            if ((i - first) % kRowsPerCheck == 0) {
+                if (p == 0) {
+                    if (progress.cancelled())
+                        stop = true;
+                    progress.report(qsizetype(measured.load()), qsizetype(count));
+                }
+                if (stop)
+                    return;
+                if (i > first)
+                    measured += kRowsPerCheck;
+            }
+            lines[i] = quint16(std::min<qsizetype>(rowLines(source_.row(qsizetype(i)), font), 0xffff));
+        }
+    });
+    return !stop;
 }
 
 double RowsReport::headerBlockHeight() const {
@@ -304,8 +345,8 @@ double RowsReport::sumsHeight() const {
 
 bool RowsReport::layOut(QSizeF area, const ReportProgress& progress) {
     area_ = area;
-    body_ = ReportFonts::font(7.5);
-    bold_ = ReportFonts::font(7.5, true);
+    body_ = ReportFonts::font(kBodyPoints);
+    bold_ = ReportFonts::font(kBodyPoints, true);
     title_ = ReportFonts::font(14, true);
     placeColumns();
     pages_.clear();
@@ -314,18 +355,16 @@ bool RowsReport::layOut(QSizeF area, const ReportProgress& progress) {
     // The last lines of each page hold its number.
     const double bottom = area_.height() - lineHeight * 2;
     const qsizetype count = source_.rowCount();
+    std::vector<quint16> lines;
+    if (!measureRows(lines, progress))
+        return false;
     Page page;
     double y = headerBlockHeight() + tableHeaderHeight();
     size_t group = 0;
     for (qsizetype i = 0; i < count; ++i) {
-        if (i % kRowsPerCheck == 0) {
-            if (progress.cancelled())
-                return false;
-            progress.report(i, count);
-        }
         while (group < groups_.size() && i >= groups_[group].end)
             ++group;
-        double h = rowHeight(source_.row(i));
+        double h = double(lines[size_t(i)]) * lineHeight + 2 * kRowPad;
         // A year's total stays on the page of its last row.
         if (group < groups_.size() && i + 1 == groups_[group].end)
             h += yearTotalHeight(groups_[group]);

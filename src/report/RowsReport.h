@@ -50,6 +50,8 @@ public:
     bool paint(QPagedPaintDevice& device, const ReportProgress& progress = {}, PdfTextMap* texts = nullptr);
 
     int pageCount() const { return int(pages_.size()); }
+    // How many threads measure the rows; 0 (the default) lets the row count decide.
+    void setLayoutThreads(unsigned threads) { layoutThreads_ = threads; }
     const ReportSource& source() const { return source_; }
     const SpendingSummary& summary() const { return summary_; }
     const ReportOptions& options() const { return options_; }
@@ -98,7 +100,10 @@ private:
     void groupByYear();
     void placeColumns();
     QString cellText(const DBRecord& row, const Column& column) const;
-    double rowHeight(const DBRecord& row) const;
+    // The lines the row's cells take at most, in that font.
+    qsizetype rowLines(const DBRecord& row, const QFont& font) const;
+    // The lines of every row, measured on several threads; false when cancelled.
+    bool measureRows(std::vector<quint16>& lines, const ReportProgress& progress) const;
     double headerBlockHeight() const;
     double tableHeaderHeight() const;
     double sumsHeight() const;
@@ -133,6 +138,7 @@ private:
     QFont title_;
     std::vector<Column> columns_;
     std::vector<Page> pages_;
+    unsigned layoutThreads_ = 0;
     // Where the texts of the painting under way go (PDF only).
     PdfTextMap* texts_ = nullptr;
 };

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRectF>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -41,6 +42,26 @@ void timeReport(const DbMNG& store, qsizetype rows, const char* suffix) {
                 double(QFileInfo(pdf).size()) / 1024.0 / 1024.0, "MiB");
 }
 
+// Lays the rows of every row out as the PDF does, on one thread and on as many as the report
+// takes, and prints both times side by side.
+void timeLayout(const DbMNG& store) {
+    for (const unsigned threads : {1u, 0u}) {
+        RowsReport report({QStringLiteral("bench.gvb"),
+                           QDateTime::currentDateTime(),
+                           store.getColList(),
+                           store.sharedList(),
+                           {}});
+        report.setLayoutThreads(threads);
+        QElapsedTimer timer;
+        timer.start();
+        if (!report.layOut(RowsReport::defaultPageLayout().paintRect(QPageLayout::Inch).size() *
+                           RowsReport::kDotsPerInch))
+            return;
+        printFigure(threads == 1 ? "report_layout_time_one_thread" : "report_layout_time",
+                    double(timer.elapsed()), "ms");
+    }
+}
+
 } // namespace
 
 void runReportBenchmark(const QString& path) {
@@ -54,5 +75,6 @@ void runReportBenchmark(const QString& path) {
     const qsizetype n = qsizetype(store.getList().size());
     if (n > 10000)
         timeReport(store, 10000, "_10k");
+    timeLayout(store);
     timeReport(store, n, "");
 }
