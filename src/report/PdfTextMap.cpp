@@ -195,8 +195,23 @@ void PdfTextMap::add(const QFont& font, const QString& text) {
     }
     line.setLineWidth(1e9);
     layout.endLayout();
+    addShaped(layout, 0, int(text.size()));
+}
 
-    const QList<QGlyphRun> runs = layout.glyphRuns();
+void PdfTextMap::add(const QTextLayout& layout, const QTextLine& line) {
+    const QString text = layout.text().mid(line.textStart(), line.textLength());
+    if (text.isEmpty())
+        return;
+    QSet<QString>& seen = seen_[layout.font().key()];
+    if (seen.contains(text))
+        return;
+    seen.insert(text);
+    addShaped(layout, line.textStart(), line.textLength());
+}
+
+void PdfTextMap::addShaped(const QTextLayout& layout, int from, int length) {
+    const QString text = layout.text().mid(from, length);
+    const QList<QGlyphRun> runs = layout.glyphRuns(from, length);
     qsizetype glyphs = 0;
     for (const QGlyphRun& run : runs)
         glyphs += run.glyphIndexes().size();
@@ -206,21 +221,19 @@ void PdfTextMap::add(const QFont& font, const QString& text) {
     const QList<uint> points = text.toUcs4();
     if (runs.size() == 1 && glyphs == points.size()) {
         qsizetype k = 0;
-        for (const QGlyphRun& run : runs) {
-            Face& f = face(run.rawFont());
-            for (const quint32 g : run.glyphIndexes()) {
-                const char32_t u = points[k++];
-                note(f, g, QString::fromUcs4(&u, 1));
-            }
+        Face& f = face(runs.front().rawFont());
+        for (const quint32 g : runs.front().glyphIndexes()) {
+            const char32_t u = points[k++];
+            note(f, g, QString::fromUcs4(&u, 1));
         }
         return;
     }
     // Clusters (a base and its marks, joined emoji, ligatures): the cluster's first glyph stands
     // for its whole text.
-    for (int from = 0; from < text.size();) {
-        const int to = std::max(from + 1, layout.nextCursorPosition(from));
-        const QString cluster = text.mid(from, to - from);
-        for (const QGlyphRun& run : layout.glyphRuns(from, to - from)) {
+    for (int at = from; at < from + length;) {
+        const int to = std::min(from + length, std::max(at + 1, layout.nextCursorPosition(at)));
+        const QString cluster = layout.text().mid(at, to - at);
+        for (const QGlyphRun& run : layout.glyphRuns(at, to - at)) {
             Face& f = face(run.rawFont());
             bool first = true;
             for (const quint32 g : run.glyphIndexes()) {
@@ -228,7 +241,7 @@ void PdfTextMap::add(const QFont& font, const QString& text) {
                 first = false;
             }
         }
-        from = to;
+        at = to;
     }
 }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 class QFile;
+class QTextLayout;
+class QTextLine;
 class QPainter;
 class QPointF;
 class QRectF;
@@ -29,6 +31,8 @@ class PdfTextMap {
 public:
     // A text painted in that font, in the order of painting.
     void add(const QFont& font, const QString& text);
+    // A line of a laid out text, painted with QTextLine::draw.
+    void add(const QTextLayout& layout, const QTextLine& line);
 
     // Appends to the finished PDF in `pdf` (read and write, as the writer left it) an update
     // giving each of its faces the map of the texts added. A face whose glyphs do not agree with
@@ -54,6 +58,7 @@ private:
         QHash<quint32, qsizetype> number{{0, 0}};
     };
     Face& face(const QRawFont& raw);
+    void addShaped(const QTextLayout& layout, int from, int length);
     // The update to append to that file's text, or empty when it is not one the writer makes.
     QByteArray updateFor(const QByteArray& file) const;
     void note(Face& face, quint32 glyph, const QString& text);

@@ -48,24 +48,23 @@ struct ColumnSpec {
     bool amount;
 };
 
-// A cell's text in lines that fit the width: broken between words where it can, anywhere in a
-// word too long for a line, so that nothing is cut off.
-QStringList wrapped(const QString& text, const QFont& font, double width) {
-    const QFontMetricsF fm(font);
-    if (fm.horizontalAdvance(text) <= width)
-        return {text};
-    QTextLayout layout(text, font);
+// A cell's text laid out in lines that fit the width: broken between words where it can,
+// anywhere in a word too long for a line, so that nothing is cut off. The same layout measures a
+// row and paints it.
+void layOutCell(QTextLayout& layout, double width) {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    QStringList lines;
     layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
         line.setLineWidth(width);
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
     layout.endLayout();
-    return lines.isEmpty() ? QStringList{QString()} : lines;
+}
+
+qsizetype cellLines(const QString& text, const QFont& font, double width) {
+    QTextLayout layout(text, font);
+    layOutCell(layout, width);
+    return std::max(1, layout.lineCount());
 }
 
 // An amount of a cell: as the settlement sum reads it, or plain digits beyond its range (an
@@ -292,7 +291,7 @@ QString RowsReport::cellText(const DBRecord& row, const Column& column) const {
 qsizetype RowsReport::rowLines(const DBRecord& row, const QFont& font) const {
     qsizetype lines = 1;
     for (const Column& c : columns_)
-        lines = std::max(lines, wrapped(cellText(row, c), font, c.width - 2 * kCellPad).size());
+        lines = std::max(lines, cellLines(cellText(row, c), font, c.width - 2 * kCellPad));
     return lines;
 }
 
@@ -446,6 +445,7 @@ bool RowsReport::paint(QPagedPaintDevice& device, const ReportProgress& progress
     if (!painter.begin(&device))
         return false;
     painter.scale(device.logicalDpiX() / double(kDotsPerInch), device.logicalDpiY() / double(kDotsPerInch));
+
     for (int i = 0; i < pageCount(); ++i) {
         if (progress.cancelled()) {
             painter.end();
@@ -517,7 +517,7 @@ void RowsReport::paintPage(QPainter& painter, int index) const {
     rule.setWidthF(mm(0.1));
     size_t group = page.firstGroup;
     for (qsizetype i = page.firstRow; i < page.endRow; ++i) {
-        y = paintRow(painter, source_.row(i), y);
+        y = paintRow(painter, i, y);
         painter.setPen(rule);
         painter.drawLine(QPointF(0, y), QPointF(area_.width(), y));
         painter.setPen(Qt::black);
@@ -561,17 +561,29 @@ qsizetype RowsReport::paintCells(QPainter& painter, const QStringList& texts, do
     qsizetype lineCount = 1;
     for (size_t k = 0; k < columns_.size() && qsizetype(k) < texts.size(); ++k) {
         const Column& c = columns_[k];
-        const QStringList lines = wrapped(texts[qsizetype(k)], font, c.width - 2 * kCellPad);
-        lineCount = std::max(lineCount, lines.size());
-        double baseline = y + kRowPad + fm.ascent();
-        for (const QString& line : lines) {
-            const double x =
-                c.amount ? c.left + c.width - kCellPad - fm.horizontalAdvance(line) : c.left + kCellPad;
-            PdfTextMap::draw(painter, texts_, QPointF(x, baseline), line);
-            baseline += fm.lineSpacing();
-        }
+        const QString& text = texts[qsizetype(k)];
+        if (text.isEmpty())
+            continue;
+        // Shaped once, drawn from the layout's own glyphs.
+        QTextLayout layout(text, font);
+        layOutCell(layout, c.width - 2 * kCellPad);
+        lineCount = std::max(lineCount, paintLayout(painter, layout, c, y, fm));
     }
     return lineCount;
+}
+
+qsizetype RowsReport::paintLayout(QPainter& painter, const QTextLayout& layout, const Column& c, double y,
+                                  const QFontMetricsF& fm) const {
+    double baseline = y + kRowPad + fm.ascent();
+    for (int n = 0; n < layout.lineCount(); ++n) {
+        const QTextLine line = layout.lineAt(n);
+        const double x = c.amount ? c.left + c.width - kCellPad - line.naturalTextWidth() : c.left + kCellPad;
+        if (texts_)
+            texts_->add(layout, line);
+        line.draw(&painter, QPointF(x - line.x(), baseline - line.ascent() - line.y()));
+        baseline += fm.lineSpacing();
+    }
+    return std::max(1, layout.lineCount());
 }
 
 double RowsReport::paintTableHeader(QPainter& painter, double y) const {
@@ -588,12 +600,14 @@ double RowsReport::paintTableHeader(QPainter& painter, double y) const {
     return y;
 }
 
-double RowsReport::paintRow(QPainter& painter, const DBRecord& row, double y) const {
+double RowsReport::paintRow(QPainter& painter, qsizetype index, double y) const {
+    const QFontMetricsF fm(body_);
+    const DBRecord& row = source_.row(index);
     QStringList texts;
     for (const Column& c : columns_)
         texts << cellText(row, c);
     const qsizetype lines = paintCells(painter, texts, y, body_);
-    return y + double(lines) * QFontMetricsF(body_).lineSpacing() + 2 * kRowPad;
+    return y + double(lines) * fm.lineSpacing() + 2 * kRowPad;
 }
 
 void RowsReport::paintSums(QPainter& painter, double y) const {

@@ -11,7 +11,9 @@
 #include <vector>
 
 class PdfTextMap;
+class QFontMetricsF;
 class QPagedPaintDevice;
+class QTextLayout;
 class QPainter;
 class WorkerContext;
 
@@ -112,7 +114,10 @@ private:
     void paintPage(QPainter& painter, int index) const;
     double paintHeaderBlock(QPainter& painter) const;
     double paintTableHeader(QPainter& painter, double y) const;
-    double paintRow(QPainter& painter, const DBRecord& row, double y) const;
+    double paintRow(QPainter& painter, qsizetype index, double y) const;
+    // Draws a cell's laid out lines from y down; the lines drawn.
+    qsizetype paintLayout(QPainter& painter, const QTextLayout& layout, const Column& column, double y,
+                          const QFontMetricsF& fm) const;
     void paintSums(QPainter& painter, double y) const;
     // A year's count and sums under its last row; returns the y below them.
     double paintYearTotal(QPainter& painter, const YearGroup& group, double y) const;
