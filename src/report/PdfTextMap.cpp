@@ -7,6 +7,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -287,6 +288,23 @@ QByteArray PdfTextMap::updateFor(const QByteArray& file) const {
     trailerDict.chop(2);
     trailerDict += "/Prev " + QByteArray::number(previous) + "\n>>";
 
+    QByteArray update = "\n";
+    QByteArray xref = "xref\n0 1\n0000000000 65535 f \n";
+    qsizetype offset = file.size() + 1;
+    const std::map<int, QByteArray> objects = replacementsFor(file);
+    for (const auto& [number, body] : objects) {
+        const QByteArray object = QByteArray::number(number) + " 0 obj\n" + body + "endobj\n";
+        xref += QByteArray::number(number) + " 1\n" + QByteArray::number(offset).rightJustified(10, '0') +
+                " 00000 n \n";
+        update += object;
+        offset += object.size();
+    }
+    update += xref + "trailer\n" + trailerDict + "\nstartxref\n" + QByteArray::number(offset) + "\n%%EOF\n";
+    return update;
+}
+
+std::map<int, QByteArray> PdfTextMap::replacementsFor(const QByteArray& file) const {
+    std::map<int, QByteArray> replacements;
     // The composite fonts the writer made: each names its face and its map.
     std::vector<WriterFont> fonts;
     for (qsizetype at = file.indexOf("/Subtype /Type0"); at >= 0;
@@ -305,9 +323,6 @@ QByteArray PdfTextMap::updateFor(const QByteArray& file) const {
             fonts.push_back(f);
     }
 
-    QByteArray update = "\n";
-    QByteArray xref = "xref\n0 1\n0000000000 65535 f \n";
-    qsizetype offset = file.size() + 1;
     for (const WriterFont& w : fonts) {
         const QByteArray old = objectText(file, w.toUnicode);
         const QList<std::pair<qsizetype, char32_t>> named = writerMap(old);
@@ -343,14 +358,8 @@ QByteArray PdfTextMap::updateFor(const QByteArray& file) const {
         if (!match)
             continue;
         const QByteArray map = toUnicodeMap(match->texts);
-        const QByteArray object = QByteArray::number(w.toUnicode) + " 0 obj\n<< /Length " +
-                                  QByteArray::number(map.size()) + " >>\nstream\n" + map +
-                                  "endstream\nendobj\n";
-        xref += QByteArray::number(w.toUnicode) + " 1\n" +
-                QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-        update += object;
-        offset += object.size();
+        replacements[w.toUnicode] =
+            "<< /Length " + QByteArray::number(map.size()) + " >>\nstream\n" + map + "endstream\n";
     }
-    update += xref + "trailer\n" + trailerDict + "\nstartxref\n" + QByteArray::number(offset) + "\n%%EOF\n";
-    return update;
+    return replacements;
 }

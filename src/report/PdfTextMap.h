@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <map>
 #include <vector>
 
 class QFile;
@@ -43,6 +44,10 @@ public:
     // Draws a text in the painter's font and adds it to the map, when there is one.
     static void draw(QPainter& painter, PdfTextMap* map, const QPointF& at, const QString& text);
     static void draw(QPainter& painter, PdfTextMap* map, const QRectF& box, int flags, const QString& text);
+
+    // The objects of the writer's file `file` to replace: each font's map by its number, as the
+    // text between "N 0 obj" and "endobj".
+    std::map<int, QByteArray> replacementsFor(const QByteArray& file) const;
 
     // How many glyphs were drawn for more than one text; each copies out as the first.
     qsizetype conflicts() const { return conflicts_; }

@@ -101,7 +101,7 @@ void ReportProgress::report(qsizetype done, qsizetype total) const {
 }
 
 bool ReportProgress::cancelled() const {
-    return context && context->cancellationPending();
+    return (stopped && *stopped) || (context && context->cancellationPending());
 }
 
 RowsReport::RowsReport(ReportSource source, ReportOptions options)
@@ -344,9 +344,7 @@ double RowsReport::sumsHeight() const {
 
 bool RowsReport::layOut(QSizeF area, const ReportProgress& progress) {
     area_ = area;
-    body_ = ReportFonts::font(kBodyPoints);
-    bold_ = ReportFonts::font(kBodyPoints, true);
-    title_ = ReportFonts::font(14, true);
+    renewFonts();
     placeColumns();
     pages_.clear();
 
@@ -429,11 +427,6 @@ double RowsReport::yearTotalHeight(const YearGroup& group) const {
 }
 
 bool RowsReport::paint(QPagedPaintDevice& device, const ReportProgress& progress, PdfTextMap* texts) {
-    texts_ = texts;
-    const struct Forget {
-        PdfTextMap*& texts;
-        ~Forget() { texts = nullptr; }
-    } forget{texts_};
     const QSizeF area = device.pageLayout().paintRect(QPageLayout::Inch).size() * kDotsPerInch;
     const bool sameArea =
         std::abs(area.width() - area_.width()) < 1 && std::abs(area.height() - area_.height()) < 1;
@@ -441,22 +434,37 @@ bool RowsReport::paint(QPagedPaintDevice& device, const ReportProgress& progress
         if (!layOut(area, {progress.context, progress.from, (progress.from + progress.to) / 2}))
             return false;
     }
+    return paintPages(device, 0, pageCount(), progress, texts);
+}
+
+void RowsReport::renewFonts() {
+    body_ = ReportFonts::font(kBodyPoints);
+    bold_ = ReportFonts::font(kBodyPoints, true);
+    title_ = ReportFonts::font(14, true);
+}
+
+bool RowsReport::paintPages(QPagedPaintDevice& device, int first, int end, const ReportProgress& progress,
+                            PdfTextMap* texts) {
+    texts_ = texts;
+    const struct Forget {
+        PdfTextMap*& texts;
+        ~Forget() { texts = nullptr; }
+    } forget{texts_};
     QPainter painter;
     if (!painter.begin(&device))
         return false;
     painter.scale(device.logicalDpiX() / double(kDotsPerInch), device.logicalDpiY() / double(kDotsPerInch));
-
-    for (int i = 0; i < pageCount(); ++i) {
+    for (int i = first; i < end; ++i) {
         if (progress.cancelled()) {
             painter.end();
             return false;
         }
-        if (i > 0 && !device.newPage()) {
+        if (i > first && !device.newPage()) {
             painter.end();
             return false;
         }
         paintPage(painter, i);
-        progress.report(i + 1, pageCount());
+        progress.report(i + 1 - first, end - first);
     }
     return painter.end();
 }

@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QSizeF>
 
+#include <atomic>
 #include <vector>
 
 class PdfTextMap;
@@ -22,6 +23,8 @@ struct ReportProgress {
     WorkerContext* context = nullptr;
     int from = 0;
     int to = 1000;
+    // Set when work beside this one was stopped: this one stops too.
+    const std::atomic<bool>* stopped = nullptr;
 
     void report(qsizetype done, qsizetype total) const;
     bool cancelled() const;
@@ -50,6 +53,11 @@ public:
     // not the one laid out for. False when cancelled or when the device cannot be painted on.
     // Every text drawn goes into the map when one is given, in the order drawn.
     bool paint(QPagedPaintDevice& device, const ReportProgress& progress = {}, PdfTextMap* texts = nullptr);
+    // Paints pages [first, end) of the layout made onto the device, the first on its first
+    // page. A copy of the report paints on another thread once its fonts are made there anew.
+    bool paintPages(QPagedPaintDevice& device, int first, int end, const ReportProgress& progress,
+                    PdfTextMap* texts);
+    void renewFonts();
 
     int pageCount() const { return int(pages_.size()); }
     // How many threads measure the rows; 0 (the default) lets the row count decide.

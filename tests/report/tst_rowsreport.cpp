@@ -239,32 +239,60 @@ private slots:
 
     // A report of many rows: each row once, the pages numbered "n / N" to the true page count,
     // the monthly figures on the last pages only.
+    void numbersEveryPage_data() {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one run of pages") << 300;
+        // Pages painted in runs side by side and joined into one file.
+        QTest::newRow("runs side by side") << 4000;
+    }
     void numbersEveryPage() {
         if (runsUnderWine())
             QSKIP("the PDF is read back with poppler, a Linux program");
-        const Register r(numberedRows(300));
+        QFETCH(int, rows);
+        const Register r(numberedRows(rows));
         const QString path = r.db.folder() + QStringLiteral("/many.pdf");
         QVERIFY(ReportPdf::write(path, r.source()).isDone());
+        if (!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+            toolOutput(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
         const QString info = toolOutput(QStringLiteral("pdfinfo"), {path});
         const QRegularExpressionMatch pages =
             QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
         QVERIFY(pages.hasMatch());
         const int n = pages.captured(1).toInt();
-        QVERIFY(n >= 4);
+        QVERIFY(n >= rows / 80);
         QVERIFY(info.contains(QStringLiteral("A4")) || info.contains(QStringLiteral("595.276 x 841.89")));
+        QVERIFY(info.contains(QStringLiteral("落札記録レポート 2015年.gvb")));
 
-        const QString text = pdfText(path);
+        // Every row once, in order, and every page numbered in order.
+        const QString text =
+            toolOutput(QStringLiteral("pdftotext"),
+                       {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+        QStringList ids;
+        QList<int> numbers;
+        for (auto m = QRegularExpression(QStringLiteral("\\bx(\\d{4})\\b|(?:^|\\n)(\\d+) ?/ ?(\\d+)\\n"))
+                          .globalMatch(text);
+             m.hasNext();) {
+            const QRegularExpressionMatch match = m.next();
+            if (match.capturedLength(1) > 0) {
+                ids << match.captured(1);
+            } else if (match.captured(3).toInt() == n && match.captured(2).size() < 4) {
+                numbers << match.captured(2).toInt(); // not a month ("2015/12")
+            }
+        }
+        QCOMPARE(ids.size(), rows);
+        for (int i = 0; i < rows; ++i)
+            QCOMPARE(ids[i].toInt(), i);
+        QCOMPARE(numbers.size(), n);
         for (int page = 1; page <= n; ++page)
-            QVERIFY2(
-                text.contains(QRegularExpression(QStringLiteral("(^|\\n)%1 ?/ ?%2\\n").arg(page).arg(n))),
-                qPrintable(QString::number(page)));
-        for (int i = 0; i < 300; ++i)
-            QCOMPARE(text.count(QStringLiteral("x%1").arg(i, 4, 10, QLatin1Char('0'))), 1);
+            QCOMPARE(numbers[page - 1], page);
+        // The titles copy out as drawn in every run.
+        QCOMPARE(text.count(QStringLiteral("商品その")), rows);
+        QVERIFY(!text.contains(QRegularExpression(QStringLiteral("[\\x{2E80}-\\x{2FDF}]"))));
         // The chart's page is the first after the rows.
         const QString lastPage = pdfText(
             path, {QStringLiteral("-f"), QString::number(n), QStringLiteral("-l"), QString::number(n)});
         QVERIFY(lastPage.contains(QStringLiteral("2015/12")));
-        QVERIFY(!lastPage.contains(QStringLiteral("x0299")));
+        QVERIFY(!lastPage.contains(QStringLiteral("x%1").arg(rows - 1, 4, 10, QLatin1Char('0'))));
     }
 
     // A long title is wrapped within its column, every character kept; the Japanese face is
@@ -316,12 +344,15 @@ private slots:
     // A cancelled report leaves no file, and leaves a file already at the path as it was.
     void cancelLeavesThePathAsItWas_data() {
         QTest::addColumn<bool>("existing");
-        QTest::newRow("no file yet") << false;
-        QTest::newRow("an older report") << true;
+        QTest::addColumn<int>("rows");
+        QTest::newRow("no file yet") << false << 400;
+        QTest::newRow("an older report") << true << 400;
+        QTest::newRow("pages painted side by side") << true << 4000;
     }
     void cancelLeavesThePathAsItWas() {
         QFETCH(bool, existing);
-        const Register r(numberedRows(400));
+        QFETCH(int, rows);
+        const Register r(numberedRows(rows));
         const QString path = r.db.folder() + QStringLiteral("/cancelled.pdf");
         if (existing) {
             QFile old(path);
