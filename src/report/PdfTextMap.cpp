@@ -175,13 +175,23 @@ void PdfTextMap::note(Face& face, quint32 glyph, const QString& text) {
     face.texts.push_back(text);
 }
 
+bool PdfTextMap::firstSeen(const QString& fontKey, const QString& text) {
+    QSet<QString>& seen = seen_[fontKey];
+    if (seen.contains(text))
+        return false;
+    // Repeated texts (amounts, dates, sellers) are looked up again only as long as the set is
+    // small; the memory stays bounded whatever the row count.
+    if (seen.size() >= kSeenTexts)
+        seen.clear();
+    seen.insert(text);
+    return true;
+}
+
 void PdfTextMap::add(const QFont& font, const QString& text) {
     if (text.isEmpty())
         return;
-    QSet<QString>& seen = seen_[font.key()];
-    if (seen.contains(text))
+    if (!firstSeen(font.key(), text))
         return;
-    seen.insert(text);
 
     // Shaped as the painter shapes a text it draws at a point: one line, never wrapped.
     QTextLayout layout(text, font);
@@ -203,10 +213,8 @@ void PdfTextMap::add(const QTextLayout& layout, const QTextLine& line) {
     const QString text = layout.text().mid(line.textStart(), line.textLength());
     if (text.isEmpty())
         return;
-    QSet<QString>& seen = seen_[layout.font().key()];
-    if (seen.contains(text))
+    if (!firstSeen(layout.font().key(), text))
         return;
-    seen.insert(text);
     addShaped(layout, line.textStart(), line.textLength());
 }
 

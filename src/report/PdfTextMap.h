@@ -69,7 +69,10 @@ private:
     void note(Face& face, quint32 glyph, const QString& text);
 
     std::vector<Face> faces_;
-    // The texts already added in each font: they bring no glyph that is new.
+    // True when the text was not among the last ones added in that font (which bring no glyph
+    // that is new).
+    bool firstSeen(const QString& fontKey, const QString& text);
+    static constexpr qsizetype kSeenTexts = 20000;
     QHash<QString, QSet<QString>> seen_;
     qsizetype conflicts_ = 0;
 };
