@@ -331,7 +331,9 @@ bool RowsReport::measureRows(std::vector<quint16>& lines, const ReportProgress& 
 }
 
 double RowsReport::headerBlockHeight() const {
-    return QFontMetricsF(title_).lineSpacing() * 1.6 + QFontMetricsF(body_).lineSpacing() * 5;
+    // The title, the lines under it (one more naming a chosen period) and a blank line.
+    const int lines = options_.periodText().isEmpty() ? 4 : 5;
+    return QFontMetricsF(title_).lineSpacing() * 1.6 + QFontMetricsF(body_).lineSpacing() * (lines + 1);
 }
 
 double RowsReport::tableHeaderHeight() const {
