@@ -52,7 +52,7 @@ struct Mapped {
 } // namespace
 
 WorkResult write(const QString& path, ReportSource source, WorkerContext* context,
-                 const ReportOptions& options) {
+                 const ReportOptions& options, unsigned maxRuns) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return WorkResult::error(file.errorString());
@@ -75,7 +75,8 @@ WorkResult write(const QString& path, ReportSource source, WorkerContext* contex
     // glyphs, then joined; the first run's thread reports the progress and asks whether to stop.
     const int pages = report.pageCount();
     const unsigned machine = unsigned(std::max(1, QThread::idealThreadCount()));
-    const unsigned parts = unsigned(std::clamp(pages / kPagesPerPart, 1, int(std::min(machine, kMaxParts))));
+    const unsigned most = std::min({machine, kMaxParts, maxRuns > 0 ? maxRuns : kMaxParts});
+    const unsigned parts = unsigned(std::clamp(pages / kPagesPerPart, 1, int(most)));
     std::vector<std::unique_ptr<QTemporaryFile>> drafts;
     std::vector<PdfTextMap> texts(parts);
     for (unsigned p = 0; p < parts; ++p) {
@@ -85,8 +86,9 @@ WorkResult write(const QString& path, ReportSource source, WorkerContext* contex
             return WorkResult::error(drafts.back()->errorString());
         }
     }
+    // The copies are made before any painting starts; each makes its fonts on its own thread.
+    std::vector<RowsReport> copies(parts > 1 ? parts - 1 : 0, report);
     std::atomic<bool> stopped = false;
-    std::vector<char> painted(parts, 0);
     ParallelRows::onThreads(parts, [&](unsigned p) {
         const int first = int(ParallelRows::boundary(size_t(pages), parts, p));
         const int end = int(ParallelRows::boundary(size_t(pages), parts, p + 1));
@@ -98,11 +100,10 @@ WorkResult write(const QString& path, ReportSource source, WorkerContext* contex
             done = report.paintPages(writer, first, end, {context, kProgressEnd / 2, kProgressEnd, &stopped},
                                      &texts[p]);
         } else {
-            RowsReport part = report;
+            RowsReport& part = copies[p - 1];
             part.renewFonts();
             done = part.paintPages(writer, first, end, {nullptr, 0, 0, &stopped}, &texts[p]);
         }
-        painted[p] = done;
         if (!done)
             stopped = true;
     });

@@ -9,6 +9,7 @@
 // was at the path before. Progress runs from 0 to kProgressEnd.
 namespace ReportPdf {
 constexpr int kProgressEnd = 1000;
+// Pages are painted in runs side by side; maxRuns > 0 caps how many (1: all on one thread).
 WorkResult write(const QString& path, ReportSource source, WorkerContext* context = nullptr,
-                 const ReportOptions& options = {});
+                 const ReportOptions& options = {}, unsigned maxRuns = 0);
 } // namespace ReportPdf

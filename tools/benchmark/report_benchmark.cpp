@@ -7,8 +7,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QRectF>
 #include <QFileInfo>
+#include <QRectF>
 #include <QTemporaryDir>
 
 #include <numeric>
@@ -16,7 +16,7 @@
 namespace {
 
 // Writes the report of the first rows and prints its figures with that suffix.
-void timeReport(const DbMNG& store, qsizetype rows, const char* suffix) {
+void timeReport(const DbMNG& store, qsizetype rows, const char* suffix, unsigned maxRuns = 0) {
     QTemporaryDir dir;
     const QString pdf = QDir(dir.path()).filePath(QStringLiteral("report.pdf"));
     ReportSource source{QStringLiteral("bench.gvb"),
@@ -30,7 +30,7 @@ void timeReport(const DbMNG& store, qsizetype rows, const char* suffix) {
     }
     QElapsedTimer timer;
     timer.start();
-    const WorkResult result = ReportPdf::write(pdf, source);
+    const WorkResult result = ReportPdf::write(pdf, source, nullptr, {}, maxRuns);
     const double elapsed = double(timer.elapsed());
     if (!result.isDone()) {
         qWarning("report failed: %s", qPrintable(result.message));
@@ -76,5 +76,7 @@ void runReportBenchmark(const QString& path) {
     if (n > 10000)
         timeReport(store, 10000, "_10k");
     timeLayout(store);
+    // All pages painted on one thread, as before runs were painted side by side, then in runs.
+    timeReport(store, n, "_one_run", 1);
     timeReport(store, n, "");
 }
