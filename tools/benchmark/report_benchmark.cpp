@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRectF>
 #include <QTemporaryDir>
@@ -15,7 +16,15 @@
 
 namespace {
 
-// Writes the report of the first rows and prints its figures with that suffix.
+// Starts the process's peak resident size afresh from what it holds now (Linux).
+void resetPeakResident() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// Writes the report of the first rows and prints its figures with that suffix: its time, size,
+// and the peak resident size while it ran above what the process held before.
 void timeReport(const DbMNG& store, qsizetype rows, const char* suffix, unsigned maxRuns = 0) {
     QTemporaryDir dir;
     const QString pdf = QDir(dir.path()).filePath(QStringLiteral("report.pdf"));
@@ -28,6 +37,8 @@ void timeReport(const DbMNG& store, qsizetype rows, const char* suffix, unsigned
         source.order.resize(size_t(rows));
         std::iota(source.order.begin(), source.order.end(), 0u);
     }
+    const double before = residentBytes();
+    resetPeakResident();
     QElapsedTimer timer;
     timer.start();
     const WorkResult result = ReportPdf::write(pdf, source, nullptr, {}, maxRuns);
@@ -40,6 +51,8 @@ void timeReport(const DbMNG& store, qsizetype rows, const char* suffix, unsigned
     printFigure(name.constData(), elapsed, "ms");
     printFigure((QByteArray("report_pdf_size") + suffix).constData(),
                 double(QFileInfo(pdf).size()) / 1024.0 / 1024.0, "MiB");
+    printFigure((QByteArray("report_peak_rss_added") + suffix).constData(),
+                (peakResidentBytes() - before) / 1024.0 / 1024.0, "MiB");
 }
 
 // Lays the rows of every row out as the PDF does, on one thread and on as many as the report
