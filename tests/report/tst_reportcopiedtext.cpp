@@ -84,18 +84,12 @@ private slots:
             QSKIP("the PDF is read back with poppler, a Linux program");
         QFETCH(QString, rejected);
         QFETCH(QString, face);
-        const QStringList texts = {QStringLiteral("x003603145"),
-                                   QStringLiteral("MCK70Y-W"),
-                                   QStringLiteral("日本の金曜日"),
-                                   QStringLiteral("月日火水木金土"),
-                                   QStringLiteral("～"),
-                                   QStringLiteral("−"),
-                                   QStringLiteral("—"),
-                                   QStringLiteral("𠮷"),
-                                   QStringLiteral("入札の長い高値"),
-                                   QStringLiteral("r1000.gvb"),
-                                   // A character of another face amid the text.
-                                   QStringLiteral("金𠮷月日")};
+        const QStringList texts = {
+            QStringLiteral("x003603145"), QStringLiteral("MCK70Y-W"), QStringLiteral("日本の金曜日"),
+            QStringLiteral("月日火水木金土"), QStringLiteral("～"), QStringLiteral("−"), QStringLiteral("—"),
+            QStringLiteral("𠮷"), QStringLiteral("入札の長い高値"), QStringLiteral("r1000.gvb"),
+            // A character of another face amid the text.
+            QStringLiteral("金𠮷月日")};
         TempDatabase db;
         db.createTable();
         for (int i = 0; i < texts.size(); ++i)
