@@ -20,8 +20,9 @@ GAVELO_TEST_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 shared-mime-info desktop-
     appstream dpkg-dev file lintian clang libclang-rt-14-dev
     # The benchmark's backup and restore figures run these beside ours.
     zip unzip
-    # The report tests read the PDF back with poppler's tools, in the report's face.
-    poppler-utils fonts-ipaexfont-gothic
+    # The report tests read the PDF back with poppler's tools and check its structure with
+    # qpdf, in the report's face and in the face a system without it falls back to.
+    poppler-utils qpdf fonts-ipaexfont-gothic fonts-noto-cjk
     # The picture tests read WebP and other formats beside the toolkit's own JPEG, PNG and GIF.
     qt6-image-formats-plugins)
 # The Windows build and its tests under wine (scripts/windows/): the source packages are

@@ -7,6 +7,7 @@
 #include "exchange/CsvReader.h"
 #include "exchange/CsvRowBatches.h"
 #include "store/DbMNG.h"
+#include "store/RecordTime.h"
 #include "store/RowWriter.h"
 
 #include <QFile>
@@ -81,17 +82,6 @@ bool isPlainNumber(QByteArrayView v) {
     return !v.isEmpty() && std::all_of(v.begin(), v.end(), isDigit);
 }
 
-// A time as the program writes it: "yyyy/MM/dd HH:mm".
-bool isProgramTime(QByteArrayView v) {
-    static constexpr char kShape[] = "dddd/dd/dd dd:dd";
-    if (v.size() != qsizetype(sizeof(kShape) - 1))
-        return false;
-    for (qsizetype i = 0; i < v.size(); ++i)
-        if (kShape[i] == 'd' ? !isDigit(v[i]) : v[i] != kShape[i])
-            return false;
-    return true;
-}
-
 // The columns of a row that hold a time or an amount the program would not have written so.
 std::vector<int> unusualColumns(const CsvLine& row) {
     std::vector<int> columns;
@@ -99,7 +89,7 @@ std::vector<int> unusualColumns(const CsvLine& row) {
         if (!row.values[size_t(c)].isEmpty() && !isPlainNumber(row.values[size_t(c)]))
             columns.push_back(c);
     for (const int c : {kStartTimeColumn, kEndTimeColumn})
-        if (!row.values[size_t(c)].isEmpty() && !isProgramTime(row.values[size_t(c)]))
+        if (!row.values[size_t(c)].isEmpty() && !RecordTime::isProgramForm(row.values[size_t(c)]))
             columns.push_back(c);
     return columns;
 }
@@ -201,6 +191,9 @@ WorkResult read(const QString& csvPath, const QString& dbPath, WorkerContext* ct
         ++plan.rows;
         ids.emplace_back(line.values[0].data(), size_t(line.values[0].size()));
         const std::vector<int> odd = unusualColumns(line);
+        for (const int c : odd)
+            if ((c == kStartTimeColumn || c == kEndTimeColumn) && RecordTime::read(line.values[size_t(c)]))
+                ++plan.alignableTimes;
         if (!odd.empty() && ++plan.unusualRows <= CsvImportPlan::kListed)
             for (const int c : odd)
                 unusual.push_back({line.line, c, line.values[size_t(c)].toByteArray()});
@@ -248,7 +241,7 @@ WorkResult read(const QString& csvPath, const QString& dbPath, WorkerContext* ct
 }
 
 WorkResult write(const QString& dbPath, const CsvImportPlan& plan, Duplicates duplicates, WorkerContext* ctx,
-                 CsvImportCounts& counts) {
+                 CsvImportCounts& counts, Times times) {
     counts = CsvImportCounts();
     if (!QFileInfo(dbPath).isFile())
         return WorkResult::error(QStringLiteral("取り込み先のDBファイルが見つかりません。"));
@@ -276,6 +269,8 @@ WorkResult write(const QString& dbPath, const CsvImportPlan& plan, Duplicates du
                 written.emplace(id.data(), size_t(id.size()));
         };
         std::array<QByteArrayView, kColumns> values;
+        // The start and end times of the row in the program's form, when they are aligned.
+        std::array<QByteArray, 2> alignedTimes;
         while (const std::unique_ptr<CsvRowBatch> batch = batches.next()) {
             done.refused += batch->refused;
             const size_t rows = batch->rows();
@@ -287,6 +282,17 @@ WorkResult write(const QString& dbPath, const CsvImportPlan& plan, Duplicates du
                 }
                 for (int i = 0; i < kColumns; ++i)
                     values[size_t(i)] = batch->value(row, i);
+                if (times == Times::Aligned) {
+                    for (size_t k = 0; k < 2; ++k) {
+                        QByteArrayView& v = values[size_t(k == 0 ? kStartTimeColumn : kEndTimeColumn)];
+                        if (v.isEmpty() || RecordTime::isProgramForm(v))
+                            continue;
+                        if (const std::optional<RecordTime::Wall> t = RecordTime::read(v)) {
+                            alignedTimes[k] = t->programForm().toUtf8();
+                            v = alignedTimes[k];
+                        }
+                    }
+                }
                 bool stored = false;
                 if (lookUpEach) {
                     const std::optional<bool> found = writer.isStored(values[0]);

@@ -48,6 +48,7 @@ struct CsvImportPlan {
     qint64 refusedCount = 0;
     QList<CsvUnusualValue> unusual; // the times and amounts not in the program's own form, of the first rows
     qint64 unusualRows = 0;         // rows that hold at least one such value
+    qint64 alignableTimes = 0;      // start and end times in another form that name a time
     qint64 duplicates = 0;          // rows whose auction ID is stored already or comes earlier in the file
 };
 
@@ -67,6 +68,9 @@ struct CsvImportCounts {
 // that is neither is refused, naming the first line that does not read.
 namespace CsvImport {
 enum class Duplicates { Skip, Replace };
+// Start and end times in another form than the program's: stored as they are, or as the program
+// writes them ("yyyy/MM/dd HH:mm", the same time; a text that names no time stays as it is).
+enum class Times { AsTheyAre, Aligned };
 
 // Reads and checks the whole file in pieces and looks up which auction IDs the register holds;
 // writes nothing. Progress in thousandths of the file; cancellable. ctx may be nullptr.
@@ -76,5 +80,5 @@ WorkResult read(const QString& csvPath, const QString& dbPath, WorkerContext* ct
 // ID is stored already skipped or replacing the stored one. Progress in rows done;
 // cancellable. Cancelled or failed, the register is left as it was. ctx may be nullptr.
 WorkResult write(const QString& dbPath, const CsvImportPlan& plan, Duplicates duplicates, WorkerContext* ctx,
-                 CsvImportCounts& counts);
+                 CsvImportCounts& counts, Times times = Times::AsTheyAre);
 } // namespace CsvImport

@@ -1,5 +1,7 @@
 #include "report/PaperMonthlyChart.h"
 
+#include "report/PdfTextMap.h"
+#include "report/ReportFonts.h"
 #include "summary/MonthlyChartRules.h"
 #include "summary/Totals.h"
 
@@ -15,7 +17,8 @@ const QColor kGridColour(0xcc, 0xcc, 0xcc);
 } // namespace
 
 void paintMonthlyChart(QPainter& painter, const QRectF& rect,
-                       const std::vector<SpendingSummary::Bucket>& months, const QFont& font) {
+                       const std::vector<SpendingSummary::Bucket>& months, const QFont& font,
+                       PdfTextMap* texts) {
     if (months.empty())
         return;
     painter.save();
@@ -24,19 +27,19 @@ void paintMonthlyChart(QPainter& painter, const QRectF& rect,
     const AmountScale s = AmountScale::of(months);
     const double labelWidth = std::max(fm.horizontalAdvance(Totals::groupedDigits(s.top)),
                                        fm.horizontalAdvance(Totals::groupedDigits(s.bottom)));
-    const QRectF area(rect.left() + labelWidth + line, rect.top() + line * 2.5,
+    // The unit stands above the axis's top figure, a clear gap between them.
+    const QRectF area(rect.left() + labelWidth + line, rect.top() + line * 3.2,
                       std::max(1.0, rect.width() - labelWidth - line * 2),
-                      std::max(1.0, rect.height() - line * 4.5));
+                      std::max(1.0, rect.height() - line * 5.2));
 
-    QFont titleFont = font;
-    titleFont.setBold(true);
+    const QFont titleFont = ReportFonts::boldOf(font);
     painter.setFont(titleFont);
     painter.setPen(Qt::black);
-    painter.drawText(QRectF(rect.left(), rect.top(), rect.width(), line * 1.5), Qt::AlignCenter,
-                     QString::fromUtf8(MonthlyChart::kTitle));
+    PdfTextMap::draw(painter, texts, QRectF(rect.left(), rect.top(), rect.width(), line * 1.5),
+                     Qt::AlignCenter, QString::fromUtf8(MonthlyChart::kTitle));
     painter.setFont(font);
-    painter.drawText(QRectF(rect.left(), rect.top() + line * 1.2, labelWidth, line), Qt::AlignRight,
-                     QStringLiteral("円"));
+    PdfTextMap::draw(painter, texts, QRectF(rect.left(), rect.top() + line * 1.2, labelWidth, line),
+                     Qt::AlignRight, QStringLiteral("円"));
 
     const double perYen = area.height() / double(s.top - s.bottom);
     QPen grid(kGridColour);
@@ -46,7 +49,7 @@ void paintMonthlyChart(QPainter& painter, const QRectF& rect,
         painter.setPen(grid);
         painter.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(rect.left(), y - line / 2, labelWidth, line),
+        PdfTextMap::draw(painter, texts, QRectF(rect.left(), y - line / 2, labelWidth, line),
                          Qt::AlignRight | Qt::AlignVCenter, Totals::groupedDigits(v));
     }
 
@@ -58,13 +61,15 @@ void paintMonthlyChart(QPainter& painter, const QRectF& rect,
         painter.fillRect(QRectF(QPointF(area.left() + slot * (i + 0.1), std::min(zeroY, valueY)),
                                 QSizeF(slot * 0.8, std::abs(zeroY - valueY))),
                          kBarColour);
+        // The names mark the time axis, a month without purchases (and without a bar) included.
         if (!MonthlyChart::isNamed(i, count))
             continue;
         const QString& name = months[size_t(i)].label;
         const double w = fm.horizontalAdvance(name) + line;
         const double left = std::clamp(area.left() + slot * (i + 0.5) - w / 2, rect.left(),
                                        std::max(rect.left(), rect.right() - w));
-        painter.drawText(QRectF(left, area.bottom() + line * 0.3, w, line), Qt::AlignCenter, name);
+        PdfTextMap::draw(painter, texts, QRectF(left, area.bottom() + line * 0.3, w, line), Qt::AlignCenter,
+                         name);
     }
     QPen axis(Qt::black);
     axis.setWidthF(line / 15);

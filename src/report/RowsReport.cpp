@@ -2,10 +2,13 @@
 
 #include "platform/BackgroundWorker.h"
 #include "report/PaperMonthlyChart.h"
+#include "report/PdfTextMap.h"
 #include "report/ReportFonts.h"
 #include "store/AmountColumn.h"
 #include "store/DBRecord.h"
 #include "store/DbMNG.h"
+#include "store/ParallelRows.h"
+#include "store/RecordTime.h"
 #include "summary/Totals.h"
 
 #include <QFontMetricsF>
@@ -14,7 +17,9 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -24,11 +29,16 @@ constexpr double mm(double millimetres) {
 
 constexpr double kCellPad = mm(0.8);
 constexpr double kRowPad = mm(0.5);
+// The space before an amount column's figures besides its padding.
+constexpr double kAmountGap = mm(2.5);
 constexpr double kChartHeight = mm(95);
 // Rows are measured in runs of this many between a look at the cancel button.
-constexpr qsizetype kRowsPerCheck = 256;
+constexpr size_t kRowsPerCheck = 256;
+// Rows are measured on one thread more for each this many, up to that many threads.
+constexpr size_t kRowsPerMeasuringThread = 2000;
+constexpr unsigned kMaxMeasuringThreads = 8;
+constexpr double kBodyPoints = 7.5;
 
-const QString kTitle = QStringLiteral("落札記録レポート");
 const QString kSumsCaption = QStringLiteral("合計");
 
 // The report's columns: the record table's name, the caption, whether it holds an amount.
@@ -75,41 +85,67 @@ QString cellStart(const QString& text, bool& cut) {
     return out;
 }
 
-// A cell's text in lines that fit the width: broken between words where it can, anywhere in a
-// word too long for a line. At most kMostCellLines lines; a text cut short, and a line that
-// cannot be broken to fit (one character with its marks), end with "…". unusual (if given) is
-// set for a text cut short or holding combining marks, whose drawing may reach past its box.
-QStringList wrapped(const QString& whole, const QFont& font, double width, bool* unusual = nullptr) {
-    const QFontMetricsF fm(font);
-    bool cut = false;
-    const QString text = cellStart(whole, cut);
-    if (unusual)
-        *unusual = cut || std::any_of(text.begin(), text.end(), isMark);
-    if (!cut && fm.horizontalAdvance(text) <= width)
-        return {text};
-    QTextLayout layout(text, font);
+// A cell's text laid out in lines that fit the width: broken between words where it can,
+// anywhere in a word too long for a line, so that nothing is cut off. The same layout measures a
+// row and paints it.
+void layOutCell(QTextLayout& layout, double width) {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    QStringList lines;
     layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
         line.setLineWidth(width);
-        if (lines.size() == kMostCellLines) {
-            cut = true;
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
     layout.endLayout();
-    if (lines.isEmpty())
-        return {cut ? kEllipsis : QString()};
-    if (cut)
-        lines.last() += kEllipsis;
-    for (QString& line : lines)
-        if (fm.horizontalAdvance(line) > width)
-            line = fm.elidedText(line, Qt::ElideRight, width);
-    return lines;
+}
+
+// Lays out in layout (made with the cell's font) the text a cell shows: at most kMostCellLines
+// lines of the start of the text (cellStart), the last ending with "…" when something was left
+// out. A text of the usual kind is laid out once. unusual (if given) is set for a text cut short
+// or holding combining marks, whose drawing may reach past its box.
+void layOutShown(QTextLayout& layout, const QString& whole, double width, bool* unusual = nullptr) {
+    bool cut = false;
+    QString text = cellStart(whole, cut);
+    if (unusual)
+        *unusual = cut || std::any_of(text.begin(), text.end(), isMark);
+    layout.setText(text);
+    layOutCell(layout, width);
+    if (layout.lineCount() > kMostCellLines) {
+        const QTextLine last = layout.lineAt(int(kMostCellLines) - 1);
+        text.truncate(last.textStart() + last.textLength());
+        cut = true;
+    }
+    // Room for the mark on the last line: characters go from the end until it fits there.
+    while (cut) {
+        layout.setText(text.trimmed() + kEllipsis);
+        layOutCell(layout, width);
+        if (layout.lineCount() <= kMostCellLines || text.isEmpty())
+            break;
+        text.chop(text.size() > 1 && text.at(text.size() - 1).isLowSurrogate() ? 2 : 1);
+    }
+}
+
+qsizetype cellLines(const QString& text, const QFont& font, double width) {
+    QTextLayout layout(QString(), font);
+    layOutShown(layout, text, width);
+    return std::max(1, layout.lineCount());
+}
+
+// An amount of a cell: as the settlement sum reads it, or plain digits beyond its range (an
+// eleven-digit price is still a price on paper).
+std::optional<qint64> reportAmount(QByteArrayView text) {
+    if (const std::optional<qint64> v = readAmountText(text))
+        return v;
+    const bool negative = !text.isEmpty() && text.front() == '-';
+    const QByteArrayView digits = negative ? text.sliced(1) : text;
+    if (digits.isEmpty() || digits.size() > 18)
+        return std::nullopt;
+    qint64 value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
 }
 
 // A text on one line: line breaks and tabs in a stored value become blanks.
@@ -128,13 +164,16 @@ void ReportProgress::report(qsizetype done, qsizetype total) const {
 }
 
 bool ReportProgress::cancelled() const {
-    return context && context->cancellationPending();
+    return (stopped && *stopped) || (context && context->cancellationPending());
 }
 
-RowsReport::RowsReport(ReportSource source) : source_(std::move(source)) {
+RowsReport::RowsReport(ReportSource source, ReportOptions options)
+    : source_(std::move(source)), options_(std::move(options)) {
     const qsizetype count = source_.rowCount();
     if (!source_.rows)
         return;
+    if (options_.byYear)
+        groupByYear();
     // The monthly figures of exactly the reported rows.
     if (source_.order.empty() || source_.order.size() == source_.rows->size()) {
         summary_ = SpendingSummary::of(source_.columnNames, *source_.rows);
@@ -146,20 +185,62 @@ RowsReport::RowsReport(ReportSource source) : source_(std::move(source)) {
         summary_ = SpendingSummary::of(source_.columnNames, shown);
     }
 
-    // The period runs from the earliest end time to the latest; "yyyy/MM/dd HH:mm" orders as text.
+    // The period runs from the earliest end time to the latest, read as times in whatever form
+    // they are stored.
     const int end = source_.column(DbMNG::SQL_ENDTIME);
-    QByteArrayView first, last;
+    std::optional<RecordTime::Wall> first, last;
     for (qsizetype i = 0; end >= 0 && i < count; ++i) {
-        const QByteArrayView t = source_.row(i).utf8View(end);
-        if (t.isEmpty())
+        const std::optional<RecordTime::Wall> t = RecordTime::read(source_.row(i).utf8View(end));
+        if (!t)
             continue;
-        if (first.isEmpty() || t < first)
+        if (!first || t->key() < first->key())
             first = t;
-        if (last.isEmpty() || t > last)
+        if (!last || t->key() > last->key())
             last = t;
     }
-    firstEnd_ = QString::fromUtf8(first);
-    lastEnd_ = QString::fromUtf8(last);
+    if (first) {
+        firstEnd_ = first->programForm();
+        lastEnd_ = last->programForm();
+    }
+    // The monthly table lists the months with purchases only; the chart keeps every month of
+    // the span so that its bars stand where their months are.
+    for (const SpendingSummary::Bucket& m : summary_.months)
+        if (m.count > 0)
+            tableMonths_.push_back(m);
+}
+
+void RowsReport::groupByYear() {
+    // The rows in the order shown, year by year (the oldest first), rows whose end time names no
+    // time last.
+    const int end = source_.column(DbMNG::SQL_ENDTIME);
+    const qsizetype count = source_.rowCount();
+    constexpr int kNoYear = std::numeric_limits<int>::max();
+    struct Entry {
+        int year;
+        quint32 row;
+    };
+    std::vector<Entry> entries(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        const std::optional<RecordTime::Wall> t =
+            end >= 0 ? RecordTime::read(source_.row(i).utf8View(end)) : std::nullopt;
+        entries[size_t(i)] = {t ? t->year : kNoYear,
+                              source_.order.empty() ? quint32(i) : source_.order[size_t(i)]};
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.year < b.year; });
+    Permutation order(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        order[i] = entries[i].row;
+        if (groups_.empty() || groups_.back().year != entries[i].year) {
+            YearGroup g;
+            g.year = entries[i].year;
+            g.label = g.year == kNoYear ? QStringLiteral("日時なし") : QStringLiteral("%1年").arg(g.year);
+            g.first = qsizetype(i);
+            groups_.push_back(g);
+        }
+        groups_.back().end = qsizetype(i) + 1;
+    }
+    source_.order = std::move(order);
 }
 
 QPageLayout RowsReport::defaultPageLayout() {
@@ -185,14 +266,41 @@ void RowsReport::placeColumns() {
         c.source = source_.column(specs[k].name);
         c.caption = QString::fromUtf8(specs[k].caption);
         c.amount = specs[k].amount;
+        c.time = k == 0;
         columns_.push_back(c);
         if (!c.amount || c.source < 0)
             continue;
-        AmountSum sum;
-        for (qsizetype i = 0; i < count; ++i)
-            addAmount(sum, source_.row(i).utf8View(c.source));
-        sums_[k] = sum.total;
-        unreadable_ += sum.unreadable;
+    }
+    // The sums of the amount columns, of all rows and of each year, and the widest value.
+    std::vector<qint64> widest(columns_.size(), 0);
+    for (YearGroup& g : groups_) {
+        g.sums.assign(columns_.size(), 0);
+        g.unreadable = 0;
+    }
+    size_t group = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        while (group < groups_.size() && i >= groups_[group].end)
+            ++group;
+        const DBRecord& row = source_.row(i);
+        for (size_t k = 0; k < columns_.size(); ++k) {
+            const Column& c = columns_[k];
+            if (!c.amount || c.source < 0)
+                continue;
+            const QByteArrayView text = row.utf8View(c.source);
+            const std::optional<qint64> v = reportAmount(text);
+            if (!v) {
+                if (!text.isEmpty()) {
+                    ++unreadable_;
+                    if (group < groups_.size())
+                        ++groups_[group].unreadable;
+                }
+                continue;
+            }
+            sums_[k] += *v;
+            if (group < groups_.size())
+                groups_[group].sums[k] += *v;
+            widest[k] = std::max(widest[k], *v < 0 ? -*v * 10 : *v);
+        }
     }
 
     // Fixed widths for what has a known shape; an amount column as wide as its sum needs; the
@@ -210,8 +318,12 @@ void RowsReport::placeColumns() {
         else if (k == 3)
             c.width = widthFor(QStringLiteral("abcdefghijklmn"), c.caption);
         else if (c.amount)
-            c.width = std::max(widthFor(QStringLiteral("9,999,999"), c.caption),
-                               bold.horizontalAdvance(Totals::groupedDigits(sums_[k])) + 2 * kCellPad);
+            // Wide enough for the largest value and the sum, with a gap of its own between
+            // neighbouring right-aligned figures.
+            c.width = std::max({widthFor(QStringLiteral("9,999,999"), c.caption),
+                                fm.horizontalAdvance(Totals::groupedDigits(widest[k])) + 2 * kCellPad,
+                                bold.horizontalAdvance(Totals::groupedDigits(sums_[k])) + 2 * kCellPad}) +
+                      kAmountGap;
         used += c.width;
     }
     columns_[2].width = std::max(area_.width() - used, area_.width() * 0.2);
@@ -227,22 +339,64 @@ QString RowsReport::cellText(const DBRecord& row, const Column& column) const {
         return {};
     if (column.amount) {
         const QByteArrayView text = row.utf8View(column.source);
-        if (const std::optional<qint64> v = readAmountText(text))
+        if (const std::optional<qint64> v = reportAmount(text))
             return Totals::groupedDigits(*v);
         return oneLine(QString::fromUtf8(text));
+    }
+    // Times in one form, whatever form each was stored in.
+    if (column.time) {
+        if (const std::optional<RecordTime::Wall> t = RecordTime::read(row.utf8View(column.source)))
+            return t->programForm();
     }
     return oneLine(row.getItem(column.source));
 }
 
-double RowsReport::rowHeight(const DBRecord& row) const {
+qsizetype RowsReport::rowLines(const DBRecord& row, const QFont& font) const {
     qsizetype lines = 1;
     for (const Column& c : columns_)
-        lines = std::max(lines, wrapped(cellText(row, c), body_, c.width - 2 * kCellPad).size());
-    return double(lines) * QFontMetricsF(body_).lineSpacing() + 2 * kRowPad;
+        lines = std::max(lines, cellLines(cellText(row, c), font, c.width - 2 * kCellPad));
+    return lines;
+}
+
+bool RowsReport::measureRows(std::vector<quint16>& lines, const ReportProgress& progress) const {
+    // Rows are measured apart from each other: in shares on several threads, each with a font of
+    // its own. The first share's thread is the caller's, which reports the progress and asks
+    // whether to stop; the others stop when it says so.
+    const size_t count = size_t(source_.rowCount());
+    lines.assign(count, 1);
+    const unsigned machine = unsigned(std::max(1, QThread::idealThreadCount()));
+    const unsigned parts = layoutThreads_ > 0
+                               ? layoutThreads_
+                               : unsigned(std::clamp<size_t>(count / kRowsPerMeasuringThread, 1,
+                                                             std::min(machine, kMaxMeasuringThreads)));
+    std::atomic<bool> stop = false;
+    std::atomic<size_t> measured = 0;
+    ParallelRows::onThreads(parts, [&](unsigned p) {
+        const QFont font = ReportFonts::font(kBodyPoints);
+        const size_t first = ParallelRows::boundary(count, parts, p);
+        const size_t last = ParallelRows::boundary(count, parts, p + 1);
+        for (size_t i = first; i < last; ++i) {
+            if ((i - first) % kRowsPerCheck == 0) {
+                if (p == 0) {
+                    if (progress.cancelled())
+                        stop = true;
+                    progress.report(qsizetype(measured.load()), qsizetype(count));
+                }
+                if (stop)
+                    return;
+                if (i > first)
+                    measured += kRowsPerCheck;
+            }
+            lines[i] = quint16(std::min<qsizetype>(rowLines(source_.row(qsizetype(i)), font), 0xffff));
+        }
+    });
+    return !stop;
 }
 
 double RowsReport::headerBlockHeight() const {
-    return QFontMetricsF(title_).lineSpacing() * 1.6 + QFontMetricsF(body_).lineSpacing() * 5;
+    // The title, the lines under it (one more naming a chosen period) and a blank line.
+    const int lines = options_.periodText().isEmpty() ? 4 : 5;
+    return QFontMetricsF(title_).lineSpacing() * 1.6 + QFontMetricsF(body_).lineSpacing() * (lines + 1);
 }
 
 double RowsReport::tableHeaderHeight() const {
@@ -255,9 +409,7 @@ double RowsReport::sumsHeight() const {
 
 bool RowsReport::layOut(QSizeF area, const ReportProgress& progress) {
     area_ = area;
-    body_ = ReportFonts::font(7.5);
-    bold_ = ReportFonts::font(7.5, true);
-    title_ = ReportFonts::font(14, true);
+    renewFonts();
     placeColumns();
     pages_.clear();
 
@@ -265,18 +417,23 @@ bool RowsReport::layOut(QSizeF area, const ReportProgress& progress) {
     // The last lines of each page hold its number.
     const double bottom = area_.height() - lineHeight * 2;
     const qsizetype count = source_.rowCount();
+    std::vector<quint16> lines;
+    if (!measureRows(lines, progress))
+        return false;
     Page page;
     double y = headerBlockHeight() + tableHeaderHeight();
+    size_t group = 0;
     for (qsizetype i = 0; i < count; ++i) {
-        if (i % kRowsPerCheck == 0) {
-            if (progress.cancelled())
-                return false;
-            progress.report(i, count);
-        }
-        const double h = rowHeight(source_.row(i));
+        while (group < groups_.size() && i >= groups_[group].end)
+            ++group;
+        double h = double(lines[size_t(i)]) * lineHeight + 2 * kRowPad;
+        // A year's total stays on the page of its last row.
+        if (group < groups_.size() && i + 1 == groups_[group].end)
+            h += yearTotalHeight(groups_[group]);
         if (y + h > bottom && page.endRow > page.firstRow) {
             pages_.push_back(page);
             page = Page{i, i};
+            page.firstGroup = group;
             y = tableHeaderHeight();
         }
         y += h;
@@ -285,31 +442,56 @@ bool RowsReport::layOut(QSizeF area, const ReportProgress& progress) {
     if (y + sumsHeight() > bottom) {
         pages_.push_back(page);
         page = Page{count, count};
+        page.firstGroup = groups_.size();
     }
     page.sums = true;
     pages_.push_back(page);
 
-    // The monthly totals start a page of their own, the chart above the table.
-    const double monthRow = tableHeaderHeight();
-    Page months{count, count};
-    months.chart = true;
-    y = kChartHeight + mm(6) + monthRow;
-    const qsizetype monthCount = qsizetype(summary_.months.size());
-    for (qsizetype m = 0; m < monthCount; ++m) {
-        if (y + monthRow > bottom && months.endMonth > months.firstMonth) {
-            pages_.push_back(months);
-            months = Page{count, count, false, false, m, m};
-            y = monthRow;
-        }
-        y += monthRow;
-        months.endMonth = m + 1;
+    // The figures start a page of their own, the chart above the tables: each year's, when the
+    // rows are grouped by year, then each month's with purchases.
+    figures_.clear();
+    // The years' figures are those of their total lines.
+    const size_t totalColumn = columns_.size() - 1;
+    if (!groups_.empty() && groups_.front().year != std::numeric_limits<int>::max()) {
+        figures_.push_back({QStringLiteral("年"), 0, 0, true});
+        for (const YearGroup& g : groups_)
+            if (g.year != std::numeric_limits<int>::max())
+                figures_.push_back({g.label, g.end - g.first, g.sums[totalColumn], false});
     }
-    pages_.push_back(months);
+    if (!tableMonths_.empty()) {
+        figures_.push_back({QStringLiteral("月"), 0, 0, true});
+        for (const SpendingSummary::Bucket& b : tableMonths_)
+            figures_.push_back({b.label, b.count, b.total, false});
+    }
+    const double figureRow = tableHeaderHeight();
+    Page figures{count, count};
+    figures.firstGroup = groups_.size();
+    figures.chart = true;
+    y = kChartHeight + mm(6);
+    const qsizetype figureCount = qsizetype(figures_.size());
+    for (qsizetype m = 0; m < figureCount; ++m) {
+        // A table's caption line comes with a gap before it and never ends a page.
+        const double h = figures_[size_t(m)].caption ? figureRow + (m > 0 ? figureRow : 0) : figureRow;
+        const double next = figures_[size_t(m)].caption && m + 1 < figureCount ? figureRow : 0;
+        if (y + h + next > bottom && figures.endMonth > figures.firstMonth) {
+            pages_.push_back(figures);
+            figures = Page{count, count, false, false, m, m};
+            figures.firstGroup = groups_.size();
+            y = 0;
+        }
+        y += h;
+        figures.endMonth = m + 1;
+    }
+    pages_.push_back(figures);
     progress.report(count, count);
     return true;
 }
 
-bool RowsReport::paint(QPagedPaintDevice& device, const ReportProgress& progress) {
+double RowsReport::yearTotalHeight(const YearGroup& group) const {
+    return (QFontMetricsF(bold_).lineSpacing() + 2 * kRowPad) * (group.unreadable > 0 ? 2 : 1);
+}
+
+bool RowsReport::paint(QPagedPaintDevice& device, const ReportProgress& progress, PdfTextMap* texts) {
     const QSizeF area = device.pageLayout().paintRect(QPageLayout::Inch).size() * kDotsPerInch;
     const bool sameArea =
         std::abs(area.width() - area_.width()) < 1 && std::abs(area.height() - area_.height()) < 1;
@@ -317,21 +499,37 @@ bool RowsReport::paint(QPagedPaintDevice& device, const ReportProgress& progress
         if (!layOut(area, {progress.context, progress.from, (progress.from + progress.to) / 2}))
             return false;
     }
+    return paintPages(device, 0, pageCount(), progress, texts);
+}
+
+void RowsReport::renewFonts() {
+    body_ = ReportFonts::font(kBodyPoints);
+    bold_ = ReportFonts::font(kBodyPoints, true);
+    title_ = ReportFonts::font(14, true);
+}
+
+bool RowsReport::paintPages(QPagedPaintDevice& device, int first, int end, const ReportProgress& progress,
+                            PdfTextMap* texts) {
+    texts_ = texts;
+    const struct Forget {
+        PdfTextMap*& texts;
+        ~Forget() { texts = nullptr; }
+    } forget{texts_};
     QPainter painter;
     if (!painter.begin(&device))
         return false;
     painter.scale(device.logicalDpiX() / double(kDotsPerInch), device.logicalDpiY() / double(kDotsPerInch));
-    for (int i = 0; i < pageCount(); ++i) {
+    for (int i = first; i < end; ++i) {
         if (progress.cancelled()) {
             painter.end();
             return false;
         }
-        if (i > 0 && !device.newPage()) {
+        if (i > first && !device.newPage()) {
             painter.end();
             return false;
         }
         paintPage(painter, i);
-        progress.report(i + 1, pageCount());
+        progress.report(i + 1 - first, end - first);
     }
     return painter.end();
 }
@@ -341,39 +539,45 @@ void RowsReport::paintPage(QPainter& painter, int index) const {
     const QFontMetricsF fm(body_);
     painter.setPen(Qt::black);
     painter.setFont(body_);
-    painter.drawText(QRectF(0, area_.height() - fm.lineSpacing() * 1.2, area_.width(), fm.lineSpacing()),
-                     Qt::AlignHCenter | Qt::AlignVCenter,
-                     QStringLiteral("%1 / %2").arg(index + 1).arg(pageCount()));
+    PdfTextMap::draw(
+        painter, texts_, QRectF(0, area_.height() - fm.lineSpacing() * 1.2, area_.width(), fm.lineSpacing()),
+        Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("%1 / %2").arg(index + 1).arg(pageCount()));
 
     double y = 0;
     if (page.chart || page.endMonth > page.firstMonth) {
         if (page.chart) {
             if (summary_.months.empty()) {
                 painter.setFont(bold_);
-                painter.drawText(QPointF(0, fm.ascent()),
+                PdfTextMap::draw(painter, texts_, QPointF(0, fm.ascent()),
                                  QStringLiteral("終了日時の読める行がないため、月別の集計はありません。"));
                 return;
             }
-            paintMonthlyChart(painter, QRectF(0, 0, area_.width(), kChartHeight), summary_.months, body_);
+            paintMonthlyChart(painter, QRectF(0, 0, area_.width(), kChartHeight), summary_.months, body_,
+                              texts_);
             y = kChartHeight + mm(6);
         }
-        // The monthly table: month, count, total.
+        // The tables of years and months: the period, count, total.
         const double w = mm(28);
         const auto cells = [&](const QStringList& texts, double top, const QFont& font) {
             const QFontMetricsF m(font);
             painter.setFont(font);
             for (int k = 0; k < texts.size(); ++k) {
                 const double x = k == 0 ? kCellPad : w * (k + 1) - kCellPad - m.horizontalAdvance(texts[k]);
-                painter.drawText(QPointF(x, top + kRowPad + m.ascent()), texts[k]);
+                PdfTextMap::draw(painter, texts_, QPointF(x, top + kRowPad + m.ascent()), texts[k]);
             }
         };
         const double rowH = tableHeaderHeight();
-        cells({QStringLiteral("月"), QStringLiteral("件数"), QStringLiteral("合計")}, y, bold_);
-        y += rowH;
-        painter.drawLine(QPointF(0, y), QPointF(w * 3, y));
         for (qsizetype m = page.firstMonth; m < page.endMonth; ++m) {
-            const SpendingSummary::Bucket& b = summary_.months[size_t(m)];
-            cells({b.label, Totals::groupedDigits(b.count), Totals::yen(b.total)}, y, body_);
+            const Figure& f = figures_[size_t(m)];
+            if (f.caption) {
+                if (m > 0 && m > page.firstMonth)
+                    y += rowH;
+                cells({f.label, QStringLiteral("件数"), QStringLiteral("合計")}, y, bold_);
+                y += rowH;
+                painter.drawLine(QPointF(0, y), QPointF(w * 3, y));
+                continue;
+            }
+            cells({f.label, Totals::groupedDigits(f.count), Totals::yen(f.total)}, y, body_);
             y += rowH;
         }
         return;
@@ -384,11 +588,16 @@ void RowsReport::paintPage(QPainter& painter, int index) const {
     y = paintTableHeader(painter, y);
     QPen rule(QColor(0xbb, 0xbb, 0xbb));
     rule.setWidthF(mm(0.1));
+    size_t group = page.firstGroup;
     for (qsizetype i = page.firstRow; i < page.endRow; ++i) {
-        y = paintRow(painter, source_.row(i), y);
+        y = paintRow(painter, i, y);
         painter.setPen(rule);
         painter.drawLine(QPointF(0, y), QPointF(area_.width(), y));
         painter.setPen(Qt::black);
+        while (group < groups_.size() && i >= groups_[group].end)
+            ++group;
+        if (group < groups_.size() && i + 1 == groups_[group].end)
+            y = paintYearTotal(painter, groups_[group], y);
     }
     if (page.sums)
         paintSums(painter, y);
@@ -398,19 +607,21 @@ double RowsReport::paintHeaderBlock(QPainter& painter) const {
     const QFontMetricsF titleMetrics(title_);
     const QFontMetricsF fm(body_);
     painter.setFont(title_);
-    painter.drawText(QPointF(0, titleMetrics.ascent()), kTitle);
+    PdfTextMap::draw(painter, texts_, QPointF(0, titleMetrics.ascent()), options_.shownTitle());
     double y = titleMetrics.lineSpacing() * 1.6;
     const QString period =
         firstEnd_.isEmpty() ? QStringLiteral("—") : firstEnd_ + QStringLiteral(" ～ ") + lastEnd_;
-    const QStringList lines = {
+    QStringList lines = {
         QStringLiteral("DB: ") + source_.registerName,
         QStringLiteral("期間（終了日時）: ") + period,
         QStringLiteral("件数: %1件").arg(Totals::groupedDigits(source_.rowCount())),
         QStringLiteral("作成日: ") + source_.madeAt.toString(QStringLiteral("yyyy/MM/dd HH:mm")),
     };
+    if (const QString chosen = options_.periodText(); !chosen.isEmpty())
+        lines.insert(1, QStringLiteral("対象: ") + chosen);
     painter.setFont(body_);
     for (const QString& line : lines) {
-        painter.drawText(QPointF(0, y + fm.ascent()), line);
+        PdfTextMap::draw(painter, texts_, QPointF(0, y + fm.ascent()), line);
         y += fm.lineSpacing();
     }
     return y + fm.lineSpacing();
@@ -423,26 +634,40 @@ qsizetype RowsReport::paintCells(QPainter& painter, const QStringList& texts, do
     qsizetype lineCount = 1;
     for (size_t k = 0; k < columns_.size() && qsizetype(k) < texts.size(); ++k) {
         const Column& c = columns_[k];
+        const QString& text = texts[qsizetype(k)];
+        if (text.isEmpty())
+            continue;
         bool unusual = false;
-        const QStringList lines = wrapped(texts[qsizetype(k)], font, c.width - 2 * kCellPad, &unusual);
-        lineCount = std::max(lineCount, lines.size());
+        const double width = c.width - 2 * kCellPad;
+        // Shaped once, drawn from the layout's own glyphs.
+        QTextLayout layout(QString(), font);
+        layOutShown(layout, text, width, &unusual);
         // Whatever a font draws of such a text (marks stacked high), it stays in its own cell.
         if (unusual) {
             painter.save();
             painter.setClipRect(
-                QRectF(c.left, y, c.width, double(lines.size()) * fm.lineSpacing() + 2 * kRowPad));
+                QRectF(c.left, y, c.width,
+                       double(std::max(1, layout.lineCount())) * fm.lineSpacing() + 2 * kRowPad));
         }
-        double baseline = y + kRowPad + fm.ascent();
-        for (const QString& line : lines) {
-            const double x =
-                c.amount ? c.left + c.width - kCellPad - fm.horizontalAdvance(line) : c.left + kCellPad;
-            painter.drawText(QPointF(x, baseline), line);
-            baseline += fm.lineSpacing();
-        }
+        lineCount = std::max(lineCount, paintLayout(painter, layout, c, y, fm));
         if (unusual)
             painter.restore();
     }
     return lineCount;
+}
+
+qsizetype RowsReport::paintLayout(QPainter& painter, const QTextLayout& layout, const Column& c, double y,
+                                  const QFontMetricsF& fm) const {
+    double baseline = y + kRowPad + fm.ascent();
+    for (int n = 0; n < layout.lineCount(); ++n) {
+        const QTextLine line = layout.lineAt(n);
+        const double x = c.amount ? c.left + c.width - kCellPad - line.naturalTextWidth() : c.left + kCellPad;
+        if (texts_)
+            texts_->add(layout, line);
+        line.draw(&painter, QPointF(x - line.x(), baseline - line.ascent() - line.y()));
+        baseline += fm.lineSpacing();
+    }
+    return std::max(1, layout.lineCount());
 }
 
 double RowsReport::paintTableHeader(QPainter& painter, double y) const {
@@ -459,12 +684,14 @@ double RowsReport::paintTableHeader(QPainter& painter, double y) const {
     return y;
 }
 
-double RowsReport::paintRow(QPainter& painter, const DBRecord& row, double y) const {
+double RowsReport::paintRow(QPainter& painter, qsizetype index, double y) const {
+    const QFontMetricsF fm(body_);
+    const DBRecord& row = source_.row(index);
     QStringList texts;
     for (const Column& c : columns_)
         texts << cellText(row, c);
     const qsizetype lines = paintCells(painter, texts, y, body_);
-    return y + double(lines) * QFontMetricsF(body_).lineSpacing() + 2 * kRowPad;
+    return y + double(lines) * fm.lineSpacing() + 2 * kRowPad;
 }
 
 void RowsReport::paintSums(QPainter& painter, double y) const {
@@ -483,8 +710,33 @@ void RowsReport::paintSums(QPainter& painter, double y) const {
     if (unreadable_ > 0) {
         const QFontMetricsF fm(body_);
         painter.setFont(body_);
-        painter.drawText(QPointF(kCellPad, y + tableHeaderHeight() + kRowPad + fm.ascent()),
+        PdfTextMap::draw(painter, texts_, QPointF(kCellPad, y + tableHeaderHeight() + kRowPad + fm.ascent()),
                          QStringLiteral("金額として読めない値 %1件は合計に含めていません。")
                              .arg(Totals::groupedDigits(unreadable_)));
     }
+}
+
+double RowsReport::paintYearTotal(QPainter& painter, const YearGroup& group, double y) const {
+    QStringList texts;
+    for (size_t k = 0; k < columns_.size(); ++k)
+        texts << (columns_[k].amount && columns_[k].source >= 0 ? Totals::groupedDigits(group.sums[k])
+                                                                : QString());
+    texts[0] = group.label + QStringLiteral(" 計");
+    texts[1] = QStringLiteral("%1件").arg(Totals::groupedDigits(group.end - group.first));
+    paintCells(painter, texts, y, bold_);
+    y += tableHeaderHeight();
+    if (group.unreadable > 0) {
+        const QFontMetricsF fm(body_);
+        painter.setFont(body_);
+        PdfTextMap::draw(painter, texts_, QPointF(kCellPad, y + kRowPad + fm.ascent()),
+                         QStringLiteral("金額として読めない値 %1件は合計に含めていません。")
+                             .arg(Totals::groupedDigits(group.unreadable)));
+        y += tableHeaderHeight();
+    }
+    QPen line(Qt::black);
+    line.setWidthF(mm(0.2));
+    painter.setPen(line);
+    painter.drawLine(QPointF(0, y), QPointF(area_.width(), y));
+    painter.setPen(Qt::black);
+    return y;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/ReportOptions.h"
 #include "report/ReportSource.h"
 #include "summary/SpendingSummary.h"
 
@@ -7,9 +8,13 @@
 #include <QPageLayout>
 #include <QSizeF>
 
+#include <atomic>
 #include <vector>
 
+class PdfTextMap;
+class QFontMetricsF;
 class QPagedPaintDevice;
+class QTextLayout;
 class QPainter;
 class WorkerContext;
 
@@ -18,6 +23,8 @@ struct ReportProgress {
     WorkerContext* context = nullptr;
     int from = 0;
     int to = 1000;
+    // Set when work beside this one was stopped: this one stops too.
+    const std::atomic<bool>* stopped = nullptr;
 
     void report(qsizetype done, qsizetype total) const;
     bool cancelled() const;
@@ -35,7 +42,7 @@ class RowsReport {
 public:
     static constexpr int kDotsPerInch = 1200;
 
-    explicit RowsReport(ReportSource source);
+    explicit RowsReport(ReportSource source, ReportOptions options = {});
 
     // A4 portrait with the report's margins: what a new PDF or print job is set to.
     static QPageLayout defaultPageLayout();
@@ -44,23 +51,33 @@ public:
     bool layOut(QSizeF area, const ReportProgress& progress = {});
     // Paints every page onto the device, laying the rows out again first when its page area is
     // not the one laid out for. False when cancelled or when the device cannot be painted on.
-    bool paint(QPagedPaintDevice& device, const ReportProgress& progress = {});
+    // Every text drawn goes into the map when one is given, in the order drawn.
+    bool paint(QPagedPaintDevice& device, const ReportProgress& progress = {}, PdfTextMap* texts = nullptr);
+    // Paints pages [first, end) of the layout made onto the device, the first on its first
+    // page. A copy of the report paints on another thread once its fonts are made there anew.
+    bool paintPages(QPagedPaintDevice& device, int first, int end, const ReportProgress& progress,
+                    PdfTextMap* texts);
+    void renewFonts();
 
     int pageCount() const { return int(pages_.size()); }
+    // How many threads measure the rows; 0 (the default) lets the row count decide.
+    void setLayoutThreads(unsigned threads) { layoutThreads_ = threads; }
     const ReportSource& source() const { return source_; }
     const SpendingSummary& summary() const { return summary_; }
+    const ReportOptions& options() const { return options_; }
 
 private:
     struct Column {
         int source = -1; // the column of the rows, -1 when the result has none
         QString caption;
         bool amount = false;
+        bool time = false;
         double left = 0;
         double width = 0;
     };
     // What one page holds: rows [firstRow, endRow) of the report, the sums after them, and
-    // months [firstMonth, endMonth) of the monthly table (with the chart on the first of those
-    // pages).
+    // lines [firstMonth, endMonth) of the tables of years and months (with the chart on the
+    // first of those pages).
     struct Page {
         qsizetype firstRow = 0;
         qsizetype endRow = 0;
@@ -68,25 +85,60 @@ private:
         bool chart = false;
         qsizetype firstMonth = 0;
         qsizetype endMonth = 0;
+        // The year group of the page's first row.
+        size_t firstGroup = 0;
+    };
+    // A line of the tables of years and months: a table's caption or a period's figures.
+    struct Figure {
+        QString label;
+        qsizetype count = 0;
+        qint64 total = 0;
+        bool caption = false;
     };
 
+    // The rows of one year of their end time, when the report groups them by year: positions
+    // [first, end) of the report, the sums of the amount columns in column order.
+    struct YearGroup {
+        int year = 0;
+        QString label;
+        qsizetype first = 0;
+        qsizetype end = 0;
+        std::vector<qint64> sums;
+        qsizetype unreadable = 0;
+    };
+
+    void groupByYear();
     void placeColumns();
     QString cellText(const DBRecord& row, const Column& column) const;
-    double rowHeight(const DBRecord& row) const;
+    // The lines the row's cells take at most, in that font.
+    qsizetype rowLines(const DBRecord& row, const QFont& font) const;
+    // The lines of every row, measured on several threads; false when cancelled.
+    bool measureRows(std::vector<quint16>& lines, const ReportProgress& progress) const;
     double headerBlockHeight() const;
     double tableHeaderHeight() const;
     double sumsHeight() const;
+    double yearTotalHeight(const YearGroup& group) const;
 
     void paintPage(QPainter& painter, int index) const;
     double paintHeaderBlock(QPainter& painter) const;
     double paintTableHeader(QPainter& painter, double y) const;
-    double paintRow(QPainter& painter, const DBRecord& row, double y) const;
+    double paintRow(QPainter& painter, qsizetype index, double y) const;
+    // Draws a cell's laid out lines from y down; the lines drawn.
+    qsizetype paintLayout(QPainter& painter, const QTextLayout& layout, const Column& column, double y,
+                          const QFontMetricsF& fm) const;
     void paintSums(QPainter& painter, double y) const;
+    // A year's count and sums under its last row; returns the y below them.
+    double paintYearTotal(QPainter& painter, const YearGroup& group, double y) const;
     // Draws one line of the table from y down; the most lines a cell took.
     qsizetype paintCells(QPainter& painter, const QStringList& texts, double y, const QFont& font) const;
 
     ReportSource source_;
+    ReportOptions options_;
     SpendingSummary summary_;
+    // The months of the monthly table: those with purchases.
+    std::vector<SpendingSummary::Bucket> tableMonths_;
+    std::vector<YearGroup> groups_;
+    std::vector<Figure> figures_;
     // The sums of the amount columns, in column order; unreadable values counted apart.
     std::vector<qint64> sums_;
     qsizetype unreadable_ = 0;
@@ -99,4 +151,7 @@ private:
     QFont title_;
     std::vector<Column> columns_;
     std::vector<Page> pages_;
+    unsigned layoutThreads_ = 0;
+    // Where the texts of the painting under way go (PDF only).
+    PdfTextMap* texts_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "store/DBRecord.h"
 #include "store/ParallelRows.h"
 #include "store/RecordTable.h"
+#include "store/RecordTime.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -199,6 +200,29 @@ Permutation byNumber(const std::vector<DBRecord>& rows, int column, bool descend
     return rowsOf(entries);
 }
 
+Permutation byTime(const std::vector<DBRecord>& rows, int column, bool descending, const CancelCheck& check) {
+    struct Entry {
+        qint64 key;
+        quint32 row;
+        bool missing;
+    };
+    std::vector<Entry> entries = entriesOf<Entry>(rows, check, [&](size_t i, const DBRecord& row) {
+        const std::optional<qint64> key = RecordTime::keyOf(row.utf8View(column));
+        return Entry{key.value_or(0), quint32(i), !key};
+    });
+    check.now();
+    sortOnThreads(entries, ParallelRows::threadsFor(entries.size()),
+                  [&, counter = 0u](const Entry& a, const Entry& b) mutable {
+                      check(counter);
+                      if (a.missing != b.missing)
+                          return b.missing;
+                      if (a.key != b.key)
+                          return descending ? a.key > b.key : a.key < b.key;
+                      return a.row < b.row;
+                  });
+    return rowsOf(entries);
+}
+
 Permutation byCollation(const std::vector<DBRecord>& rows, int column, bool descending,
                         const CancelCheck& check) {
     const unsigned parts = ParallelRows::threadsFor(rows.size());
@@ -251,7 +275,7 @@ RowCompare headerCompare(const QString& columnName) {
     if (numbers.contains(columnName, Qt::CaseInsensitive))
         return RowCompare::Number;
     if (times.contains(columnName, Qt::CaseInsensitive))
-        return RowCompare::Bytes;
+        return RowCompare::Time;
     return RowCompare::Collated;
 }
 
@@ -267,6 +291,8 @@ std::optional<Permutation> orderRows(const std::vector<DBRecord>& rows, int colu
             return byNumber(rows, column, descending, check);
         case RowCompare::Collated:
             return byCollation(rows, column, descending, check);
+        case RowCompare::Time:
+            return byTime(rows, column, descending, check);
         }
     } catch (const Cancelled&) {
     }

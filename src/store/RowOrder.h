@@ -17,6 +17,9 @@ enum class RowCompare {
     Number,
     // Japanese collation.
     Collated,
+    // As times, in any form they are stored in (RecordTime); empty values and texts that name
+    // no time come last in either direction.
+    Time,
 };
 
 // An order for the rows of a result: a result column by name, the direction, the comparison.
@@ -33,8 +36,8 @@ struct RowOrder {
 using Permutation = std::vector<quint32>;
 
 // The comparison a click on a column's header sorts by: the amounts and the bid count as
-// numbers, the start and end times by their text ("yyyy/MM/dd HH:mm"), the others by Japanese
-// collation. Names as the record table spells them, in any case.
+// numbers, the start and end times as times, the others by Japanese collation. Names as the record table
+// spells them, in any case.
 RowCompare headerCompare(const QString& columnName);
 
 // The rows ordered by their value in `column`; equal values keep the order the rows were read

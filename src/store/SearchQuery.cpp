@@ -51,5 +51,5 @@ Command SearchQuery::command() const {
                             RecordTable::TABLE + QStringLiteral(" WHERE ") +
                             ranged.join(QStringLiteral(" AND "));
     // Latest end time first, put in order in memory rather than by the database.
-    return {statement, values_, RowOrder{RecordTable::ENDTIME, true, RowCompare::Bytes}, byRange};
+    return {statement, values_, RowOrder{RecordTable::ENDTIME, true, RowCompare::Time}, byRange};
 }

@@ -4,6 +4,7 @@
 #include "store/DBRecord.h"
 #include "store/DbMNG.h"
 #include "store/ParallelRows.h"
+#include "store/RecordTime.h"
 
 #include <algorithm>
 #include <map>
@@ -23,33 +24,10 @@ int columnOf(const QStringList& names, const QString& name) {
     return -1;
 }
 
-int digit(char c) {
-    return c >= '0' && c <= '9' ? c - '0' : -1;
-}
-
-// The month of an end time "yyyy/MM/dd HH:mm" (a one-digit month accepted) as year * 12 +
-// month - 1, or -1.
+// The month of an end time, in any form a time is stored in, as year * 12 + month - 1, or -1.
 int monthOf(QByteArrayView t) {
-    if (t.size() < 6 || t[4] != '/')
-        return -1;
-    int year = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int d = digit(t[i]);
-        if (d < 0)
-            return -1;
-        year = year * 10 + d;
-    }
-    int month = digit(t[5]);
-    qsizetype next = 6;
-    if (month < 0)
-        return -1;
-    if (next < t.size() && digit(t[next]) >= 0)
-        month = month * 10 + digit(t[next++]);
-    if (next < t.size() && t[next] != '/' && t[next] != ' ')
-        return -1;
-    if (month < 1 || month > 12)
-        return -1;
-    return year * 12 + month - 1;
+    const std::optional<RecordTime::Wall> w = RecordTime::read(t);
+    return w ? w->year * 12 + w->month - 1 : -1;
 }
 
 QString monthLabel(int month) {

@@ -34,7 +34,7 @@ if ! dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6 (>='; then
     exit 1
 fi
 # Without a Japanese font every label is a row of boxes: one must come with the program.
-if ! dpkg-deb -f "$deb" Depends | grep -q 'fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic'; then
+if ! dpkg-deb -f "$deb" Depends | grep -q 'fonts-ipaexfont-gothic | fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic'; then
     echo "FAIL: the package does not depend on a Japanese font: $(dpkg-deb -f "$deb" Depends)"
     exit 1
 fi

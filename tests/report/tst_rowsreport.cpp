@@ -12,6 +12,8 @@
 
 #include <atomic>
 
+Q_DECLARE_METATYPE(ReportOptions)
+
 namespace {
 
 // A register searched through the store: rows of (auction ID, title, seller, price, fee,
@@ -114,42 +116,183 @@ private slots:
             text.contains(QRegularExpression(QStringLiteral("古書\\s+nagoya\\s+-500\\s+0\\s+0\\s+-500"))));
         QVERIFY(text.contains(
             QRegularExpression(QStringLiteral("合計\\s+1,511,500\\s+315\\s+2,000\\s+1,513,815"))));
-        // The monthly table, January to May with the empty months.
+        // The monthly table: the months with purchases only.
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("2015/01\\s+1\\s+1,501,200円"))));
-        QVERIFY(text.contains(QRegularExpression(QStringLiteral("2015/02\\s+0\\s+0円"))));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("2015/03\\s+1\\s+13,115円"))));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("2015/05\\s+1\\s+-500円"))));
+        for (const char* empty : {"2015/02\\s+0", "2015/04\\s+0"})
+            QVERIFY2(!text.contains(QRegularExpression(QString::fromUtf8(empty))), empty);
         QVERIFY(text.contains(QString::fromUtf8(MonthlyChartTitle())));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b1 ?/ ?2\\b"))));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b2 ?/ ?2\\b"))));
     }
 
+    // End times stored in other forms are read as times: the period runs from the earliest to
+    // the latest time, each row shows its time in one form and counts in its month.
+    void readsEndTimesAsTimes() {
+        if (runsUnderWine())
+            QSKIP("the PDF is read back with poppler, a Linux program");
+        const Register r({{"m1", "時計", "s", "1000", "", "", "1000", "2024-03-14T21:00:00+09:00"},
+                          {"m2", "万年筆", "s", "2000", "", "", "2000", "2024/02/13 21:00"},
+                          {"m3", "古書", "s", "3000", "", "", "3000", "2024/9/17 9:00"},
+                          {"m4", "硯", "s", "4000", "", "", "4000", "2024-03-01T00:30:00Z"}});
+        const QString path = r.db.folder() + QStringLiteral("/times.pdf");
+        QVERIFY(ReportPdf::write(path, r.source()).isDone());
+        const QString text = pdfText(path, {QStringLiteral("-layout")});
+        QVERIFY2(text.contains(QStringLiteral("2024/02/13 21:00 ~ 2024/09/17 09:00")), qPrintable(text));
+        for (const char* row : {"2024/03/14 21:00\\s+m1", "2024/02/13 21:00\\s+m2", "2024/09/17 09:00\\s+m3",
+                                "2024/03/01 09:30\\s+m4"})
+            QVERIFY2(text.contains(QRegularExpression(QString::fromUtf8(row))), row);
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("2024/03\\s+2\\s+5,000円"))));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("2024/09\\s+1\\s+3,000円"))));
+    }
+
+    // Grouped by year: each year's rows in the order shown, then the year's count and sums;
+    // rows without a readable end time last; the table of years before the months'.
+    void groupsTheRowsByYear() {
+        if (runsUnderWine())
+            QSKIP("the PDF is read back with poppler, a Linux program");
+        const Register r({{"y1", "時計", "s", "1000", "100", "10", "1110", "2024/05/01 10:00"},
+                          {"y2", "硯", "s", "2000", "200", "20", "2220", "2023/07/01 10:00"},
+                          {"y3", "筆", "s", "12345678901", "300", "30", "12345679231", "2024/01/01 10:00"},
+                          {"y4", "墨", "s", "4000", "不明", "40", "4040", "いつか"},
+                          {"y5", "紙", "s", "5000", "500", "50", "5550", "2023-12-31T20:00:00Z"}});
+        ReportOptions options;
+        options.title = QStringLiteral("2023・2024年 確定申告用");
+        options.byYear = true;
+        const QString path = r.db.folder() + QStringLiteral("/years.pdf");
+        QVERIFY(ReportPdf::write(path, r.source(), nullptr, options).isDone());
+        const QString text = pdfText(path, {QStringLiteral("-layout")});
+        QVERIFY(text.contains(QStringLiteral("2023・2024年 確定申告用")));
+        QVERIFY(!text.contains(QStringLiteral("落札記録レポート")));
+        // y5 ended at 05:00 on 2024/01/01 in Tokyo.
+        const QStringList order = {"y2", "2023年 計", "y1", "y3", "y5", "2024年 計", "y4", "日時なし 計"};
+        qsizetype at = -1;
+        for (const QString& item : order) {
+            const qsizetype next = text.indexOf(item, at + 1);
+            QVERIFY2(next > at, qPrintable(item + QStringLiteral(" in\n") + text));
+            at = next;
+        }
+        QVERIFY2(text.contains(
+                     QRegularExpression(QStringLiteral("2023年 計\\s+1件\\s+2,000\\s+200\\s+20\\s+2,220"))),
+                 qPrintable(text));
+        // An eleven-digit price is an amount: grouped, summed, not unreadable.
+        QVERIFY(text.contains(QStringLiteral("12,345,678,901")));
+        QVERIFY(text.contains(QRegularExpression(
+            QStringLiteral("2024年 計\\s+3件\\s+12,345,684,901\\s+900\\s+90\\s+12,345,685,891"))));
+        QVERIFY(text.contains(
+            QRegularExpression(QStringLiteral("日時なし 計\\s+1件\\s+4,000\\s+0\\s+40\\s+4,040"))));
+        QVERIFY(text.contains(QStringLiteral("金額として読めない値 1件は合計に含めていません。")));
+        // The table of years, then the months with purchases.
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("2023年\\s+1\\s+2,220円"))));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("2024年\\s+3\\s+12,345,685,891円"))));
+        QVERIFY(text.indexOf(QRegularExpression(QStringLiteral("2024年\\s+3\\s"))) <
+                text.indexOf(QRegularExpression(QStringLiteral("2023/07\\s+1\\s"))));
+    }
+
+    // The period takes the shown rows that ended in it, in the order shown, and the first page
+    // names it.
+    void periodTakesItsRows_data() {
+        QTest::addColumn<ReportOptions>("options");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QString>("named");
+        ReportOptions year;
+        year.period = ReportOptions::Period::Year;
+        year.year = 2024;
+        QTest::newRow("a year") << year << QStringList{"p3", "p1", "p4"} << QStringLiteral("対象: 2024年");
+        ReportOptions dates;
+        dates.period = ReportOptions::Period::Dates;
+        dates.from = QDate(2023, 12, 31);
+        dates.to = QDate(2024, 1, 31);
+        QTest::newRow("from and to, both days included")
+            << dates << QStringList{"p3", "p2", "p4"} << QStringLiteral("対象: 2023/12/31 ~ 2024/01/31");
+        QTest::newRow("the shown rows")
+            << ReportOptions() << QStringList{"p3", "p2", "p1", "p5", "p4"} << QString();
+    }
+    void periodTakesItsRows() {
+        if (runsUnderWine())
+            QSKIP("the PDF is read back with poppler, a Linux program");
+        QFETCH(ReportOptions, options);
+        QFETCH(QStringList, ids);
+        QFETCH(QString, named);
+        const Register r({{"p1", "a", "s", "1", "", "", "1", "2024/06/01 10:00"},
+                          {"p2", "b", "s", "2", "", "", "2", "2023/12/31 23:59"},
+                          {"p3", "c", "s", "3", "", "", "3", "2024-01-01T00:00:00+09:00"},
+                          {"p4", "d", "s", "4", "", "", "4", "2024/1/31 23:59"},
+                          {"p5", "e", "s", "5", "", "", "5", "いつか"}});
+        const QString path = r.db.folder() + QStringLiteral("/period.pdf");
+        // Shown: p3, p2, p1, p5, p4.
+        QVERIFY(ReportPdf::write(path, r.source({2, 1, 0, 4, 3}), nullptr, options).isDone());
+        const QString text = pdfText(path, {QStringLiteral("-layout")});
+        const QStringList found = [&] {
+            QStringList out;
+            for (auto m = QRegularExpression(QStringLiteral("\\bp\\d\\b")).globalMatch(text); m.hasNext();)
+                out << m.next().captured();
+            return out;
+        }();
+        QCOMPARE(found, ids);
+        if (!named.isEmpty())
+            QVERIFY2(text.contains(named), qPrintable(text));
+        else
+            QVERIFY(!text.contains(QStringLiteral("対象:")));
+    }
+
     // A report of many rows: each row once, the pages numbered "n / N" to the true page count,
     // the monthly figures on the last pages only.
+    void numbersEveryPage_data() {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("one run of pages") << 300;
+        // Pages painted in runs side by side and joined into one file.
+        QTest::newRow("runs side by side") << 4000;
+    }
     void numbersEveryPage() {
         if (runsUnderWine())
             QSKIP("the PDF is read back with poppler, a Linux program");
-        const Register r(numberedRows(300));
+        QFETCH(int, rows);
+        const Register r(numberedRows(rows));
         const QString path = r.db.folder() + QStringLiteral("/many.pdf");
         QVERIFY(ReportPdf::write(path, r.source()).isDone());
+        if (!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+            toolOutput(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
         const QString info = toolOutput(QStringLiteral("pdfinfo"), {path});
         const QRegularExpressionMatch pages =
             QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
         QVERIFY(pages.hasMatch());
         const int n = pages.captured(1).toInt();
-        QVERIFY(n >= 4);
+        QVERIFY(n >= rows / 80);
         QVERIFY(info.contains(QStringLiteral("A4")) || info.contains(QStringLiteral("595.276 x 841.89")));
+        QVERIFY(info.contains(QStringLiteral("落札記録レポート 2015年.gvb")));
 
-        const QString text = pdfText(path);
+        // Every row once, in order, and every page numbered in order.
+        const QString text =
+            toolOutput(QStringLiteral("pdftotext"),
+                       {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+        QStringList ids;
+        QList<int> numbers;
+        for (auto m = QRegularExpression(QStringLiteral("\\bx(\\d{4})\\b|(?:^|\\n)(\\d+) ?/ ?(\\d+)\\n"))
+                          .globalMatch(text);
+             m.hasNext();) {
+            const QRegularExpressionMatch match = m.next();
+            if (match.capturedLength(1) > 0) {
+                ids << match.captured(1);
+            } else if (match.captured(3).toInt() == n && match.captured(2).size() < 4) {
+                numbers << match.captured(2).toInt(); // not a month ("2015/12")
+            }
+        }
+        QCOMPARE(ids.size(), rows);
+        for (int i = 0; i < rows; ++i)
+            QCOMPARE(ids[i].toInt(), i);
+        QCOMPARE(numbers.size(), n);
         for (int page = 1; page <= n; ++page)
-            QVERIFY2(
-                text.contains(QRegularExpression(QStringLiteral("(^|\\n)%1 ?/ ?%2\\n").arg(page).arg(n))),
-                qPrintable(QString::number(page)));
-        for (int i = 0; i < 300; ++i)
-            QCOMPARE(text.count(QStringLiteral("x%1").arg(i, 4, 10, QLatin1Char('0'))), 1);
+            QCOMPARE(numbers[page - 1], page);
+        // The titles copy out as drawn in every run.
+        QCOMPARE(text.count(QStringLiteral("商品その")), rows);
+        QVERIFY(!text.contains(QRegularExpression(QStringLiteral("[\\x{2E80}-\\x{2FDF}]"))));
         // The chart's page is the first after the rows.
         const QString lastPage = pdfText(
             path, {QStringLiteral("-f"), QString::number(n), QStringLiteral("-l"), QString::number(n)});
         QVERIFY(lastPage.contains(QStringLiteral("2015/12")));
-        QVERIFY(!lastPage.contains(QStringLiteral("x0299")));
+        QVERIFY(!lastPage.contains(QStringLiteral("x%1").arg(rows - 1, 4, 10, QLatin1Char('0'))));
     }
 
     // A long title is wrapped within its column, every character kept; the Japanese face is
@@ -240,12 +383,15 @@ private slots:
     // A cancelled report leaves no file, and leaves a file already at the path as it was.
     void cancelLeavesThePathAsItWas_data() {
         QTest::addColumn<bool>("existing");
-        QTest::newRow("no file yet") << false;
-        QTest::newRow("an older report") << true;
+        QTest::addColumn<int>("rows");
+        QTest::newRow("no file yet") << false << 400;
+        QTest::newRow("an older report") << true << 400;
+        QTest::newRow("pages painted side by side") << true << 4000;
     }
     void cancelLeavesThePathAsItWas() {
         QFETCH(bool, existing);
-        const Register r(numberedRows(400));
+        QFETCH(int, rows);
+        const Register r(numberedRows(rows));
         const QString path = r.db.folder() + QStringLiteral("/cancelled.pdf");
         if (existing) {
             QFile old(path);

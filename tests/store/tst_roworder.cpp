@@ -131,6 +131,33 @@ private slots:
         QVERIFY(*order == expected);
     }
 
+    // Times in the forms they are stored in order as the times they name; empty values, NULLs and
+    // texts that name no time come last either way, in the order read.
+    void timesOrderAsTimes_data() {
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("ascending") << false << QList<int>{3, 1, 6, 0, 2, 4, 5, 7, 8};
+        QTest::newRow("descending") << true << QList<int>{2, 4, 0, 6, 1, 3, 5, 7, 8};
+    }
+    void timesOrderAsTimes() {
+        QFETCH(bool, descending);
+        QFETCH(QList<int>, expected);
+        const std::vector<DBRecord> rows = rowsOf({
+            QStringLiteral("2024/9/17 9:00"),            // 0
+            QStringLiteral("2024/02/13 21:00"),          // 1
+            QStringLiteral("2024-10-01T00:00:00+09:00"), // 2
+            QStringLiteral("2023/12/31 23:59"),          // 3
+            QStringLiteral("2024/10/01 00:00"),          // 4: the same time as 2
+            QStringLiteral(""),                          // 5
+            QStringLiteral("2024-03-14T12:00:00Z"),      // 6: 21:00 in Tokyo
+            std::nullopt,                                // 7
+            QStringLiteral("いつか"),                    // 8
+        });
+        const std::optional<Permutation> order = orderRows(rows, 0, RowCompare::Time, descending);
+        QVERIFY(order);
+        QCOMPARE(positions(*order), expected);
+    }
+
     void cancelledOrderingGivesNone() {
         const std::vector<DBRecord> rows = rowsOf(QList<std::optional<QString>>(200000, QStringLiteral("x")));
         std::atomic<int> asked{0};
@@ -144,8 +171,8 @@ private slots:
         QTest::addColumn<RowCompare>("compare");
         for (const char* c : {"PRICE", "TAX", "SEND", "TOTALPRICE", "INITPRICE", "BIDORBUY", "BIDS", "bids"})
             QTest::newRow(c) << c << RowCompare::Number;
-        for (const char* c : {"STARTTIME", "ENDTIME"})
-            QTest::newRow(c) << c << RowCompare::Bytes;
+        for (const char* c : {"STARTTIME", "ENDTIME", "endtime"})
+            QTest::newRow(c) << c << RowCompare::Time;
         for (const char* c : {"AUCTIONID", "TITLE", "ID", "NAME", "EXTRA"})
             QTest::newRow(c) << c << RowCompare::Collated;
     }

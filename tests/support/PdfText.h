@@ -6,8 +6,8 @@
 #include <QtTest>
 
 // What a person would copy out of a PDF file: its text in reading order, read by poppler's
-// pdftotext (extra: its options, e.g. "-layout"). Compared in NFKC: the toolkit's writer names
-// some kanji by their radical's look-alike code point (月 as U+2F49).
+// pdftotext (extra: its options, e.g. "-layout"). Compared in NFKC, so that a test of the layout
+// need not spell full-width signs alike; the copy-out test reads the text as it is.
 inline QString pdfText(const QString& path, const QStringList& extra = {}) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"),

@@ -35,6 +35,18 @@ std::optional<QString> RecordingDialogs::fileDialog(QWidget*, const FileDialogRe
     return std::nullopt;
 }
 
+std::optional<ReportOptions> RecordingDialogs::reportOptions(QWidget*, const ReportOptionsRequest& request) {
+    reportOptionsRequests.append(request);
+    if (!reportOptionsAnswers_.isEmpty())
+        return reportOptionsAnswers_.takeFirst();
+    return request.initial;
+}
+
+void RecordingDialogs::answerReportOptions(std::initializer_list<std::optional<ReportOptions>> options) {
+    for (const auto& o : options)
+        reportOptionsAnswers_.append(o);
+}
+
 void RecordingDialogs::answerMessages(std::initializer_list<Msg::Answer> answers) {
     for (Msg::Answer a : answers)
         messageAnswers_.append(a);
@@ -48,8 +60,10 @@ void RecordingDialogs::answerFileDialogs(std::initializer_list<std::optional<QSt
 void RecordingDialogs::clear() {
     messages.clear();
     fileDialogs.clear();
+    reportOptionsRequests.clear();
     messageAnswers_.clear();
     fileAnswers_.clear();
+    reportOptionsAnswers_.clear();
 }
 
 char* toString(const Msg::Icon& icon) {

@@ -17,15 +17,19 @@ public:
 
     Msg::Answer message(QWidget* parent, const MessageRequest& request) override;
     std::optional<QString> fileDialog(QWidget* parent, const FileDialogRequest& request) override;
+    // Unanswered, the report's options window is confirmed as it opens.
+    std::optional<ReportOptions> reportOptions(QWidget* parent, const ReportOptionsRequest& request) override;
 
     // Answers for the next messages / file dialogs, in order.
     void answerMessages(std::initializer_list<Msg::Answer> answers);
     void answerFileDialogs(std::initializer_list<std::optional<QString>> paths);
+    void answerReportOptions(std::initializer_list<std::optional<ReportOptions>> options);
     // Called while a message is "shown" (after it was recorded), e.g. to check widget state.
     std::function<void(const MessageRequest&)> onMessage;
 
     QList<MessageRequest> messages;
     QList<FileDialogRequest> fileDialogs;
+    QList<ReportOptionsRequest> reportOptionsRequests;
 
     const MessageRequest& lastMessage() const { return messages.last(); }
     void clear();
@@ -33,6 +37,7 @@ public:
 private:
     QList<Msg::Answer> messageAnswers_;
     QList<std::optional<QString>> fileAnswers_;
+    QList<std::optional<ReportOptions>> reportOptionsAnswers_;
 };
 
 // For QCOMPARE output.

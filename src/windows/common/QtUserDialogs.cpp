@@ -1,5 +1,7 @@
 #include "windows/common/QtUserDialogs.h"
 
+#include "windows/common/ReportOptionsDialog.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -108,4 +110,12 @@ std::optional<QString> QtUserDialogs::fileDialog(QWidget* parent, const FileDial
     if (path.isEmpty())
         return std::nullopt;
     return path;
+}
+
+std::optional<ReportOptions> QtUserDialogs::reportOptions(QWidget* parent,
+                                                          const ReportOptionsRequest& request) {
+    ReportOptionsDialog dialog(request, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.options();
 }

@@ -30,3 +30,7 @@ QString withFilterSuffix(const QString& path, const QString& filter) {
         return path;
     return path + u'.' + match.captured(1);
 }
+
+std::optional<ReportOptions> UserDialogs::reportOptions(QWidget*, const ReportOptionsRequest& request) {
+    return request.initial;
+}

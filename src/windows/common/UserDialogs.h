@@ -1,5 +1,9 @@
 #pragma once
 
+#include "report/ReportOptions.h"
+
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -7,7 +11,7 @@
 
 class QWidget;
 
-// Every message box and file dialog of the windows goes through here, so that tests can read
+// Every message box, file dialog and the report's options window go through here, so that tests can read
 // what a user would have seen (text, caption, buttons, icon) and answer it.
 namespace Msg {
 enum class Icon { None, Information, Warning, Error, Question };
@@ -41,6 +45,14 @@ struct FileDialogRequest {
     bool confirmOverwrite = true;
 };
 
+// The report's options window: the options it starts with and what the shown rows offer.
+struct ReportOptionsRequest {
+    ReportOptions initial;
+    QList<int> years; // the years the shown rows' end times fall in, oldest first
+    QDate firstDay;   // the first and last days of those end times (the range proposed)
+    QDate lastDay;
+};
+
 class UserDialogs {
 public:
     virtual ~UserDialogs() = default;
@@ -48,6 +60,9 @@ public:
     virtual Msg::Answer message(QWidget* parent, const MessageRequest& request) = 0;
     // The chosen path, or none when the user did not confirm.
     virtual std::optional<QString> fileDialog(QWidget* parent, const FileDialogRequest& request) = 0;
+    // The options the user chose for a report, or none when the user cancelled. An instance
+    // that shows no windows confirms the options the window would open with.
+    virtual std::optional<ReportOptions> reportOptions(QWidget* parent, const ReportOptionsRequest& request);
 
     // The instance the windows use: real Qt dialogs unless a test installed its own.
     static UserDialogs& instance();

@@ -73,14 +73,14 @@ QString importReport(const CsvImportPlan& plan, const CsvImportCounts& counts) {
 
 void writeImport(QWidget* parent, ExchangeTask& task, const QString& dbPath, const QString& csvPath,
                  std::shared_ptr<const CsvImportPlan> plan, CsvImport::Duplicates duplicates,
-                 const std::function<void()>& imported) {
+                 CsvImport::Times times, const std::function<void()>& imported) {
     const int total = int(std::min<qint64>(plan->rows, INT_MAX));
     auto counts = std::make_shared<CsvImportCounts>();
     task.start(
         QStringLiteral("CSV取り込み"), total,
         [total](int rows) { return QStringLiteral("%1 / %2 件を取り込みました").arg(rows).arg(total); },
-        [dbPath, plan, duplicates, counts](WorkerContext& ctx) {
-            return CsvImport::write(dbPath, *plan, duplicates, &ctx, *counts);
+        [dbPath, plan, duplicates, times, counts](WorkerContext& ctx) {
+            return CsvImport::write(dbPath, *plan, duplicates, &ctx, *counts, times);
         },
         [parent, csvPath, plan, counts, imported](const WorkResult& result) {
             if (result.isCancelled())
@@ -100,7 +100,9 @@ void writeImport(QWidget* parent, ExchangeTask& task, const QString& dbPath, con
 }
 
 // The questions between reading and writing; false when the user stops the import.
-bool askAboutTheRows(QWidget* parent, const CsvImportPlan& plan, CsvImport::Duplicates& duplicates) {
+bool askAboutTheRows(QWidget* parent, const CsvImportPlan& plan, CsvImport::Duplicates& duplicates,
+                     CsvImport::Times& times) {
+    times = CsvImport::Times::AsTheyAre;
     if (plan.refusedCount > 0) {
         QStringList lines;
         for (const CsvRefusedLine& r : plan.refused)
@@ -130,15 +132,35 @@ bool askAboutTheRows(QWidget* parent, const CsvImportPlan& plan, CsvImport::Dupl
                 "日時か金額がこのプログラムの書き方（日時は「2023/05/14 12:00」、金額は数字だけ）と"
                 "違う行が%1行あります。表計算ソフトで書き換えられたのかもしれません。\n\n")
                 .arg(plan.unusualRows) +
-            listed(lines, plan.unusualRows) +
-            QStringLiteral("\n\nこのまま取り込むと、並び順や月ごとの集計が正しくならないことがあります。"
-                           "このまま取り込みますか？");
+            listed(lines, plan.unusualRows);
         question.caption = QStringLiteral("確認");
-        question.buttons = Msg::Buttons::YesNo;
         question.icon = Msg::Icon::Warning;
-        question.buttonTexts = {QStringLiteral("このまま取り込む"), QStringLiteral("キャンセル")};
-        if (UserDialogs::instance().message(parent, question) != Msg::Answer::Yes)
-            return false;
+        if (plan.alignableTimes > 0) {
+            // Times that read as times can be stored in the program's form; the rest as they are.
+            question.text += QStringLiteral("\n\n「日時を揃えて取り込む」と、日時として読めるものを"
+                                            "「2023/05/14 12:00」の形にして取り込みます。"
+                                            "「このまま取り込む」と、ファイルのとおりに取り込みます。");
+            question.buttons = Msg::Buttons::YesNoCancel;
+            question.buttonTexts = {QStringLiteral("日時を揃えて取り込む"),
+                                    QStringLiteral("このまま取り込む"), QStringLiteral("キャンセル")};
+            switch (UserDialogs::instance().message(parent, question)) {
+            case Msg::Answer::Yes:
+                times = CsvImport::Times::Aligned;
+                break;
+            case Msg::Answer::No:
+                break;
+            default:
+                return false;
+            }
+        } else {
+            question.text +=
+                QStringLiteral("\n\nこのまま取り込むと、並び順や月ごとの集計が正しくならないことがあります。"
+                               "このまま取り込みますか？");
+            question.buttons = Msg::Buttons::YesNo;
+            question.buttonTexts = {QStringLiteral("このまま取り込む"), QStringLiteral("キャンセル")};
+            if (UserDialogs::instance().message(parent, question) != Msg::Answer::Yes)
+                return false;
+        }
     }
     duplicates = CsvImport::Duplicates::Skip;
     if (plan.duplicates > 0) {
@@ -236,9 +258,10 @@ void importCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
                 return;
             }
             CsvImport::Duplicates duplicates;
-            if (!askAboutTheRows(parent, *plan, duplicates))
+            CsvImport::Times times;
+            if (!askAboutTheRows(parent, *plan, duplicates, times))
                 return;
-            writeImport(parent, task, dbPath, csvPath, plan, duplicates, imported);
+            writeImport(parent, task, dbPath, csvPath, plan, duplicates, times, imported);
         });
 }
 

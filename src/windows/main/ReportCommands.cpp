@@ -2,6 +2,9 @@
 
 #include "report/ReportPdf.h"
 #include "report/RowsReport.h"
+#include "store/DBRecord.h"
+#include "store/DbMNG.h"
+#include "store/RecordTime.h"
 #include "windows/common/UserDialogs.h"
 #include "windows/main/ExchangeTask.h"
 
@@ -34,6 +37,58 @@ bool hasRows(QWidget* parent, const ReportSource& source) {
     return false;
 }
 
+// Asks for the report's options, offering the years and days of the shown rows' end times.
+std::optional<ReportOptions> askOptions(QWidget* parent, const ReportSource& source) {
+    ReportOptionsRequest request;
+    const int end = source.column(DbMNG::SQL_ENDTIME);
+    std::optional<qint64> first, last;
+    std::vector<bool> years;
+    int firstYear = 0;
+    for (qsizetype i = 0; end >= 0 && i < source.rowCount(); ++i) {
+        const std::optional<RecordTime::Wall> t = RecordTime::read(source.row(i).utf8View(end));
+        if (!t)
+            continue;
+        if (years.empty())
+            firstYear = t->year;
+        if (t->year < firstYear) {
+            years.insert(years.begin(), size_t(firstYear - t->year), false);
+            firstYear = t->year;
+        }
+        if (size_t(t->year - firstYear) >= years.size())
+            years.resize(size_t(t->year - firstYear) + 1, false);
+        years[size_t(t->year - firstYear)] = true;
+        const qint64 key = t->key();
+        if (!first || key < *first) {
+            first = key;
+            request.firstDay = QDate(t->year, t->month, t->day);
+        }
+        if (!last || key > *last) {
+            last = key;
+            request.lastDay = QDate(t->year, t->month, t->day);
+        }
+    }
+    for (size_t k = 0; k < years.size(); ++k)
+        if (years[k])
+            request.years << firstYear + int(k);
+    if (!request.firstDay.isValid())
+        request.firstDay = request.lastDay = QDate::currentDate();
+    request.initial.year = request.years.isEmpty() ? 0 : request.years.last();
+    return UserDialogs::instance().reportOptions(parent, request);
+}
+
+// The shown rows in the options' period; none (after telling the user) when the period holds
+// no row.
+std::optional<ReportSource> rowsToReport(QWidget* parent, ReportSource source, const ReportOptions& options) {
+    std::optional<ReportSource> rows = rowsInPeriod(std::move(source), options);
+    if (rows && rows->rowCount() > 0)
+        return rows;
+    showMessage(
+        parent,
+        QStringLiteral("%1に終了した行はありません。\n期間を選び直してください。").arg(options.periodText()),
+        QString(), Msg::Buttons::Ok, Msg::Icon::Information);
+    return std::nullopt;
+}
+
 } // namespace
 
 namespace ReportCommands {
@@ -54,6 +109,12 @@ QString proposedPdfPath(const QString& dbFilePath) {
 void exportPdf(QWidget* parent, ExchangeTask& task, const QString& dbFilePath, ReportSource source) {
     if (task.refuseWhileBusy() || !hasRows(parent, source))
         return;
+    const std::optional<ReportOptions> options = askOptions(parent, source);
+    if (!options)
+        return;
+    std::optional<ReportSource> rows = rowsToReport(parent, std::move(source), *options);
+    if (!rows)
+        return;
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
     request.title = QStringLiteral("レポートの保存先を指定してください");
@@ -66,10 +127,12 @@ void exportPdf(QWidget* parent, ExchangeTask& task, const QString& dbFilePath, R
     if (QFileInfo(*chosen).suffix().isEmpty())
         *chosen += QStringLiteral(".pdf");
     const QString target = *chosen;
-    auto shared = std::make_shared<ReportSource>(std::move(source));
+    auto shared = std::make_shared<ReportSource>(std::move(*rows));
     task.start(
         QStringLiteral("レポート出力"), kProgressEnd, progressText,
-        [shared, target](WorkerContext& ctx) { return ReportPdf::write(target, std::move(*shared), &ctx); },
+        [shared, target, options](WorkerContext& ctx) {
+            return ReportPdf::write(target, std::move(*shared), &ctx, *options);
+        },
         [parent, target](const WorkResult& result) {
             if (result.isCancelled())
                 return;
@@ -90,13 +153,23 @@ void print(QWidget* parent, ExchangeTask& task, ReportSource source) {
 #ifdef GAVELO_HAS_PRINT_SUPPORT
     if (task.refuseWhileBusy() || !hasRows(parent, source))
         return;
+    const std::optional<ReportOptions> options = askOptions(parent, source);
+    if (!options)
+        return;
+    std::optional<ReportSource> rows = rowsToReport(parent, std::move(source), *options);
+    if (!rows)
+        return;
     auto report = std::make_shared<std::unique_ptr<RowsReport>>();
-    auto shared = std::make_shared<ReportSource>(std::move(source));
+    auto shared = std::make_shared<ReportSource>(std::move(*rows));
     task.start(
         QStringLiteral("印刷"), kProgressEnd,
         [](int) { return QStringLiteral("レポートの行を配置しています…"); },
-        [shared, report](WorkerContext& ctx) {
-            *report = std::make_unique<RowsReport>(std::move(*shared));
+        [shared, report, options](WorkerContext& ctx) {
+            std::optional<ReportSource> rows =
+                rowsInPeriod(std::move(*shared), *options, [&ctx] { return ctx.cancellationPending(); });
+            if (!rows)
+                return WorkResult::cancelled();
+            *report = std::make_unique<RowsReport>(std::move(*rows), *options);
             const QSizeF area = RowsReport::defaultPageLayout().paintRect(QPageLayout::Inch).size() *
                                 RowsReport::kDotsPerInch;
             return (*report)->layOut(area, {&ctx, 0, kProgressEnd}) ? WorkResult::done()
@@ -107,7 +180,7 @@ void print(QWidget* parent, ExchangeTask& task, ReportSource source) {
                 return;
             QPrinter printer(QPrinter::HighResolution);
             printer.setPageLayout(RowsReport::defaultPageLayout());
-            printer.setDocName(QStringLiteral("落札記録レポート"));
+            printer.setDocName((*report)->options().shownTitle());
             QPrintPreviewDialog preview(&printer, parent);
             preview.setObjectName(QStringLiteral("reportPreview"));
             preview.setWindowTitle(QStringLiteral("印刷プレビュー"));

@@ -255,6 +255,41 @@ private slots:
         QCOMPARE(db.rowCount(), rows);
     }
 
+    // Times in another form that still name a time: stored in the program's form, as they are,
+    // or not at all; a text that names no time stays as it is either way.
+    void importOffersToAlignTimes_data() {
+        QTest::addColumn<Msg::Answer>("answer");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("日時を揃えて取り込む")
+            << Msg::Answer::Yes
+            << QStringList{"2024/09/17 09:00", "2024/03/14 21:00", "2024/03/14 21:00", "そのうち"};
+        QTest::newRow("このまま取り込む")
+            << Msg::Answer::No
+            << QStringList{"2024/9/17 9:00", "2024-03-14T21:00:00+09:00", "2024-03-14T12:00:00Z", "そのうち"};
+        QTest::newRow("キャンセル") << Msg::Answer::Cancel << QStringList();
+    }
+    void importOffersToAlignTimes() {
+        QFETCH(Msg::Answer, answer);
+        QFETCH(QStringList, stored);
+        TempDatabase db;
+        db.createTable();
+        RecordingDialogs dialogs;
+        GV000000 w({db.path()});
+        importFile(w, dialogs,
+                   "AUCTIONID,ENDTIME,STARTTIME\r\nk1,2024/9/17 9:00,2024/9/10 21:05:30\r\n"
+                   "k2,2024-03-14T21:00:00+09:00,\r\nk3,2024-03-14T12:00:00Z,\r\nk4,そのうち,\r\n",
+                   answer);
+        const MessageRequest& question = dialogs.messages.at(0);
+        QCOMPARE(question.buttons, Msg::Buttons::YesNoCancel);
+        QCOMPARE(question.buttonTexts,
+                 (QStringList{"日時を揃えて取り込む", "このまま取り込む", "キャンセル"}));
+        QCOMPARE(db.rowCount(), int(stored.size()));
+        for (int i = 0; i < stored.size(); ++i)
+            QCOMPARE(db.row(QStringLiteral("k%1").arg(i + 1))->at(11), std::optional(stored[i]));
+        if (answer == Msg::Answer::Yes)
+            QCOMPARE(db.row(QStringLiteral("k1"))->at(10), std::optional(QStringLiteral("2024/09/10 21:05")));
+    }
+
     // The backup proposes its name beside the file; the restore asks for the archive and the
     // folder, asks once before replacing, and opens what it restored.
     void backupAndRestore() {

@@ -17,6 +17,8 @@
 #include <QPrintPreviewWidget>
 #endif
 
+Q_DECLARE_METATYPE(std::optional<ReportOptions>)
+
 namespace {
 
 // The IDs "idN" found in a report's text, in reading order.
@@ -62,6 +64,67 @@ private slots:
         if (runsUnderWine())
             return; // poppler is a Linux program
         QCOMPARE(reportedIds(pdfText(pdf)), shown);
+    }
+
+    // The options window offers the years and days of the shown rows' end times; the report
+    // takes the chosen title and period; a cancel there asks for no file, a period without rows
+    // is told and asks for none either.
+    void optionsChooseTheTitleAndPeriod_data() {
+        QTest::addColumn<std::optional<ReportOptions>>("answer");
+        QTest::addColumn<QString>("told");
+        ReportOptions year;
+        year.title = QStringLiteral("申告用の記録");
+        year.period = ReportOptions::Period::Year;
+        year.year = 2017;
+        QTest::newRow("2017") << std::optional(year) << QString();
+        QTest::newRow("cancelled") << std::optional<ReportOptions>() << QString();
+        ReportOptions empty;
+        empty.period = ReportOptions::Period::Dates;
+        empty.from = QDate(2016, 1, 1);
+        empty.to = QDate(2016, 12, 31);
+        QTest::newRow("a period without rows")
+            << std::optional(empty)
+            << QStringLiteral(
+                   "2016/01/01 ～ 2016/12/31に終了した行はありません。\n期間を選び直してください。");
+    }
+    void optionsChooseTheTitleAndPeriod() {
+        QFETCH(std::optional<ReportOptions>, answer);
+        QFETCH(QString, told);
+        RegisterWindow r(10);
+        auto& [db, dialogs, w] = r;
+        db.exec("insert into GAVELO(AUCTIONID, ENDTIME) values ('z1', '2017/3/4 10:00'), "
+                "('z2', '2017-06-01T09:00:00+09:00'), ('z3', 'いつか')");
+        searchAll(w);
+        const QString pdf = db.folder() + QStringLiteral("/chosen.pdf");
+        dialogs.answerReportOptions({answer});
+        dialogs.answerFileDialogs({pdf});
+        action(w, "reportPdfAction")->trigger();
+        QVERIFY(waitIdle(w));
+
+        QCOMPARE(dialogs.reportOptionsRequests.size(), 1);
+        const ReportOptionsRequest& asked = dialogs.reportOptionsRequests.first();
+        QCOMPARE(asked.years, (QList<int>{2015, 2017}));
+        QCOMPARE(asked.firstDay, QDate(2015, 1, 1));
+        QCOMPARE(asked.lastDay, QDate(2017, 6, 1));
+        QCOMPARE(asked.initial.title, ReportOptions::kDefaultTitle);
+        QCOMPARE(asked.initial.year, 2017);
+        if (!answer || !told.isEmpty()) {
+            QVERIFY(dialogs.fileDialogs.isEmpty());
+            QVERIFY(!QFileInfo::exists(pdf));
+            if (told.isEmpty())
+                QVERIFY(dialogs.messages.isEmpty());
+            else
+                QCOMPARE(dialogs.lastMessage().text, told);
+            return;
+        }
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        if (runsUnderWine())
+            return; // poppler is a Linux program
+        const QString text = pdfText(pdf);
+        QVERIFY(text.contains(QStringLiteral("申告用の記録")));
+        QVERIFY(text.contains(QStringLiteral("z1")) && text.contains(QStringLiteral("z2")));
+        QVERIFY(!text.contains(QStringLiteral("z3")));
+        QVERIFY(reportedIds(text).isEmpty());
     }
 
     // The work runs behind a progress dialog that leaves the window usable; a cancel writes no

@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(form.getCommand()->statement, statement);
         QCOMPARE(form.getCommand()->values, values);
         // The statement has no ORDER BY: the rows are put in order in memory.
-        QCOMPARE(form.getCommand()->order, (RowOrder{"ENDTIME", true, RowCompare::Bytes}));
+        QCOMPARE(form.getCommand()->order, (RowOrder{"ENDTIME", true, RowCompare::Time}));
     }
 
     void inputChecks_data() {
