@@ -39,6 +39,7 @@ private slots:
     void recentFilesNewestFirst();
     void recentFilesKeptWhereTheSettingsAre();
     void reopenLastIsOffUntilTurnedOn();
+    void pathsStoredInTheSystemsSeparators();
 };
 
 void TestSettings::defaultsWithoutFile() {
@@ -253,6 +254,25 @@ void TestSettings::reopenLastIsOffUntilTurnedOn() {
     QVERIFY(file.value(QStringLiteral("general/reopenLastRegister")).toBool());
     Settings::setReopenLastRegister(false);
     QVERIFY(!Settings::reopenLastRegister());
+}
+
+// A folder remembered for a dialog and a recent file are kept alike, written as the system
+// writes paths (on Windows with "\\", however the caller wrote them); the folder reads back as
+// the program writes paths.
+void TestSettings::pathsStoredInTheSystemsSeparators() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("落札/2015"));
+    const QString file = folder + QStringLiteral("/r.gvb");
+    Settings::setLastFolder(QStringLiteral("register"), folder);
+    RecentFiles::add(file);
+    QSettings stored(Settings::filePath(), QSettings::NativeFormat);
+    QCOMPARE(stored.value(QStringLiteral("folders/register")).toString(), QDir::toNativeSeparators(folder));
+    QCOMPARE(stored.value(QStringLiteral("recent/files")).toStringList(),
+             QStringList{QDir::toNativeSeparators(file)});
+    QCOMPARE(Settings::lastFolder(QStringLiteral("register")), folder);
+#ifdef Q_OS_WIN
+    QVERIFY(!stored.value(QStringLiteral("folders/register")).toString().contains(QLatin1Char('/')));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
