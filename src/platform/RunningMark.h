@@ -11,9 +11,6 @@ public:
     RunningMark(const RunningMark&) = delete;
     RunningMark& operator=(const RunningMark&) = delete;
 
-    // True while this process holds the mark (always false where there is none).
-    bool held() const { return handle_ != nullptr; }
-
 private:
     void* handle_ = nullptr;
 };

@@ -204,7 +204,10 @@ temp_entries() { (cd "$temp_unix" 2>/dev/null && find . -mindepth 1 | LC_ALL=C s
 reg_value() {
     exported="$work/value.reg"
     rm -f "$exported"
-    "$wine" reg export "$1" "$(windows_path "$exported")" /y >/dev/null 2>&1 || return 0
+    # Tried twice: a wine command that starts just as the previous one's server ends may fail
+    # once for that alone.
+    "$wine" reg export "$1" "$(windows_path "$exported")" /y >/dev/null 2>&1 ||
+        "$wine" reg export "$1" "$(windows_path "$exported")" /y >/dev/null 2>&1 || return 0
     if [ -z "$2" ]; then name='@'; else name="\"$2\""; fi
     iconv -f UTF-16 -t UTF-8 "$exported" | tr -d '\r' |
         awk -v n="$name" 'index($0, n "=") == 1 { print substr($0, length(n) + 2); exit }' |
