@@ -121,6 +121,9 @@ Function ${un}WaitUntilClosed
                 "Gavelo が起動しています。$\r$\nGavelo を終了してから「再試行」を押してください。「キャンセル」を押すと、何も変えずに終わります。" \
                 /SD IDCANCEL IDRETRY retry
             SetErrorLevel ${EXIT_RUNNING}
+            !if "${un}" == "un."
+                Call un.RemoveOwnCopy
+            !endif
             Quit
         ${EndIf}
     Pop $2

@@ -104,6 +104,19 @@ upgrade_running() {
     [ "$status" -ne 0 ] || fail "running: the installer ended with status 0 while Gavelo ran"
     [ "$(cat "$installed/README.txt")" = old ] || fail "running: the installer changed the installation"
     [ -z "$(ls -d "$installed"/~gavelo-* 2>/dev/null)" ] || fail "running: the installer left its folders"
+    # Nor does the uninstaller take it away. It runs on as a copy of itself in %TEMP%, which goes
+    # once it has ended.
+    temp_before=$(temp_entries)
+    "$wine" "$default_folder\\uninstall.exe" /S >/dev/null 2>&1
+    sleep 2
+    tries=0
+    while [ "$(temp_entries)" != "$temp_before" ] && [ $tries -lt 40 ]; do
+        sleep 0.5
+        tries=$((tries + 1))
+    done
+    [ "$(temp_entries)" = "$temp_before" ] || fail "running: the uninstaller left in %TEMP%: $(temp_entries | tr '\n' ' ')"
+    [ -f "$installed/gavelo.exe" ] && [ "$(reg_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Gavelo' DisplayName)" = Gavelo ] ||
+        fail "running: the uninstaller removed the installation while Gavelo ran"
     close_main_window "$window" && wait_until_gone "$window"
     # Closed, the upgrade goes through.
     install_silently || return
@@ -304,7 +317,11 @@ check_installation() {
 check_whole() {
     unix=$(unix_path "$1")
     (cd "$package_tree" && find . -type f) | while IFS= read -r file; do
-        cmp -s "$package_tree/$file" "$unix/$file" || echo "$file"
+        if [ ! -f "$unix/$file" ]; then
+            echo "$file (missing)"
+        elif ! cmp -s "$package_tree/$file" "$unix/$file"; then
+            echo "$file (differs)"
+        fi
     done >"$work/differing.txt"
     [ ! -s "$work/differing.txt" ] || fail "$1 is not whole: $(head -n 5 "$work/differing.txt" | tr '\n' ' ')"
     [ -z "$(ls -d "$unix"/~gavelo-* 2>/dev/null)" ] || fail "$1 holds the installer's work folders"
