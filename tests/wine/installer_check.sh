@@ -180,10 +180,28 @@ upgrade_cut_off() {
         wineserver -k 2>/dev/null
         wait $run
         wineserver -w
+        # Where it was cut off, for the log: unpacking (~gavelo-new), moving (~gavelo-old too),
+        # or before or after both.
+        printf '  cut off after %ss: %s\n' "$delay" "$(cd "$installed" && ls -d ~gavelo-* 2>/dev/null | tr '\n' ' ')"
         install_silently || return
         check_whole "$default_folder"
         [ -z "$(ls -d "$installed"/~gavelo-* 2>/dev/null)" ] || fail "cut off after ${delay}s: the installer's folders are left"
     done
+    # And once just as the files are being moved into place: as soon as the folder of the old
+    # ones kept aside appears.
+    pretend_earlier_version "$installed"
+    "$wine" "$setup" /S >/dev/null 2>&1 &
+    run=$!
+    tries=0
+    while [ ! -d "$installed/~gavelo-old" ] && [ $tries -lt 200000 ] && kill -0 $run 2>/dev/null; do
+        tries=$((tries + 1))
+    done
+    wineserver -k 2>/dev/null
+    wait $run
+    wineserver -w
+    printf '  cut off while moving: %s\n' "$(cd "$installed" && ls -d ~gavelo-* 2>/dev/null | tr '\n' ' ')"
+    install_silently || return
+    check_whole "$default_folder"
 }
 
 # Makes the installation at $1 look like an earlier version's: a README of its own, a plugin
