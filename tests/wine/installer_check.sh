@@ -11,6 +11,7 @@
 
 installer_check() {
     setup=$1
+    earlier_program=${2:-}
     for tool in sqlite3 xdotool wmctrl wrestool strings; do
         command -v "$tool" >/dev/null || { echo "skipped: needs $tool"; return 77; }
     done
@@ -118,6 +119,22 @@ upgrade_running() {
     [ -f "$installed/gavelo.exe" ] && [ "$(reg_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Gavelo' DisplayName)" = Gavelo ] ||
         fail "running: the uninstaller removed the installation while Gavelo ran"
     close_main_window "$window" && wait_until_gone "$window"
+    # An earlier version, which holds no running mark, is seen by its program file in use.
+    if [ -n "$earlier_program" ]; then
+        cp "$installed/gavelo.exe" "$work/gavelo.exe"
+        cp "$earlier_program" "$installed/gavelo.exe"
+        "$wine" "$installed/gavelo.exe" >/dev/null 2>&1 &
+        earlier=$!
+        sleep 2
+        "$wine" "$setup" /S >/dev/null 2>&1
+        status=$?
+        [ "$status" -ne 0 ] || fail "running: the installer ended with status 0 while an earlier version ran"
+        [ "$(cat "$installed/README.txt")" = old ] || fail "running: the installer changed an earlier version's running installation"
+        wineserver -k 2>/dev/null
+        wait $earlier
+        wineserver -w
+        cp "$work/gavelo.exe" "$installed/gavelo.exe"
+    fi
     # Closed, the upgrade goes through.
     install_silently || return
     cmp -s "$installed/README.txt" "$package_tree/README.txt" || fail "running: the upgrade after closing did not replace README.txt"

@@ -2,7 +2,7 @@
 # Runs one cross-built Windows program under wine, as a test of its own:
 #   run_test.sh [--qtest] <program.exe> [arguments...]
 #   run_test.sh --start-check <Gavelo-version-win64.zip>
-#   run_test.sh --installer-check <Gavelo-version-win64-setup.exe>
+#   run_test.sh --installer-check <Gavelo-version-win64-setup.exe> <earlier_program.exe>
 # Each run gets a wine prefix of its own in a temporary folder (linked from the template that the
 # wine/prefix fixture makes), no wine diagnostics, a fixed language, and a virtual display of its
 # own with a window manager: tests running side by side on one display would take the focus from
@@ -99,7 +99,7 @@ fi
 if [ "$mode" = installer-check ]; then
     . "$(dirname "$0")/start_check.sh"
     . "$(dirname "$0")/installer_check.sh"
-    installer_check "$program"
+    installer_check "$program" "$@"
     exit $?
 fi
 
