@@ -24,14 +24,17 @@ GAVELO_TEST_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 shared-mime-info desktop-
     # qpdf, in the report's face and in the face a system without it falls back to.
     poppler-utils qpdf fonts-ipaexfont-gothic fonts-noto-cjk
     # The picture tests read WebP and other formats beside the toolkit's own JPEG, PNG and GIF.
-    qt6-image-formats-plugins)
+    qt6-image-formats-plugins
+    # The Windows package's signing step is checked with certificates made for the test.
+    osslsigncode openssl nsis)
 # The Windows build and its tests under wine (scripts/windows/): the source packages are
 # unpacked with dpkg-source, SQLite's build needs tclsh, the windows show on a virtual display
 # with a window manager, and the start check unpacks the portable package and finds and closes
 # its window there. Qt's Japanese texts go into the package. makensis makes the installer; the
-# installer check reads the program's manifest with wrestool.
+# installer check reads the program's manifest and icons with wrestool; osslsigncode signs the
+# package when a certificate is given.
 GAVELO_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev tcl xvfb openbox xdotool wmctrl x11-utils
-    unzip qt6-translations-l10n nsis icoutils)
+    unzip qt6-translations-l10n nsis icoutils osslsigncode openssl)
 # What a person at the program needs besides the build: a Japanese font for the windows and a
 # TrueType one for the PDF report (whose text then copies out whole), Qt's own Japanese texts
 # (message box buttons, file dialogs), the chart library of the summary window and the readers of

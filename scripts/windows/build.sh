@@ -24,7 +24,21 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DGAVELO_WERROR="${GAVELO_WERROR:-OFF}" -DCMAKE_PREFIX_PATH="$prefix" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
 echo "$prefix" >"$build/.gavelo-prefix"
 cmake --build "$build" --parallel "$GAVELO_WINDOWS_JOBS"
+# Signed when a certificate is given (packaging/windows/sign.sh): the program and the DLLs built
+# here as they are packed, the uninstaller and the setup as makensis makes them; each signature
+# is checked.
+sign=()
+if [ -n "${GAVELO_SIGN_CERT:-}" ]; then
+    sign=(--sign)
+else
+    echo "The Windows package is unsigned: set GAVELO_SIGN_CERT (a PKCS#12 file) and GAVELO_SIGN_PASSWORD to sign it."
+fi
 (cd "$build" && cpack -G ZIP >/dev/null)
 ls "$build"/Gavelo-*-win64.zip
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-packaging/windows/make_installer.sh "$build" "$version"
+packaging/windows/make_installer.sh "$build" "$version" "${sign[@]}"
+if [ ${#sign[@]} -gt 0 ]; then
+    stage="$build/installer/stage"
+    mapfile -t ours < <(find "$stage" -name '*.exe' -o -name '*.dll' | grep -Ev '/(libstdc\+\+-6|libgcc_s_seh-1|libwinpthread-1)\.dll$')
+    packaging/windows/sign.sh --verify "${ours[@]}"
+fi

@@ -58,7 +58,7 @@ bool RegKey::createRegKeyGvb(int kind) {
     const Step steps[] = {
         {kExtensionKey, kTypeKey},
         {kTypeKey, QStringLiteral("Gavelo DB ファイル")},
-        {QStringLiteral("gvbfile\\DefaultIcon"), program + QStringLiteral(",0")},
+        {QStringLiteral("gvbfile\\DefaultIcon"), program + QStringLiteral(",1")},
         {QStringLiteral("gvbfile\\Shell"), std::nullopt},
         {QStringLiteral("gvbfile\\Shell\\Open"), std::nullopt},
         {QStringLiteral("gvbfile\\Shell\\Open\\Command"), program + QStringLiteral(" \"%1\"")},

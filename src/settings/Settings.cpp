@@ -2,6 +2,7 @@
 
 #include "settings/SettingsStore.h"
 
+#include <QDir>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -87,10 +88,11 @@ bool Settings::setReopenLastRegister(bool on) {
 }
 
 QString Settings::lastFolder(const QString& dialog) {
-    return read(QStringLiteral("folders/") + dialog);
+    return QDir::fromNativeSeparators(read(QStringLiteral("folders/") + dialog));
 }
 bool Settings::setLastFolder(const QString& dialog, const QString& folder) {
-    return write(QStringLiteral("folders/") + dialog, folder);
+    // In the system's own separators, as the recent files are: the user may read them there.
+    return write(QStringLiteral("folders/") + dialog, QDir::toNativeSeparators(folder));
 }
 
 QString Settings::filePath() {

@@ -1,12 +1,12 @@
 #include "store/RowOrder.h"
 
 #include "store/AmountColumn.h"
+#include "store/CollationKey.h"
 #include "store/DBRecord.h"
 #include "store/ParallelRows.h"
 #include "store/RecordTable.h"
 #include "store/RecordTime.h"
 
-#include <QCollator>
 #include <QLocale>
 
 #include <algorithm>
@@ -228,24 +228,24 @@ Permutation byCollation(const std::vector<DBRecord>& rows, int column, bool desc
     const unsigned parts = ParallelRows::threadsFor(rows.size());
     // Sort keys once per row (a collator compares far slower than its keys do); each thread
     // has a collator of its own.
-    std::vector<std::vector<QCollatorSortKey>> keyParts(parts);
+    std::vector<std::vector<CollationKey>> keyParts(parts);
     onThreads(parts, [&](unsigned p) {
-        QCollator collator{QLocale(QLocale::Japanese, QLocale::Japan)};
+        const JapaneseCollation collation;
         const size_t first = boundary(rows.size(), parts, p);
         const size_t last = boundary(rows.size(), parts, p + 1);
-        std::vector<QCollatorSortKey>& keys = keyParts[p];
+        std::vector<CollationKey>& keys = keyParts[p];
         keys.reserve(last - first);
         unsigned counter = 0;
         for (size_t i = first; i < last; ++i) {
             if (i + ParallelRows::kPrefetchAhead < last)
                 rows[i + ParallelRows::kPrefetchAhead].prefetch();
             check(counter);
-            keys.push_back(collator.sortKey(QString::fromUtf8(rows[i].utf8View(column))));
+            keys.push_back(collation.keyOf(QString::fromUtf8(rows[i].utf8View(column))));
         }
     });
-    std::vector<QCollatorSortKey> keys;
+    std::vector<CollationKey> keys;
     keys.reserve(rows.size());
-    for (std::vector<QCollatorSortKey>& part : keyParts) {
+    for (std::vector<CollationKey>& part : keyParts) {
         std::move(part.begin(), part.end(), std::back_inserter(keys));
         part = {};
     }

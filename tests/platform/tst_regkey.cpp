@@ -14,7 +14,7 @@ QStringList association(const QString& program) {
     return {
         QStringLiteral(".gvb=gvbfile"),
         QStringLiteral("gvbfile=Gavelo DB ファイル"),
-        QStringLiteral("gvbfile\\DefaultIcon=%1,0").arg(program),
+        QStringLiteral("gvbfile\\DefaultIcon=%1,1").arg(program),
         QStringLiteral("gvbfile\\Shell"),
         QStringLiteral("gvbfile\\Shell\\Open"),
         QStringLiteral("gvbfile\\Shell\\Open\\Command=") + program + QStringLiteral(" \"%1\""),
@@ -104,7 +104,7 @@ private slots:
                                      "set Gavelo DB ファイル",
                                      "close",
                                      "create Software\\Classes\\gvbfile\\DefaultIcon",
-                                     "set " + program + ",0",
+                                     "set " + program + ",1",
                                      "close",
                                      "create Software\\Classes\\gvbfile\\Shell",
                                      "close",
@@ -136,7 +136,7 @@ private slots:
         QVERIFY(RegKey::createRegKeyGvb(Work::OS_NONE));
 
         const QStringList keys = registry.keys(RegistryRoot::ClassesRoot);
-        QVERIFY(keys.contains("gvbfile\\DefaultIcon=" + written + ",0"));
+        QVERIFY(keys.contains("gvbfile\\DefaultIcon=" + written + ",1"));
         QVERIFY(keys.contains("gvbfile\\Shell\\Open\\Command=" + written + " \"%1\""));
     }
 

@@ -89,6 +89,7 @@ private slots:
     void reopenLastReadsWhatEarlierVersionsWrote_data();
     void reopenLastReadsWhatEarlierVersionsWrote();
     void everyValueSurvivesARestart();
+    void pathsStoredInTheSystemsSeparators();
 };
 
 void TestSettings::defaultsWithoutFile() {
@@ -360,6 +361,25 @@ void TestSettings::everyValueSurvivesARestart() {
     const QStringList here = valuesAsRead();
     QVERIFY(!here.join('\n').contains(QStringLiteral("=\n")));
     QCOMPARE(valuesAfterRestart(), here);
+}
+
+// A folder remembered for a dialog and a recent file are kept alike, written as the system
+// writes paths (on Windows with "\\", however the caller wrote them); the folder reads back as
+// the program writes paths.
+void TestSettings::pathsStoredInTheSystemsSeparators() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("落札/2015"));
+    const QString file = folder + QStringLiteral("/r.gvb");
+    Settings::setLastFolder(QStringLiteral("register"), folder);
+    RecentFiles::add(file);
+    QSettings stored(Settings::filePath(), QSettings::NativeFormat);
+    QCOMPARE(stored.value(QStringLiteral("folders/register")).toString(), QDir::toNativeSeparators(folder));
+    QCOMPARE(stored.value(QStringLiteral("recent/files")).toStringList(),
+             QStringList{QDir::toNativeSeparators(file)});
+    QCOMPARE(Settings::lastFolder(QStringLiteral("register")), folder);
+#ifdef Q_OS_WIN
+    QVERIFY(!stored.value(QStringLiteral("folders/register")).toString().contains(QLatin1Char('/')));
+#endif
 }
 
 int main(int argc, char** argv) {

@@ -3,7 +3,6 @@
 #include "store/RowOrder.h"
 #include "store/SettlementSum.h"
 #include "support/TempDatabase.h"
-#include "support/UnderWine.h"
 
 #include <QtTest>
 
@@ -102,8 +101,6 @@ private slots:
     }
     void largeInputsMatchAPlainSort() {
         QFETCH(RowCompare, compare);
-        if (runsUnderWine() && QByteArray(QTest::currentDataTag()) == "collation")
-            QSKIP("under wine the large collated sort differs from the plain one (not yet explained)");
         const int n = 150001;
         QList<std::optional<QString>> values;
         QRandomGenerator rng(7);

@@ -2,11 +2,12 @@
 # Runs one cross-built Windows program under wine, as a test of its own:
 #   run_test.sh [--qtest] <program.exe> [arguments...]
 #   run_test.sh --start-check <Gavelo-version-win64.zip>
-#   run_test.sh --installer-check <Gavelo-version-win64-setup.exe>
+#   run_test.sh --installer-check <Gavelo-version-win64-setup.exe> <earlier_program.exe>
 # Each run gets a wine prefix of its own in a temporary folder (linked from the template that the
 # wine/prefix fixture makes), no wine diagnostics, a fixed language, and a virtual display of its
 # own with a window manager: tests running side by side on one display would take the focus from
-# each other's windows and close each other's pop-ups. With --qtest the program is a Qt Test program: it writes its report
+# each other's windows and close each other's pop-ups (GAVELO_WINE_SCREEN and GAVELO_WINE_DPI set
+# its size and text scale). With --qtest the program is a Qt Test program: it writes its report
 # to a file (Qt Test writes nothing to a redirected standard output under wine), which is shown
 # when it fails. With --start-check the program is the portable package's zip: its gavelo.exe is
 # started with a database
@@ -64,7 +65,7 @@ export WINEPATH
 # The X server picks a free display itself and writes its number to the file.
 unset DISPLAY
 if command -v Xvfb >/dev/null; then
-    Xvfb -displayfd 3 -screen 0 1400x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 </dev/null &
+    Xvfb -displayfd 3 -screen 0 "${GAVELO_WINE_SCREEN:-1400x1000}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 </dev/null &
     xvfb_pid=$!
     tries=0
     while [ ! -s "$work/display" ] && kill -0 "$xvfb_pid" 2>/dev/null && [ $tries -lt 100 ]; do
@@ -83,6 +84,12 @@ if command -v Xvfb >/dev/null; then
     fi
 fi
 export QT_QPA_PLATFORM=windows
+# A test may ask for a screen of a given size (GAVELO_WINE_SCREEN, as 1366x768) and text scale
+# (GAVELO_WINE_DPI: 144 is Windows' 150 %).
+if [ -n "${GAVELO_WINE_DPI:-}" ]; then
+    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$GAVELO_WINE_DPI" /f >/dev/null 2>&1
+    wineserver -w
+fi
 
 if [ "$mode" = start-check ]; then
     . "$(dirname "$0")/start_check.sh"
@@ -92,7 +99,7 @@ fi
 if [ "$mode" = installer-check ]; then
     . "$(dirname "$0")/start_check.sh"
     . "$(dirname "$0")/installer_check.sh"
-    installer_check "$program"
+    installer_check "$program" "$@"
     exit $?
 fi
 

@@ -11,6 +11,7 @@
 #include "windows/about/GV000100.h"
 #include "windows/common/DesignScale.h"
 #include "windows/common/DialogFolders.h"
+#include "windows/common/ScreenFit.h"
 #include "windows/common/UserDialogs.h"
 #include "windows/common/WindowPlacement.h"
 #include "windows/main/DeleteUndo.h"
@@ -91,6 +92,7 @@ GV000000::GV000000(const QStringList& arguments, QWidget* parent) : QMainWindow(
 
     const DesignScale s(font());
     resize(s.size(829, 506));
+    boundToScreen(*this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     // Where the user left the window last time, if anywhere, kept on the screens there are now.

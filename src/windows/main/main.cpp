@@ -1,4 +1,5 @@
 #include "platform/BackgroundWorker.h"
+#include "platform/RunningMark.h"
 #include "windows/common/ProgramLook.h"
 #include "windows/main/GV000000.h"
 #include "windows/main/InstanceHandover.h"
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 
 int main(int argc, char** argv) {
+    // First, so that an installer started now waits for this program.
+    const RunningMark running;
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Gavelo"));
     QApplication::setApplicationName(QStringLiteral("Gavelo"));

@@ -5,6 +5,7 @@
 #include "platform/BackgroundWorker.h"
 #include "service/ConnectionCheck.h"
 #include "settings/Settings.h"
+#include "windows/common/ScreenFit.h"
 #include "windows/common/UserDialogs.h"
 
 #include <QCheckBox>
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -167,19 +170,38 @@ GV000400::GV000400(QWidget* parent) : QDialog(parent) {
     });
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    // The fields scroll where the screen cannot hold them (a laptop at a large text scale);
+    // OK and キャンセル stay in view below them.
+    auto* page = new QWidget;
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(service);
+    pageLayout->addWidget(pages);
+    pageLayout->addWidget(trackingBox_);
+    pageLayout->addWidget(reopenBox_);
+    pageLayout->addStretch(1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("settingsScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(page);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(service);
-    layout->addWidget(pages);
-    layout->addWidget(trackingBox_);
-    layout->addWidget(reopenBox_);
-    layout->addStretch(1);
+    layout->addWidget(scroll, 1);
     layout->addWidget(buttons_);
 
     for (QLineEdit* e : {appIdEdit_, baseUrlEdit_, itemPageEdit_, developerPageEdit_, testIdEdit_})
         connect(e, &QLineEdit::textChanged, this, &GV000400::validate);
     connect(trackingBox_, &TrackingLinksBox::changed, this, &GV000400::validate);
     validate();
-    resize(sizeHint().expandedTo(QSize(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 90, 0)));
+    // As large as the whole page (and room for a scroll bar beside it), as far as the screen
+    // allows.
+    scroll->setMinimumSize(page->sizeHint() + QSize(scroll->verticalScrollBar()->sizeHint().width(), 0));
+    const QSize whole = sizeHint();
+    scroll->setMinimumSize(0, 0);
+    resize(whole.expandedTo(QSize(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 90, 0)));
+    boundToScreen(*this);
 }
 
 GV000400::~GV000400() = default;
