@@ -86,6 +86,11 @@ Claim claimPipeName(const wchar_t* fullName) {
         !SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE))
         return {};
     SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+    // Only a name that no pipe has is free: one that exists answers the wait or is busy. The
+    // first-instance flag below makes the same check as the pipe is made, so that nobody makes
+    // one in between (some systems that run Windows programs ignore that flag, hence both).
+    if (WaitNamedPipeW(fullName, 1) || GetLastError() != ERROR_FILE_NOT_FOUND)
+        return {};
     // The mode and the unlimited instances match those of the listening instances, which
     // join this pipe afterwards.
     const HANDLE server = CreateNamedPipeW(fullName, PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
