@@ -18,8 +18,8 @@ bool peerIsThisUser(void* pipe);
 
 // The first instance of the pipe "\\.\pipe\<name>", open to the user alone and kept busy by a
 // connection of this process, so that no client reaches it and every later instance of the name
-// is this user's. Null when a pipe of that name already exists (whoever made it) or either end
-// cannot be made; closePipeName gives both ends back.
+// is this user's. Both ends null when a pipe of that name already exists (whoever made it) or
+// either end cannot be made; closePipeName gives both ends back.
 struct Claim {
     void* server = nullptr;
     void* client = nullptr;
