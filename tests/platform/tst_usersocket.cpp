@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QTemporaryFile>
 #include <QUuid>
 #include <QtTest>
@@ -70,6 +71,31 @@ QString ownSid() {
 }
 #endif
 
+// The other program of a test: listens on the name under a claim of it, says so on its output,
+// and tells the one client it takes whether it trusts it.
+constexpr char kServeVariable[] = "GAVELO_TEST_SERVE_SOCKET";
+
+int serve(const QString& name) {
+    UserSocket::NameClaim claim(name);
+    QLocalServer server;
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!claim.held() || !server.listen(name))
+        return 2;
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        return 3;
+    out.write("listening\n");
+    out.flush();
+    if (!server.waitForNewConnection(30000))
+        return 4;
+    QLocalSocket* client = server.nextPendingConnection();
+    client->write(UserSocket::peerIsThisUser(client->socketDescriptor()) ? "trusted\n" : "refused\n");
+    client->waitForBytesWritten(3000);
+    // The client closes once it has read the answer (a pipe drops what its reader has not taken).
+    client->waitForDisconnected(30000);
+    return 0;
+}
+
 } // namespace
 
 class TestUserSocket : public QObject {
@@ -86,6 +112,37 @@ private slots:
         // Once the other end has gone, neither is a peer to trust.
         pair.client.abort();
         QVERIFY(!UserSocket::peerIsThisUser(pair.client.socketDescriptor()));
+    }
+
+    // The user's program in another process: each end trusts the other, and the name that
+    // program holds is not free to claim here.
+    void otherProcessOfTheUserIsTrusted() {
+        const QString name = freshName();
+        QProcess other;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kServeVariable), name);
+        other.setProcessEnvironment(environment);
+        other.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(other.waitForStarted(30000));
+        QVERIFY(other.waitForReadyRead(30000));
+        QCOMPARE(other.readLine().trimmed(), QByteArray("listening"));
+#ifdef Q_OS_WIN
+        QVERIFY(!UserSocket::NameClaim(name).held());
+#endif
+        QLocalSocket client;
+        client.connectToServer(name);
+        QVERIFY(client.waitForConnected(3000));
+        QVERIFY(UserSocket::peerIsThisUser(client.socketDescriptor()));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                client.waitForReadyRead(100);
+                return client.canReadLine();
+            },
+            30000));
+        QCOMPARE(client.readLine(), QByteArray("trusted\n"));
+        client.disconnectFromServer();
+        QVERIFY(other.waitForFinished(30000));
+        QCOMPARE(other.exitCode(), 0);
     }
 
     // Whatever is no connected socket has no peer to trust: any failure to tell counts as
@@ -170,5 +227,11 @@ private slots:
 #endif
 };
 
-QTEST_MAIN(TestUserSocket)
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kServeVariable))
+        return serve(qEnvironmentVariable(kServeVariable));
+    TestUserSocket test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_usersocket.moc"
