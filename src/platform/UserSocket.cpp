@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 
-#if defined(Q_OS_UNIX)
+#if defined(Q_OS_WIN)
+#include "platform/PipeUser.h"
+#elif defined(Q_OS_UNIX)
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -49,13 +51,32 @@ bool peerIsThisUser(qintptr socketDescriptor) {
     return ::getpeereid(int(socketDescriptor), &uid, &gid) == 0 && uid == ::geteuid();
 #endif
 }
-#else
+
+NameClaim::NameClaim(const QString&) : held_(true) {}
+
+NameClaim::~NameClaim() = default;
+#elif defined(Q_OS_WIN)
 std::optional<QString> privateFolder() {
     return QString();
 }
 
-bool peerIsThisUser(qintptr) {
-    return true;
+bool peerIsThisUser(qintptr socketDescriptor) {
+    return PipeUser::peerIsThisUser(reinterpret_cast<void*>(socketDescriptor));
+}
+
+NameClaim::NameClaim(const QString& name) {
+    // The name as the local server makes it a pipe's.
+    const QString prefix = QStringLiteral("\\\\.\\pipe\\");
+    const QString full = name.startsWith(prefix) ? name : prefix + name;
+    const PipeUser::Claim claim = PipeUser::claimPipeName(reinterpret_cast<const wchar_t*>(full.utf16()));
+    server_ = claim.server;
+    client_ = claim.client;
+    held_ = server_ != nullptr;
+}
+
+NameClaim::~NameClaim() {
+    PipeUser::Claim claim{server_, client_};
+    PipeUser::closePipeName(claim);
 }
 #endif
 

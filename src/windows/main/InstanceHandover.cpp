@@ -37,7 +37,10 @@ QString InstanceHandover::userChannelName() {
 
 InstanceHandover::InstanceHandover(QString name, QObject* parent) : QObject(parent), name_(std::move(name)) {}
 
-InstanceHandover::~InstanceHandover() = default;
+InstanceHandover::~InstanceHandover() {
+    // The listening pipes close before the name's first one, so the name is never free between.
+    delete server_;
+}
 
 bool InstanceHandover::handToRunning(const QString& path) {
     if (name_.isEmpty())
@@ -73,6 +76,13 @@ bool InstanceHandover::handToRunning(const QString& path) {
 bool InstanceHandover::listen() {
     if (name_.isEmpty())
         return false;
+    // A pipe of this name that exists already (Windows) belongs to someone who did not answer:
+    // another user's, say, made first to be told the user's files. Its instances are not joined.
+    claim_ = std::make_unique<UserSocket::NameClaim>(name_);
+    if (!claim_->held()) {
+        claim_.reset();
+        return false;
+    }
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     server_->setMaxPendingConnections(8);
@@ -80,8 +90,12 @@ bool InstanceHandover::listen() {
         // A socket file left behind by a program that crashed (on Windows pipes go with their
         // process): nobody answered on it, so it may go.
         QLocalServer::removeServer(name_);
-        if (!server_->listen(name_))
+        if (!server_->listen(name_)) {
+            delete server_;
+            server_ = nullptr;
+            claim_.reset();
             return false;
+        }
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {

@@ -3,13 +3,19 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QLocalServer;
+namespace UserSocket {
+class NameClaim;
+}
 
 // One running program per user. The first start listens on a local socket named for the user;
 // a later start hands its file (or nothing) to it and ends, and the running one opens the file
 // and comes to the front. The socket is open to the user alone: on Windows a pipe whose access
-// list admits the user's account only; elsewhere a socket in a folder of the user's that
-// nobody else may enter, and on both ends a peer of another user is neither told nor heard.
+// list admits the user's account only, made first by this program (a pipe of the name that
+// someone else made is never joined); elsewhere a socket in a folder of the user's that nobody
+// else may enter. On both ends a peer of another user is neither told nor heard.
 class InstanceHandover : public QObject {
     Q_OBJECT
 public:
@@ -24,8 +30,8 @@ public:
     // Hands the path (absolute; empty: none) to a program already listening. False when none
     // answers, and then this start is the first.
     bool handToRunning(const QString& path);
-    // Starts listening for later starts; false when the socket cannot be made (the program then
-    // runs on alone).
+    // Starts listening for later starts; false when the socket cannot be made or its name is
+    // another program's (the program then runs on alone).
     bool listen();
 
 signals:
@@ -36,5 +42,7 @@ private:
     void readFrom(class QLocalSocket* socket);
 
     QString name_;
+    // Held while the server listens; it goes after the server.
+    std::unique_ptr<UserSocket::NameClaim> claim_;
     QLocalServer* server_ = nullptr;
 };

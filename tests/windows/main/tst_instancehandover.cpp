@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QLocalServer>
 #include <QPlainTextEdit>
 #include <QThread>
 #include <QUuid>
@@ -80,6 +81,23 @@ private slots:
         InstanceHandover first(channel);
         QVERIFY(first.listen());
     }
+
+#ifdef Q_OS_WIN
+    // A pipe of the channel's name that someone else made first and that answers nobody (as a
+    // pipe of another user, which no start of this user's may open, answers nothing): this start
+    // runs alone rather than add its instances to that pipe, where later starts could reach the
+    // other's.
+    void pipeMadeByAnotherIsNotJoined() {
+        const QString channel = freshChannel();
+        QLocalServer other;
+        other.setSocketOptions(QLocalServer::WorldAccessOption);
+        QVERIFY(other.listen(channel));
+        InstanceHandover first(channel);
+        QVERIFY(!first.listen());
+        other.close();
+        QVERIFY(first.listen());
+    }
+#endif
 
     // The channel of one user differs from another's (their configuration folders differ) and
     // stays the same from start to start.
