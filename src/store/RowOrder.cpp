@@ -3,7 +3,7 @@
 #include "store/AmountColumn.h"
 #include "store/DBRecord.h"
 #include "store/ParallelRows.h"
-#include "store/RecordTable.h"
+#include "store/RecordColumns.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -244,14 +244,15 @@ Permutation byCollation(const std::vector<DBRecord>& rows, int column, bool desc
 } // namespace
 
 RowCompare headerCompare(const QString& columnName) {
-    static const QStringList numbers = {
-        RecordTable::PRICE,     RecordTable::TAX,      RecordTable::SEND, RecordTable::TOTALPRICE,
-        RecordTable::INITPRICE, RecordTable::BIDORBUY, RecordTable::BIDS};
-    static const QStringList times = {RecordTable::STARTTIME, RecordTable::ENDTIME};
-    if (numbers.contains(columnName, Qt::CaseInsensitive))
+    switch (RecordColumns::kindOf(columnName)) {
+    case ColumnKind::Amount:
+    case ColumnKind::Count:
         return RowCompare::Number;
-    if (times.contains(columnName, Qt::CaseInsensitive))
+    case ColumnKind::Time:
         return RowCompare::Bytes;
+    case ColumnKind::Text:
+        break;
+    }
     return RowCompare::Collated;
 }
 

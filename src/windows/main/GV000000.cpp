@@ -5,6 +5,7 @@
 #include "store/AmountColumn.h"
 #include "store/DBRecord.h"
 #include "store/DbMNG.h"
+#include "store/RecordColumns.h"
 #include "store/SearchQuery.h"
 #include "summary/Totals.h"
 #include "windows/about/FileTypeCommands.h"
@@ -72,11 +73,7 @@ QIcon icon(const char* name) {
 // The sum of the totals of the rows shown (positions among rows).
 AmountSum shownTotal(const DbMNG& store, const Permutation& shown) {
     AmountSum sum;
-    const QStringList& names = store.getColList();
-    int column = -1;
-    for (int i = 0; i < names.size() && column < 0; ++i)
-        if (names.at(i).compare(DbMNG::SQL_ORG_TOTALPRICE, Qt::CaseInsensitive) == 0)
-            column = i;
+    const int column = columnIndex(store.getColList(), DbMNG::SQL_ORG_TOTALPRICE);
     if (column < 0)
         return sum;
     const std::vector<DBRecord>& rows = store.getList();
@@ -803,7 +800,7 @@ void GV000000::DBSerchFinished() {
 QString GV000000::listedAuctionId(int storeRow) const {
     if (!dbMNG || storeRow < 0 || storeRow >= int(dbMNG->getList().size()))
         return {};
-    const int column = int(dbMNG->getColList().indexOf(DbMNG::SQL_AUCTIONID));
+    const int column = columnIndex(dbMNG->getColList(), DbMNG::SQL_AUCTIONID);
     return column < 0 ? QString() : dbMNG->getList()[size_t(storeRow)].getItem(column);
 }
 
@@ -844,13 +841,7 @@ void GV000000::showShownCount() {
 
 void GV000000::showSortIndicator() {
     QHeaderView* header = list_->horizontalHeader();
-    int section = -1;
-    if (dbMNG && shownOrder_) {
-        const QStringList& columns = dbMNG->getColList();
-        for (int i = 0; i < columns.size() && section < 0; ++i)
-            if (columns.at(i).compare(shownOrder_->column, Qt::CaseInsensitive) == 0)
-                section = i;
-    }
+    const int section = dbMNG && shownOrder_ ? columnIndex(dbMNG->getColList(), shownOrder_->column) : -1;
     header->setSortIndicatorShown(section >= 0);
     header->setSortIndicator(section, shownOrder_ && shownOrder_->descending ? Qt::DescendingOrder
                                                                              : Qt::AscendingOrder);
