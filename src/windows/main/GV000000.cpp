@@ -172,6 +172,10 @@ void GV000000::buildActions() {
     searchAction_ = makeAction(this, QStringLiteral("検索フォーム(&S)"),
                                QStringLiteral("DB検索フォームを開きます"), icon("search"));
     searchAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    // SQL入力 keeps its place in the DB検索 menu and on the tool bar, where the menus have always
+    // shown it, but it is off for the whole run and nothing is attached to it: a statement typed
+    // by the user would change the register past the store, which alone writes it (one
+    // transaction a change, the pictures kept in step, the purchase progress with its record).
     sqlAction_ = makeAction(this, QStringLiteral("SQL入力(&Q)"), QString(), icon("sql"));
     refreshAction_ = makeAction(this, QStringLiteral("検索結果更新(&R)"), QString(), icon("refresh"));
     refreshAction_->setShortcut(QKeySequence(Qt::Key_F5));
@@ -200,6 +204,7 @@ void GV000000::buildActions() {
     csvButton_ = makeAction(this, QStringLiteral("CSV出力"), QStringLiteral("CSV出力"), icon("csv"));
     searchButton_ =
         makeAction(this, QStringLiteral("検索フォーム"), QStringLiteral("検索フォーム"), icon("search"));
+    // Off for the whole run, as its menu item is (see sqlAction_).
     sqlButton_ = makeAction(this, QStringLiteral("SQL入力"), QStringLiteral("SQL入力"), icon("sql"));
     refreshButton_ =
         makeAction(this, QStringLiteral("DB検索結果更新"), QStringLiteral("DB検索結果更新"), icon("refresh"));

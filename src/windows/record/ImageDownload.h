@@ -31,8 +31,6 @@ public:
     // Stops a run without a finished().
     void abort();
     bool isRunning() const { return running_; }
-    // The files of the last run that did not exist before it wrote them (full paths).
-    const QStringList& createdFiles() const { return created_; }
 
     // Writes an image as a JPEG file through a save file, so a failed write
     // leaves no half-written file. An image with transparency is laid on white. Empty on success.
