@@ -7,12 +7,13 @@
 #include "exchange/CsvReader.h"
 #include "exchange/CsvRowBatches.h"
 #include "store/DbMNG.h"
+#include "store/RecordColumns.h"
+#include "store/RecordTable.h"
 #include "store/RecordTime.h"
 #include "store/RowWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 #include <algorithm>
 #include <array>
@@ -22,14 +23,11 @@
 
 namespace {
 constexpr int kColumns = DbMNG::CULUM_MAX_NUM;
+// The two times, which 「日時を揃えて取り込む」 stores in the program's own form.
+const int kStartTimeColumn = columnIndex(RecordTable::columnNames(), RecordTable::STARTTIME);
+const int kEndTimeColumn = columnIndex(RecordTable::columnNames(), RecordTable::ENDTIME);
 constexpr int kRowsPerReport = 500;
 constexpr int kRecordsPerCancelCheck = 256;
-
-// The columns the program writes as plain digits (amounts and the bid count), and as times.
-constexpr int kFirstDigitsColumn = 3; // PRICE .. BIDS
-constexpr int kLastDigitsColumn = 9;
-constexpr int kStartTimeColumn = 10;
-constexpr int kEndTimeColumn = 11;
 
 QByteArrayView trimmedAscii(QByteArrayView name) {
     while (!name.isEmpty() && (name.front() == ' ' || name.front() == '\t'))
@@ -42,28 +40,26 @@ QByteArrayView trimmedAscii(QByteArrayView name) {
 // For each column of the file, the record table column it fills, or -1.
 std::vector<int> mapHeader(const std::vector<QByteArrayView>& names, CsvImportPlan& plan,
                            std::vector<QByteArray>& unknownNames) {
-    QHash<QByteArray, int> known;
-    for (int i = 0; i < kColumns; ++i)
-        known.insert(DbMNG::columnNames().at(i).toLatin1(), i);
     std::vector<int> target;
     std::array<bool, kColumns> seen{};
     for (const QByteArrayView name : names) {
-        // A spreadsheet may have changed the case or added blanks around a name.
-        const auto it = known.constFind(trimmedAscii(name).toByteArray().toUpper());
-        if (it == known.constEnd() && CsvProgress::isProgressColumn(name)) {
+        // A spreadsheet may have changed the case or added blanks around a name. The names are
+        // ASCII: bytes of any other text match none of them.
+        const int column = columnIndex(DbMNG::columnNames(), QString::fromLatin1(trimmedAscii(name)));
+        if (column < 0 && CsvProgress::isProgressColumn(name)) {
             // Read by the progress' own pass, not into the record's row.
             target.push_back(-1);
             ++plan.progressColumns;
             continue;
         }
-        if (it == known.constEnd() || seen[size_t(*it)]) {
+        if (column < 0 || seen[size_t(column)]) {
             target.push_back(-1);
             if (qsizetype(unknownNames.size()) < CsvImportPlan::kListed)
                 unknownNames.push_back(name.toByteArray());
             continue;
         }
-        seen[size_t(*it)] = true;
-        target.push_back(*it);
+        seen[size_t(column)] = true;
+        target.push_back(column);
     }
     for (int i = 0; i < kColumns; ++i)
         if (!seen[size_t(i)])
@@ -85,12 +81,24 @@ bool isPlainNumber(QByteArrayView v) {
 // The columns of a row that hold a time or an amount the program would not have written so.
 std::vector<int> unusualColumns(const CsvLine& row) {
     std::vector<int> columns;
-    for (int c = kFirstDigitsColumn; c <= kLastDigitsColumn; ++c)
-        if (!row.values[size_t(c)].isEmpty() && !isPlainNumber(row.values[size_t(c)]))
-            columns.push_back(c);
-    for (const int c : {kStartTimeColumn, kEndTimeColumn})
-        if (!row.values[size_t(c)].isEmpty() && !RecordTime::isProgramForm(row.values[size_t(c)]))
-            columns.push_back(c);
+    for (int c = 0; c < kColumns; ++c) {
+        const QByteArrayView value = row.values[size_t(c)];
+        if (value.isEmpty())
+            continue;
+        switch (RecordColumns::all()[size_t(c)].kind) {
+        case ColumnKind::Amount:
+        case ColumnKind::Count:
+            if (!isPlainNumber(value))
+                columns.push_back(c);
+            break;
+        case ColumnKind::Time:
+            if (!RecordTime::isProgramForm(value))
+                columns.push_back(c);
+            break;
+        case ColumnKind::Text:
+            break;
+        }
+    }
     return columns;
 }
 

@@ -2,6 +2,7 @@
 
 #include "exchange/CsvLines.h"
 #include "store/ProgressTable.h"
+#include "store/RecordColumns.h"
 #include "store/SqliteHandle.h"
 
 #include <QFile>
@@ -32,8 +33,10 @@ QDate dateOf(const QString& text) {
     return date;
 }
 
-QByteArray upperTrimmed(QByteArrayView name) {
-    return name.toByteArray().trimmed().toUpper();
+// The progress column a file's column of that name holds (blanks around it and its case do not
+// matter), or -1.
+int progressColumnOf(QByteArrayView name) {
+    return columnIndex(columnNames(), QString::fromLatin1(name.toByteArray().trimmed()));
 }
 } // namespace
 
@@ -48,7 +51,7 @@ const QStringList& columnNames() {
 }
 
 bool isProgressColumn(QByteArrayView name) {
-    return columnNames().contains(QString::fromLatin1(upperTrimmed(name)));
+    return progressColumnOf(name) >= 0;
 }
 
 QList<QByteArray> cells(const std::optional<PurchaseProgress>& progress) {
@@ -95,7 +98,7 @@ WorkResult store(const SqliteConnection& db, const CsvImportPlan& plan, const st
     std::vector<int> source(size_t(kCount), -1);
     bool any = false;
     for (size_t f = 0; f < header.fields.size(); ++f) {
-        const qsizetype at = columnNames().indexOf(QString::fromLatin1(upperTrimmed(header.fields[f])));
+        const int at = progressColumnOf(header.fields[f]);
         if (at >= 0 && source[size_t(at)] < 0) {
             source[size_t(at)] = int(f);
             any = true;

@@ -17,13 +17,3 @@ std::optional<QString> Work::getUrlName(const std::optional<QString>& address) {
         return std::nullopt;
     return address->mid(slash + 1);
 }
-
-QString Work::getFileName(const std::optional<QString>& path) {
-    if (!path || path->isEmpty())
-        return {};
-    // Windows paths use the backslash; the paths our own dialogs give on other systems use "/".
-    const qsizetype sep = std::max(path->lastIndexOf(QLatin1Char('\\')), path->lastIndexOf(QLatin1Char('/')));
-    if (sep < 0)
-        return {};
-    return path->mid(sep + 1);
-}

@@ -29,10 +29,6 @@ public:
     // the address ends in "/". None for a missing or empty address or one without any "/".
     static std::optional<QString> getUrlName(const std::optional<QString>& address);
 
-    // The file name part of a path (after its last separator); empty for a missing or empty
-    // path or one without a separator.
-    static QString getFileName(const std::optional<QString>& path);
-
     // The kind of the running operating system, one of the OS_ constants.
     static int jugeOSPlatform();
 

@@ -1,6 +1,7 @@
 #include "report/ReportSource.h"
 
 #include "store/DBRecord.h"
+#include "store/RecordColumns.h"
 
 qsizetype ReportSource::rowCount() const {
     if (!rows)
@@ -13,8 +14,5 @@ const DBRecord& ReportSource::row(qsizetype i) const {
 }
 
 int ReportSource::column(const QString& name) const {
-    for (int i = 0; i < columnNames.size(); ++i)
-        if (columnNames.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return columnIndex(columnNames, name);
 }

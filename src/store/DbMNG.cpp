@@ -5,6 +5,7 @@
 #include "platform/Trace.h"
 #include "store/PartedSearch.h"
 #include "store/ProgressTable.h"
+#include "store/RecordColumns.h"
 #include "store/RegisterFileCheck.h"
 #include "store/RowArena.h"
 #include "store/SqliteHandle.h"
@@ -13,37 +14,6 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
-
-namespace {
-
-// The record's values in table order.
-std::vector<OptText> valuesInTableOrder(const Gavelord& g) {
-    const ImageList images = g.getImageList().value_or(ImageList{});
-    return {g.getAuctionID(),
-            g.getTitle(),
-            g.getId(),
-            g.getPrice(),
-            g.getOrg_tax(),
-            g.getOrg_send(),
-            g.getOrg_totalPrice(),
-            g.getInitprice(),
-            g.getBidorbuy(),
-            g.getBids(),
-            g.getStarttime(),
-            g.getEndtime(),
-            g.getOrg_postNum(),
-            g.getOrg_addres(),
-            g.getOrg_name(),
-            g.getOrg_tel(),
-            g.getOrg_other(),
-            g.getLocation(),
-            g.getDescription(),
-            images[0],
-            images[1],
-            images[2]};
-}
-
-} // namespace
 
 // What an operation reads and writes. Shared with a running worker so that the work never
 // outlives the data it fills, even when the store object is discarded first.
@@ -78,14 +48,6 @@ namespace {
 
 enum class QueryEnd { Done, Cancelled, Failed };
 
-// The result column of that name (as the database matches names: in any case), or -1.
-int columnIndex(const QStringList& columns, const QString& name) {
-    for (int i = 0; i < columns.size(); ++i)
-        if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 // What the result needs besides its rows: their order and the sum of the totals.
 QueryEnd finishResult(DbMNG::State& s, WorkerContext* ctx, int orderColumn, const std::vector<bool>& nulls) {
     if (orderColumn >= 0) {
@@ -111,8 +73,6 @@ bool leadsWithRowId(sqlite3_stmt* stmt) {
            qstricmp(sqlite3_column_name(stmt, 0), RecordTable::ROWID.toLatin1().constData()) == 0;
 }
 
-// Runs the command and fills the state's result; on failure errorText holds the error text.
-// Without a context (the caller's thread) there is no progress and no cancellation.
 // Makes the connection interruptible by a cancel for as long as it lives.
 class InterruptibleQuery {
 public:
@@ -160,6 +120,8 @@ private:
     std::chrono::steady_clock::time_point last_;
 };
 
+// Runs the command and fills the state's result; on failure errorText holds the error text.
+// Without a context (the caller's thread) there is no progress and no cancellation.
 QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
     SqliteConnection db(*s.dbFilePath, SqliteConnection::Use::QueryOnOneThread,
                         s.readOnly ? SqliteConnection::Access::ReadOnly
@@ -288,7 +250,7 @@ WorkResult runSave(DbMNG::State& s) {
         RecordTable::create(db);
     }
 
-    const std::vector<OptText> values = valuesInTableOrder(*s.gavelord);
+    const std::vector<OptText> values = RecordColumns::valuesOf(*s.gavelord);
     // Replacing a row by its rowid is a delete and an insert: without the transaction a failed
     // insert would leave the row deleted. Whatever fails, nothing of this save stays behind: the
     // stored row is left as it was.
@@ -328,16 +290,8 @@ WorkResult runSave(DbMNG::State& s) {
 }
 } // namespace
 
-QString DbMNG::rowWithoutAuctionIdCondition() {
-    return RecordTable::rowWithoutAuctionIdCondition();
-}
-
 const QStringList& DbMNG::columnNames() {
     return RecordTable::columnNames();
-}
-
-QString DbMNG::saveStatement(bool replace) {
-    return RecordTable::insertStatement(replace);
 }
 
 void DbMNG::createRecordTable(const SqliteConnection& db) {
@@ -432,42 +386,13 @@ QString DbMNG::registerProblem(const QString& path, bool readOnly) {
 }
 
 std::vector<OptText> DbMNG::valuesOf(const Gavelord& record) {
-    return valuesInTableOrder(record);
+    return RecordColumns::valuesOf(record);
 }
 
 Gavelord DbMNG::recordOf(const DBRecord& row) {
-    const auto cell = [&row](int i) -> OptText {
-        const QString text = row.getItem(i);
-        return text.isEmpty() ? std::nullopt : OptText(text);
-    };
-    Gavelord g;
-    g.setAuctionID(cell(0));
-    g.setTitle(cell(1));
-    g.setId(cell(2));
-    g.setPrice(cell(3));
-    g.setOrg_tax(cell(4));
-    g.setOrg_send(cell(5));
-    g.setOrg_totalPrice(cell(6));
-    g.setInitprice(cell(7));
-    g.setBidorbuy(cell(8));
-    g.setBids(cell(9));
-    g.setStarttime(cell(10));
-    g.setEndtime(cell(11));
-    g.setOrg_postNum(cell(12));
-    g.setOrg_addres(cell(13));
-    g.setOrg_name(cell(14));
-    g.setOrg_tel(cell(15));
-    g.setOrg_other(cell(16));
-    g.setLocation(cell(17));
-    g.setDescription(cell(18));
-    g.setImageList(ImageList{cell(19), cell(20), cell(21)});
-    return g;
+    return RecordColumns::recordOf(row);
 }
 
-void DbMNG::setImportProgressChanged(ProgressHandler handler) {
-    QObject::connect(&backgroundWorker1, &BackgroundWorker::progressChanged, &backgroundWorker1,
-                     std::move(handler));
-}
 void DbMNG::setImportRunWorkerCompleted(CompletedHandler handler) {
     QObject::connect(&backgroundWorker1, &BackgroundWorker::runWorkerCompleted, &backgroundWorker1,
                      std::move(handler));

@@ -56,19 +56,16 @@ public:
 
     // The record table's rowid (see RecordTable::ROWID).
     static inline const QString& SQL_ROWID = RecordTable::ROWID;
-    // See RecordTable::rowWithoutAuctionIdCondition.
-    static QString rowWithoutAuctionIdCondition();
 
     static constexpr int CULUM_MAX_NUM = RecordTable::COLUMN_COUNT;
     static constexpr int INSERT_FLAG_REPLACE = 1;
 
     // The 22 column names in table order.
     static const QStringList& columnNames();
-    // See RecordTable::insertStatement.
-    static QString saveStatement(bool replace);
-    // The record a row read with columnNames() holds, in table order; empty cells are none.
+    // The record a row read with columnNames() holds, in table order; empty cells are none
+    // (RecordColumns::recordOf).
     static Gavelord recordOf(const DBRecord& row);
-    // The record's 22 values in table order.
+    // The record's 22 values in table order (RecordColumns::valuesOf).
     static std::vector<OptText> valuesOf(const Gavelord& record);
     // Empty when the existing file is a register (a SQLite database with the record table);
     // otherwise what the user is told. A register the program may not write is looked at
@@ -103,7 +100,6 @@ public:
     void setReadSplit(const ReadSplit& split);
 
     // Save worker: no progress, no cancellation.
-    void setImportProgressChanged(ProgressHandler handler);
     void setImportRunWorkerCompleted(CompletedHandler handler);
     void Import();
 

@@ -1,5 +1,6 @@
 #include "store/RecordTable.h"
 
+#include "store/RecordColumns.h"
 #include "store/SqliteHandle.h"
 
 const QString RecordTable::TABLE = QStringLiteral("GAVELO");
@@ -56,9 +57,12 @@ QString wholeRowsWhere(const QString& condition) {
 } // namespace
 
 const QStringList& RecordTable::columnNames() {
-    static const QStringList names = {
-        AUCTIONID, TITLE,   ID,     PRICE, TAX, SEND,  TOTALPRICE, INITPRICE,   BIDORBUY, BIDS,   STARTTIME,
-        ENDTIME,   POSTNUM, ADDRES, NAME,  TEL, OTHER, LOCATION,   DESCRIPTION, IMAGE1,   IMAGE2, IMAGE3};
+    static const QStringList names = [] {
+        QStringList list;
+        for (const RecordColumn& column : RecordColumns::all())
+            list << column.name;
+        return list;
+    }();
     return names;
 }
 

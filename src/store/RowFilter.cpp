@@ -2,20 +2,10 @@
 
 #include "store/DBRecord.h"
 #include "store/ParallelRows.h"
+#include "store/RecordColumns.h"
 #include "store/RecordTable.h"
 
 #include <QRegularExpression>
-
-namespace {
-
-int columnOf(const QStringList& names, const QString& name) {
-    for (int i = 0; i < names.size(); ++i)
-        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-} // namespace
 
 QString RowFilter::fold(const QString& text) {
     QString folded = text.normalized(QString::NormalizationForm_KC).toCaseFolded();
@@ -45,7 +35,7 @@ RowFilter::RowFilter(const QStringList& columnNames, std::shared_ptr<const std::
     std::vector<int> columns;
     for (const QString& name : {RecordTable::TITLE, RecordTable::AUCTIONID, RecordTable::ID,
                                 RecordTable::NAME, RecordTable::ADDRES, RecordTable::OTHER})
-        if (const int c = columnOf(columnNames, name); c >= 0)
+        if (const int c = columnIndex(columnNames, name); c >= 0)
             columns.push_back(c);
     folded_.resize(rows_->size());
     ParallelRows::forEachPart(rows_->size(), [&](size_t first, size_t last, unsigned) {

@@ -4,7 +4,7 @@
 #include "store/CollationKey.h"
 #include "store/DBRecord.h"
 #include "store/ParallelRows.h"
-#include "store/RecordTable.h"
+#include "store/RecordColumns.h"
 #include "store/RecordTime.h"
 
 #include <QLocale>
@@ -268,14 +268,15 @@ Permutation byCollation(const std::vector<DBRecord>& rows, int column, bool desc
 } // namespace
 
 RowCompare headerCompare(const QString& columnName) {
-    static const QStringList numbers = {
-        RecordTable::PRICE,     RecordTable::TAX,      RecordTable::SEND, RecordTable::TOTALPRICE,
-        RecordTable::INITPRICE, RecordTable::BIDORBUY, RecordTable::BIDS};
-    static const QStringList times = {RecordTable::STARTTIME, RecordTable::ENDTIME};
-    if (numbers.contains(columnName, Qt::CaseInsensitive))
+    switch (RecordColumns::kindOf(columnName)) {
+    case ColumnKind::Amount:
+    case ColumnKind::Count:
         return RowCompare::Number;
-    if (times.contains(columnName, Qt::CaseInsensitive))
+    case ColumnKind::Time:
         return RowCompare::Time;
+    case ColumnKind::Text:
+        break;
+    }
     return RowCompare::Collated;
 }
 

@@ -4,6 +4,7 @@
 #include "store/DBRecord.h"
 #include "store/DbMNG.h"
 #include "store/ParallelRows.h"
+#include "store/RecordColumns.h"
 #include "store/RecordTime.h"
 
 #include <algorithm>
@@ -16,13 +17,6 @@ namespace {
 // Months listed one by one up to this span; beyond it a stray year (a typo such as "1015")
 // would fill the chart with empty months.
 constexpr int kMaxFilledMonths = 50 * 12;
-
-int columnOf(const QStringList& names, const QString& name) {
-    for (int i = 0; i < names.size(); ++i)
-        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
 
 // The month of an end time, in any form a time is stored in, as year * 12 + month - 1, or -1.
 int monthOf(QByteArrayView t) {
@@ -45,9 +39,9 @@ struct Sums {
 
 SpendingSummary SpendingSummary::of(const QStringList& columnNames, const std::vector<DBRecord>& rows) {
     SpendingSummary out;
-    const int endColumn = columnOf(columnNames, DbMNG::SQL_ENDTIME);
-    const int totalColumn = columnOf(columnNames, DbMNG::SQL_ORG_TOTALPRICE);
-    const int sellerColumn = columnOf(columnNames, DbMNG::SQL_ID);
+    const int endColumn = columnIndex(columnNames, DbMNG::SQL_ENDTIME);
+    const int totalColumn = columnIndex(columnNames, DbMNG::SQL_ORG_TOTALPRICE);
+    const int sellerColumn = columnIndex(columnNames, DbMNG::SQL_ID);
 
     // Each thread sums its share of the rows; the shares are added up after.
     struct Share {

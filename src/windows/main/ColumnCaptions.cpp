@@ -1,6 +1,7 @@
 #include "windows/main/ColumnCaptions.h"
 
 #include "store/DbMNG.h"
+#include "store/RecordColumns.h"
 
 #include <QHash>
 
@@ -29,5 +30,7 @@ QString columnCaption(const QString& columnName) {
         {DbMNG::SQL_IMAGE2, QStringLiteral("画像2")},
         {DbMNG::SQL_IMAGE3, QStringLiteral("画像3")},
     };
-    return captions.value(columnName);
+    // The database matches names in any case, and so does the caption: a register may have
+    // declared its columns in lower case.
+    return captions.value(RecordColumns::tableName(columnName));
 }

@@ -5,6 +5,7 @@
 #include "store/AmountColumn.h"
 #include "store/DBRecord.h"
 #include "store/DbMNG.h"
+#include "store/RecordColumns.h"
 #include "store/SearchQuery.h"
 #include "summary/Totals.h"
 #include "windows/about/FileTypeCommands.h"
@@ -162,6 +163,10 @@ void GV000000::buildActions() {
     searchAction_ = makeAction(this, QStringLiteral("検索フォーム(&S)"),
                                QStringLiteral("DB検索フォームを開きます"), icon("search"));
     searchAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    // SQL入力 keeps its place in the DB検索 menu and on the tool bar, where the menus have always
+    // shown it, but it is off for the whole run and nothing is attached to it: a statement typed
+    // by the user would change the register past the store, which alone writes it (one
+    // transaction a change, the pictures kept in step, the purchase progress with its record).
     sqlAction_ = makeAction(this, QStringLiteral("SQL入力(&Q)"), QString(), icon("sql"));
     refreshAction_ = makeAction(this, QStringLiteral("検索結果更新(&R)"), QString(), icon("refresh"));
     refreshAction_->setShortcut(QKeySequence(Qt::Key_F5));
@@ -190,6 +195,7 @@ void GV000000::buildActions() {
     csvButton_ = makeAction(this, QStringLiteral("CSV出力"), QStringLiteral("CSV出力"), icon("csv"));
     searchButton_ =
         makeAction(this, QStringLiteral("検索フォーム"), QStringLiteral("検索フォーム"), icon("search"));
+    // Off for the whole run, as its menu item is (see sqlAction_).
     sqlButton_ = makeAction(this, QStringLiteral("SQL入力"), QStringLiteral("SQL入力"), icon("sql"));
     refreshButton_ =
         makeAction(this, QStringLiteral("DB検索結果更新"), QStringLiteral("DB検索結果更新"), icon("refresh"));
@@ -813,7 +819,7 @@ void GV000000::restoreRowsInView(const ShownView& view) {
 QString GV000000::listedAuctionId(int storeRow) const {
     if (!dbMNG || storeRow < 0 || storeRow >= int(dbMNG->getList().size()))
         return {};
-    const int column = int(dbMNG->getColList().indexOf(DbMNG::SQL_AUCTIONID));
+    const int column = columnIndex(dbMNG->getColList(), DbMNG::SQL_AUCTIONID);
     return column < 0 ? QString() : dbMNG->getList()[size_t(storeRow)].getItem(column);
 }
 
@@ -853,13 +859,7 @@ void GV000000::showShownCount() {
 
 void GV000000::showSortIndicator() {
     QHeaderView* header = list_->horizontalHeader();
-    int section = -1;
-    if (dbMNG && shownOrder_) {
-        const QStringList& columns = dbMNG->getColList();
-        for (int i = 0; i < columns.size() && section < 0; ++i)
-            if (columns.at(i).compare(shownOrder_->column, Qt::CaseInsensitive) == 0)
-                section = i;
-    }
+    const int section = dbMNG && shownOrder_ ? columnIndex(dbMNG->getColList(), shownOrder_->column) : -1;
     header->setSortIndicatorShown(section >= 0);
     header->setSortIndicator(section, shownOrder_ && shownOrder_->descending ? Qt::DescendingOrder
                                                                              : Qt::AscendingOrder);

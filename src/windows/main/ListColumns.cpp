@@ -2,6 +2,7 @@
 
 #include "settings/RecentFiles.h"
 #include "store/DbMNG.h"
+#include "store/RecordColumns.h"
 #include "windows/common/DesignScale.h"
 
 #include <QEvent>
@@ -55,10 +56,10 @@ bool ListColumns::eventFilter(QObject* watched, QEvent* event) {
 
 int ListColumns::maximumWidth(const QString& columnName) const {
     const DesignScale s(list_->font());
-    if (columnName == DbMNG::SQL_TITLE)
+    const QString column = RecordColumns::tableName(columnName);
+    if (column == DbMNG::SQL_TITLE)
         return s.x(360);
-    if (columnName == DbMNG::SQL_DESCRIPTION || columnName == DbMNG::SQL_ORG_ADDRES ||
-        columnName == DbMNG::SQL_ORG_OTHER)
+    if (column == DbMNG::SQL_DESCRIPTION || column == DbMNG::SQL_ORG_ADDRES || column == DbMNG::SQL_ORG_OTHER)
         return s.x(240);
     return s.x(160);
 }
@@ -71,7 +72,7 @@ void ListColumns::arrange(const QStringList& columnNames) {
     // The remembered order: each remembered column in its place, the others after them.
     int next = 0;
     for (const QString& name : order_) {
-        const int logical = int(names_.indexOf(name));
+        const int logical = columnIndex(names_, name);
         if (logical < 0)
             continue;
         const int from = header->visualIndex(logical);
@@ -83,13 +84,14 @@ void ListColumns::arrange(const QStringList& columnNames) {
     header->setResizeContentsPrecision(kFitRows);
     for (int i = 0; i < names_.size(); ++i) {
         const QString& name = names_.at(i);
-        if (const auto remembered = widths_.constFind(name); remembered != widths_.constEnd()) {
+        if (const auto remembered = widths_.constFind(RecordColumns::tableName(name));
+            remembered != widths_.constEnd()) {
             header->resizeSection(i, *remembered);
             continue;
         }
         // The description is HTML of some kilobytes a row, always wider than its maximum:
         // measuring it would only cost time.
-        if (name == DbMNG::SQL_DESCRIPTION) {
+        if (RecordColumns::tableName(name) == DbMNG::SQL_DESCRIPTION) {
             header->resizeSection(i, std::max(header->sectionSizeHint(i), maximumWidth(name)));
             continue;
         }
@@ -105,7 +107,8 @@ void ListColumns::sectionResized(int logicalIndex, int, int newSize) {
     // Only a width the user dragged is remembered; the list's own fitting is not.
     if (arranging_ || !pressed_ || logicalIndex < 0 || logicalIndex >= names_.size() || newSize <= 0)
         return;
-    widths_.insert(names_.at(logicalIndex), newSize);
+    // Under the table's spelling: a width holds for the column in a register of either case.
+    widths_.insert(RecordColumns::tableName(names_.at(logicalIndex)), newSize);
 }
 
 void ListColumns::sectionMoved() {
@@ -116,7 +119,7 @@ void ListColumns::sectionMoved() {
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
         if (logical >= 0 && logical < names_.size())
-            order << names_.at(logical);
+            order << RecordColumns::tableName(names_.at(logical));
     }
     order_ = order;
 }

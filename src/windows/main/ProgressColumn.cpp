@@ -1,6 +1,7 @@
 #include "windows/main/ProgressColumn.h"
 
 #include "store/DBRecord.h"
+#include "store/RecordColumns.h"
 #include "store/RecordTable.h"
 #include "summary/Totals.h"
 
@@ -11,13 +12,6 @@
 const QString ProgressColumn::NAME = QStringLiteral("PROGRESS");
 
 namespace {
-int indexOf(const QStringList& names, const QString& name) {
-    for (int i = 0; i < names.size(); ++i)
-        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
 QString shownDate(const QDate& date) {
     return date.toString(QStringLiteral("yyyy/MM/dd"));
 }
@@ -26,8 +20,8 @@ QString shownDate(const QDate& date) {
 ProgressColumn::ProgressColumn() : today_([] { return QDate::currentDate(); }) {}
 
 void ProgressColumn::setColumns(const QStringList& columnNames) {
-    idColumn_ = indexOf(columnNames, RecordTable::AUCTIONID);
-    totalColumn_ = indexOf(columnNames, RecordTable::TOTALPRICE);
+    idColumn_ = columnIndex(columnNames, RecordTable::AUCTIONID);
+    totalColumn_ = columnIndex(columnNames, RecordTable::TOTALPRICE);
 }
 
 ProgressCounts ProgressColumn::count(const std::vector<DBRecord>& rows, const Permutation& shown) const {
@@ -68,7 +62,7 @@ QString ProgressCounts::text() const {
 }
 
 bool ProgressColumn::shownFor(const QStringList& columnNames) const {
-    return indexOf(columnNames, RecordTable::AUCTIONID) >= 0;
+    return columnIndex(columnNames, RecordTable::AUCTIONID) >= 0;
 }
 
 QString ProgressColumn::caption() const {
@@ -116,7 +110,7 @@ void ProgressColumn::place(QHeaderView* header, const QStringList& names,
     const int own = int(names.indexOf(NAME));
     if (own < 0 || rememberedOrder.contains(NAME))
         return;
-    const int total = indexOf(names, RecordTable::TOTALPRICE);
+    const int total = columnIndex(names, RecordTable::TOTALPRICE);
     const int from = header->visualIndex(own);
     const int to = total < 0 ? header->count() - 1
                              : header->visualIndex(total) + (from > header->visualIndex(total) ? 1 : 0);

@@ -5,6 +5,7 @@
 #include "pictures/RowsDelete.h"
 #include "platform/Work.h"
 #include "store/DbMNG.h"
+#include "store/RecordColumns.h"
 #include "windows/common/DialogFolders.h"
 #include "windows/common/UserDialogs.h"
 #include "windows/main/ExchangeTask.h"
@@ -225,7 +226,7 @@ void exportCsv(QWidget* parent, ExchangeTask& task, const std::optional<QString>
             CsvExport csv;
             if (!rows->order.empty())
                 csv.setRowOrder(std::move(rows->order));
-            const int idColumn = int(rows->names.indexOf(RecordTable::AUCTIONID));
+            const int idColumn = columnIndex(rows->names, RecordTable::AUCTIONID);
             if (rows->progress)
                 csv.setExtraColumns(CsvProgress::columnNames(), [rows, idColumn](const DBRecord& row) {
                     const QString id = idColumn >= 0 ? row.getItem(idColumn) : QString();

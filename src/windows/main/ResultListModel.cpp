@@ -1,6 +1,7 @@
 #include "windows/main/ResultListModel.h"
 
 #include "store/DbMNG.h"
+#include "store/RecordColumns.h"
 #include "summary/Totals.h"
 #include "windows/main/ColumnCaptions.h"
 #include "windows/main/ListExtraColumn.h"
@@ -101,13 +102,15 @@ int ResultListModel::columnCount(const QModelIndex& parent) const {
 }
 
 ResultListModel::Display ResultListModel::displayOf(const QString& columnName) {
-    // By the exact name, as the captions are looked up.
-    static const QStringList amounts = {DbMNG::SQL_PRICE,          DbMNG::SQL_ORG_TAX,   DbMNG::SQL_ORG_SEND,
-                                        DbMNG::SQL_ORG_TOTALPRICE, DbMNG::SQL_INITPRICE, DbMNG::SQL_BIDORBUY};
-    if (amounts.contains(columnName))
+    switch (RecordColumns::kindOf(columnName)) {
+    case ColumnKind::Amount:
         return Display::Amount;
-    if (columnName == DbMNG::SQL_BIDS)
+    case ColumnKind::Count:
         return Display::Count;
+    case ColumnKind::Text:
+    case ColumnKind::Time:
+        break;
+    }
     return Display::Text;
 }
 

@@ -2,6 +2,7 @@
 
 #include "pictures/ThumbnailCache.h"
 #include "store/DbMNG.h"
+#include "store/RecordColumns.h"
 #include "windows/record/ImageFiles.h"
 
 #include <QAbstractItemModel>
@@ -10,10 +11,10 @@
 #include <QPalette>
 
 void RowPictures::setColumns(const QStringList& columnNames, const QString& imageFolder) {
-    title_ = int(columnNames.indexOf(DbMNG::SQL_TITLE));
-    price_ = int(columnNames.indexOf(DbMNG::SQL_PRICE));
-    images_ = {int(columnNames.indexOf(DbMNG::SQL_IMAGE1)), int(columnNames.indexOf(DbMNG::SQL_IMAGE2)),
-               int(columnNames.indexOf(DbMNG::SQL_IMAGE3))};
+    title_ = columnIndex(columnNames, DbMNG::SQL_TITLE);
+    price_ = columnIndex(columnNames, DbMNG::SQL_PRICE);
+    images_ = {columnIndex(columnNames, DbMNG::SQL_IMAGE1), columnIndex(columnNames, DbMNG::SQL_IMAGE2),
+               columnIndex(columnNames, DbMNG::SQL_IMAGE3)};
     folder_ = imageFolder;
 }
 

@@ -9,6 +9,7 @@
 #include "settings/Settings.h"
 #include "store/Command.h"
 #include "store/DbMNG.h"
+#include "store/RecordColumns.h"
 #include "store/RecordTable.h"
 #include "store/RegisterAccess.h"
 #include "store/SettlementSum.h"
@@ -57,8 +58,8 @@ namespace {
 const QString kWarning = QStringLiteral("警告");
 const QString kError = QStringLiteral("エラー");
 const QString kConfirm = QStringLiteral("確認");
-// getAuction answered false: the answer reported an error or could not be read.
 const QString kPlacementKey = QStringLiteral("record");
+// getAuction answered false: the answer reported an error or could not be read.
 const QString kNoRecordRead = QStringLiteral("オークション情報を読み取れませんでした。");
 
 // Design sizes of the window (pixels at the design font).
@@ -692,18 +693,11 @@ void GV010000::auctionFetched(const WorkResult& result, const FetchJob& job) {
                     kError, Msg::Buttons::Ok, Msg::Icon::Warning);
     } else {
         const Gavelord& fetched = *job.record;
-        // The item's data as fetched, beside what the user has typed already.
+        // The item's data as fetched, beside what the user has typed already; the times follow.
         Gavelord shown = form_->record();
-        shown.setAuctionID(fetched.getAuctionID());
-        shown.setTitle(fetched.getTitle());
-        shown.setId(fetched.getId());
-        shown.setLocation(fetched.getLocation());
-        shown.setInitprice(fetched.getInitprice());
-        shown.setPrice(fetched.getPrice());
-        shown.setBids(fetched.getBids());
-        shown.setBidorbuy(fetched.getBidorbuy());
-        shown.setDescription(fetched.getDescription());
-        shown.setImageList(fetched.getImageList());
+        for (const RecordColumn& column : RecordColumns::all())
+            if (column.source == ColumnSource::Item && column.kind != ColumnKind::Time)
+                column.write(shown, column.read(fetched));
         shown.setOrg_totalPrice(std::nullopt); // summed anew from the fetched price
 
         // An unreadable start time leaves both time fields as they were.

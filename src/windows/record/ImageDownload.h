@@ -46,8 +46,6 @@ public:
     // Stops a run without a finished().
     void abort();
     bool isRunning() const { return running_; }
-    // The files of the last run that did not exist before it wrote them (full paths).
-    const QStringList& createdFiles() const { return created_; }
     // The pictures of the last run kept as they came that cannot be shown here.
     const QList<Unshown>& unshown() const { return unshown_; }
 

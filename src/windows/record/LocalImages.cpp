@@ -231,46 +231,6 @@ bool LocalImages::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-std::optional<LocalImages::Written> LocalImages::write(const QString& folder, const QString& auctionID,
-                                                       const std::array<OptText, 3>& current,
-                                                       QString* error) const {
-    Written written;
-    for (int n = 0; n < 3; ++n) {
-        const Slot& slot = slots_[size_t(n)];
-        const OptText& stored = current[size_t(n)];
-        if (slot.change == Change::None) {
-            written.names[size_t(n)] = stored.value_or(QString());
-            continue;
-        }
-        if (stored && !stored->isEmpty())
-            written.dropped << *stored;
-        if (slot.change == Change::Removed) {
-            written.names[size_t(n)] = QString();
-            continue;
-        }
-        if (!QDir().mkpath(folder)) {
-            removeFiles(written.newFiles);
-            *error = QStringLiteral("画像フォルダを作成できません: ") + QDir::toNativeSeparators(folder);
-            return std::nullopt;
-        }
-        QStringList taken;
-        for (const OptText& name : written.names)
-            if (name)
-                taken << *name;
-        const QString name = ImageFiles::newJpegName(folder, auctionID, n + 1, taken);
-        const QString path = QDir(folder).filePath(name);
-        const QString problem = ImageDownload::writeJpeg(slot.image, path);
-        if (!problem.isEmpty()) {
-            removeFiles(written.newFiles);
-            *error = problem;
-            return std::nullopt;
-        }
-        written.newFiles << path;
-        written.names[size_t(n)] = name;
-    }
-    return written;
-}
-
 void LocalImages::removeFiles(const QStringList& paths) {
     for (const QString& path : paths)
         QFile::remove(path);

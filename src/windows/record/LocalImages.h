@@ -55,18 +55,6 @@ public:
     const QString& extension(int n) const { return slots_[size_t(n)].extension; }
     bool hasChanges() const;
 
-    // What a save wrote: the image list to store, the new files (full paths) and the names the
-    // stored row named before and names no more.
-    struct Written {
-        ImageList names;
-        QStringList newFiles;
-        QStringList dropped;
-    };
-    // Writes the new pictures into the folder (made when missing). current holds the names the
-    // stored row has now (none where it has no file); unchanged pictures keep them. None, with
-    // the reason for the user, when a file could not be written; nothing written then stays.
-    std::optional<Written> write(const QString& folder, const QString& auctionID,
-                                 const std::array<OptText, 3>& current, QString* error) const;
     // After a committed save: the pictures are the stored ones now.
     void clearChanges();
 

@@ -112,7 +112,3 @@ void PictureIntent::settleLeftovers(const QString& dbFilePath, const QString& fo
         lock->unlock();
     }
 }
-
-bool PictureIntent::isOwnFile(const QString& name) {
-    return name.startsWith(kPrefix);
-}

@@ -33,8 +33,6 @@ public:
 
     // Settles every list in the folder that no running save holds.
     static void settleLeftovers(const QString& dbFilePath, const QString& folder);
-    // True for the names of such lists and locks, which are no pictures of the register.
-    static bool isOwnFile(const QString& name);
 
 private:
     QString dbFilePath_;

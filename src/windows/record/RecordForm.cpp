@@ -1,5 +1,6 @@
 #include "windows/record/RecordForm.h"
 
+#include "store/RecordColumns.h"
 #include "windows/record/AmountEdit.h"
 #include "windows/record/DescriptionView.h"
 #include "windows/record/ImageFiles.h"
@@ -52,55 +53,48 @@ QString RecordForm::descriptionHtml(const QString& plainText) {
     return html;
 }
 
+std::vector<RecordForm::LineField> RecordForm::lineFields() const {
+    // In the order show() fills them: each amount's reaction sums the total as it is set.
+    return {
+        {RecordTable::AUCTIONID, w_.auctionId}, {RecordTable::TITLE, w_.title},
+        {RecordTable::ID, w_.sellerId},         {RecordTable::LOCATION, w_.location},
+        {RecordTable::PRICE, w_.price},         {RecordTable::BIDS, w_.bids},
+        {RecordTable::INITPRICE, w_.initPrice}, {RecordTable::STARTTIME, w_.startTime},
+        {RecordTable::ENDTIME, w_.endTime},     {RecordTable::BIDORBUY, w_.bidOrBuy},
+        {RecordTable::POSTNUM, w_.postNum},     {RecordTable::ADDRES, w_.address},
+        {RecordTable::NAME, w_.name},           {RecordTable::TEL, w_.tel},
+        {RecordTable::TAX, w_.fee, "0"},        {RecordTable::SEND, w_.shipping, "0"},
+    };
+}
+
 Gavelord RecordForm::record() const {
     Gavelord g;
-    g.setAuctionID(textOf(w_.auctionId->text()));
-    g.setTitle(textOf(w_.title->text()));
-    g.setId(textOf(w_.sellerId->text()));
-    g.setLocation(textOf(w_.location->text()));
-    g.setPrice(textOf(w_.price->text()));
-    g.setBids(textOf(w_.bids->text()));
-    g.setInitprice(textOf(w_.initPrice->text()));
-    g.setStarttime(textOf(w_.startTime->text().trimmed()));
-    g.setEndtime(textOf(w_.endTime->text().trimmed()));
-    g.setBidorbuy(textOf(w_.bidOrBuy->text()));
+    for (const LineField& field : lineFields()) {
+        const RecordColumn& column = *RecordColumns::find(field.column);
+        // A time is read without the blanks typed around it.
+        const QString text = field.edit->text();
+        column.write(g, textOf(column.kind == ColumnKind::Time ? text.trimmed() : text));
+    }
     if (w_.descriptionEdit)
         g.setDescription(textOf(descriptionHtml(w_.descriptionEdit->toPlainText())));
     else
         g.setDescription(w_.descriptionView->description());
-    g.setOrg_postNum(textOf(w_.postNum->text()));
-    g.setOrg_addres(textOf(w_.address->text()));
-    g.setOrg_name(textOf(w_.name->text()));
-    g.setOrg_tel(textOf(w_.tel->text()));
     g.setOrg_other(textOf(w_.other->toPlainText()));
-    g.setOrg_tax(textOf(w_.fee->text()));
-    g.setOrg_send(textOf(w_.shipping->text()));
     g.setOrg_totalPrice(textOf(w_.total->text()));
     g.setImageList(shown_.getImageList());
     return g;
 }
 
 void RecordForm::show(const Gavelord& r) {
-    w_.auctionId->setText(shownText(r.getAuctionID()));
-    w_.title->setText(shownText(r.getTitle()));
-    w_.sellerId->setText(shownText(r.getId()));
-    w_.location->setText(shownText(r.getLocation()));
     // The amounts' reactions copy the price and sum as each is set; the stored total then
     // replaces the one they computed.
-    w_.price->setText(shownText(r.getPrice()));
-    w_.settlementPrice->setText(w_.price->text());
-    w_.bids->setText(shownText(r.getBids()));
-    w_.initPrice->setText(shownText(r.getInitprice()));
-    w_.startTime->setText(shownText(r.getStarttime()));
-    w_.endTime->setText(shownText(r.getEndtime()));
-    w_.bidOrBuy->setText(shownText(r.getBidorbuy()));
-    w_.postNum->setText(shownText(r.getOrg_postNum()));
-    w_.address->setText(shownText(r.getOrg_addres()));
-    w_.name->setText(shownText(r.getOrg_name()));
-    w_.tel->setText(shownText(r.getOrg_tel()));
+    for (const LineField& field : lineFields()) {
+        const OptText value = RecordColumns::find(field.column)->read(r);
+        field.edit->setText(value ? *value : QString::fromLatin1(field.none));
+        if (field.edit == w_.price)
+            w_.settlementPrice->setText(w_.price->text());
+    }
     w_.other->setPlainText(shownText(r.getOrg_other()));
-    w_.fee->setText(r.getOrg_tax().value_or(QStringLiteral("0")));
-    w_.shipping->setText(r.getOrg_send().value_or(QStringLiteral("0")));
     w_.total->setText(shownText(r.getOrg_totalPrice()));
     w_.descriptionView->setDescription(r.getDescription());
     if (w_.descriptionEdit) {

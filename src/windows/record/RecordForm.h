@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 class AmountEdit;
 class DescriptionView;
@@ -88,6 +89,13 @@ public:
     static QString descriptionHtml(const QString& plainText);
 
 private:
+    // A line box that shows one column of the record as it is stored.
+    struct LineField {
+        QString column;
+        QLineEdit* edit;
+        const char* none = ""; // what the box shows for a value that is none
+    };
+    std::vector<LineField> lineFields() const;
     void showPictures(const std::optional<ImageList>& images) const;
 
     RecordWidgets w_;

@@ -22,7 +22,7 @@ class TestResultListModel : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    // Captions by exact column name; any other name, one differing only in case included, gets none.
+    // Captions by column name in any case, as the database matches names; any other name gets none.
     void captionsAndCells() {
         TempDatabase db;
         db.createTable();
@@ -35,9 +35,10 @@ private slots:
         ResultListModel model;
         model.showResult(&store);
         const QStringList expected = {
-            "オークションID", "タイトル", "出品者ID", "落札価格", "振込手数料", "送料",  "総計", "開始価格",
-            "希望落札価格",   "入札数",   "開始日時", "終了日時", "〒番号",     "住所",  "名前", "電話",
-            "備考",           "出品地域", "商品説明", "画像1",    "画像2",      "画像3", "",     ""};
+            "オークションID", "タイトル", "出品者ID",     "落札価格", "振込手数料", "送料",
+            "総計",           "開始価格", "希望落札価格", "入札数",   "開始日時",   "終了日時",
+            "〒番号",         "住所",     "名前",         "電話",     "備考",       "出品地域",
+            "商品説明",       "画像1",    "画像2",        "画像3",    "タイトル",   ""};
         QCOMPARE(model.columnCount(), expected.size());
         QStringList captions;
         for (int i = 0; i < model.columnCount(); ++i)
