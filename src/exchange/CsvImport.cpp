@@ -23,9 +23,13 @@
 
 namespace {
 constexpr int kColumns = DbMNG::CULUM_MAX_NUM;
-// The two times, which 「日時を揃えて取り込む」 stores in the program's own form.
-const int kStartTimeColumn = columnIndex(RecordTable::columnNames(), RecordTable::STARTTIME);
-const int kEndTimeColumn = columnIndex(RecordTable::columnNames(), RecordTable::ENDTIME);
+// The column of one of the two times, which 「日時を揃えて取り込む」 stores in the program's own form
+// (looked up when used: the names are other statics).
+int timeColumn(bool start) {
+    static const int startColumn = columnIndex(RecordTable::columnNames(), RecordTable::STARTTIME);
+    static const int endColumn = columnIndex(RecordTable::columnNames(), RecordTable::ENDTIME);
+    return start ? startColumn : endColumn;
+}
 constexpr int kRowsPerReport = 500;
 constexpr int kRecordsPerCancelCheck = 256;
 
@@ -200,7 +204,7 @@ WorkResult read(const QString& csvPath, const QString& dbPath, WorkerContext* ct
         ids.emplace_back(line.values[0].data(), size_t(line.values[0].size()));
         const std::vector<int> odd = unusualColumns(line);
         for (const int c : odd)
-            if ((c == kStartTimeColumn || c == kEndTimeColumn) && RecordTime::read(line.values[size_t(c)]))
+            if ((c == timeColumn(true) || c == timeColumn(false)) && RecordTime::read(line.values[size_t(c)]))
                 ++plan.alignableTimes;
         if (!odd.empty() && ++plan.unusualRows <= CsvImportPlan::kListed)
             for (const int c : odd)
@@ -292,7 +296,7 @@ WorkResult write(const QString& dbPath, const CsvImportPlan& plan, Duplicates du
                     values[size_t(i)] = batch->value(row, i);
                 if (times == Times::Aligned) {
                     for (size_t k = 0; k < 2; ++k) {
-                        QByteArrayView& v = values[size_t(k == 0 ? kStartTimeColumn : kEndTimeColumn)];
+                        QByteArrayView& v = values[size_t(timeColumn(k == 0))];
                         if (v.isEmpty() || RecordTime::isProgramForm(v))
                             continue;
                         if (const std::optional<RecordTime::Wall> t = RecordTime::read(v)) {
