@@ -230,6 +230,9 @@ QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
     return finishResult(s, ctx, orderColumn, orderNulls);
 }
 
+// How long a save's commit waits for readers' locks to go.
+constexpr int kSaveWaitMs = 2000;
+
 WorkResult runSave(DbMNG::State& s) {
     if (!s.dbFilePath || s.dbFilePath->isEmpty())
         return WorkResult::error(StoreErrors::noSaveTarget());
@@ -284,6 +287,10 @@ WorkResult runSave(DbMNG::State& s) {
                            : ProgressTable::renameIn(db, *s.replacedAuctionId, to)))
             return failed(db);
     }
+    // The commit waits for readers to let go: a search of this program that was just stopped
+    // (the listing a record window stops when it opens) does so within moments, so the save
+    // waits that long rather than failing; a writer's lock (another program's) fails it at once.
+    db.setBusyTimeout(kSaveWaitMs);
     if (!transaction.commit())
         return failed(db);
     return WorkResult::done();

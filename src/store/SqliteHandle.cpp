@@ -5,8 +5,8 @@
 
 namespace {
 // A search that starts while a save commits waits this long for the save's lock rather than
-// failing at once with "database is locked". Writers still fail at once on a lock another
-// holds, and say so.
+// failing at once with "database is locked". A save waits only briefly for readers (see the
+// save), a delete not at all: a lock another program holds fails them, and they say so.
 constexpr int kReaderBusyTimeoutMs = 5000;
 
 // SQLite's URI of an absolute path: "file:///tmp/a.gvb", "file:///C:/a.gvb", and for a share
@@ -46,6 +46,11 @@ SqliteConnection::SqliteConnection(const QString& path, Use use, Access access) 
         sqlite3_busy_timeout(db_, kReaderBusyTimeoutMs);
         exec("PRAGMA mmap_size=0");
     }
+}
+
+void SqliteConnection::setBusyTimeout(int milliseconds) const {
+    if (db_)
+        sqlite3_busy_timeout(db_, milliseconds);
 }
 
 SqliteConnection::~SqliteConnection() {

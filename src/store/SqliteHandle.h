@@ -45,6 +45,8 @@ public:
     int errorCode() const { return db_ ? sqlite3_extended_errcode(db_) : openResult_; }
     // sqlite3_exec of a statement without values; the library's result code.
     int exec(const char* sql) const;
+    // How long a statement waits for a lock another connection holds before it fails busy.
+    void setBusyTimeout(int milliseconds) const;
 
 private:
     sqlite3* db_ = nullptr;
