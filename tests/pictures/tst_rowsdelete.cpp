@@ -212,8 +212,10 @@ void TestRowsDelete::killedDeleteOrUndoLeavesOldOrNew() {
                     {kChild, mode, reg.db.path(), QString::number(stopAt)});
         QVERIFY(child.waitForFinished(60000));
         const bool ranToEnd = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-        QVERIFY2(ranToEnd || child.exitStatus() == QProcess::CrashExit,
-                 child.readAllStandardError().constData());
+        // Killed: by a signal on POSIX; on Windows a terminated process ends "normally" with the
+        // code killSelf() gave it.
+        const bool killed = child.exitStatus() == QProcess::CrashExit || child.exitCode() == 9;
+        QVERIFY2(ranToEnd || killed, child.readAllStandardError().constData());
 
         RowsDelete::settleLeftovers(reg.db.path());
         const State now = reg.state();

@@ -1,4 +1,5 @@
 #include "store/RecordTime.h"
+#include "support/UsersClock.h"
 
 #include <QtTest>
 
@@ -6,8 +7,8 @@ using RecordTime::Wall;
 
 Q_DECLARE_METATYPE(std::optional<Wall>)
 
-// The forms a start or end time is found stored in, read as the time on the user's clock (the
-// tests run in Asia/Tokyo).
+// The forms a start or end time is found stored in, read as the time on the user's clock (a time
+// with an offset as that moment shows there, whatever the zone the tests run in).
 class TestRecordTime : public QObject {
     Q_OBJECT
 private slots:
@@ -22,11 +23,19 @@ private slots:
         QTest::newRow("with seconds") << "2024/9/17 9:00:30" << at(2024, 9, 17, 9, 0, 30);
         QTest::newRow("blanks around") << " 2024/09/17 09:00 " << at(2024, 9, 17, 9, 0);
         QTest::newRow("a day alone") << "2024/02/29" << at(2024, 2, 29, 0, 0);
-        QTest::newRow("ISO with the user's offset") << "2024-03-14T21:00:00+09:00" << at(2024, 3, 14, 21, 0);
-        QTest::newRow("ISO in UTC") << "2024-03-14T12:00:00Z" << at(2024, 3, 14, 21, 0);
-        QTest::newRow("ISO across midnight") << "2024-12-31T20:30:00-05:00" << at(2025, 1, 1, 10, 30);
-        QTest::newRow("ISO offset without colon") << "2024-03-14T12:00+0000" << at(2024, 3, 14, 21, 0);
-        QTest::newRow("ISO with fraction") << "2024-03-14T21:00:00.250+09:00" << at(2024, 3, 14, 21, 0);
+        // The moment 2024-03-14 12:00 UTC and 2025-01-01 01:30 UTC, on the user's clock.
+        const auto usersClock = [](const char* iso) {
+            const QDateTime t = onUsersClock(QString::fromLatin1(iso));
+            return std::optional(Wall{t.date().year(), t.date().month(), t.date().day(), t.time().hour(),
+                                      t.time().minute(), t.time().second()});
+        };
+        const std::optional<Wall> march = usersClock("2024-03-14T12:00:00Z");
+        QTest::newRow("ISO with Japan's offset") << "2024-03-14T21:00:00+09:00" << march;
+        QTest::newRow("ISO in UTC") << "2024-03-14T12:00:00Z" << march;
+        QTest::newRow("ISO across midnight")
+            << "2024-12-31T20:30:00-05:00" << usersClock("2025-01-01T01:30:00Z");
+        QTest::newRow("ISO offset without colon") << "2024-03-14T12:00+0000" << march;
+        QTest::newRow("ISO with fraction") << "2024-03-14T21:00:00.250+09:00" << march;
         QTest::newRow("ISO without offset") << "2024-03-14T21:00" << at(2024, 3, 14, 21, 0);
         QTest::newRow("empty") << "" << std::optional<Wall>();
         QTest::newRow("no time") << "いつか" << std::optional<Wall>();

@@ -3,6 +3,7 @@
 #include "store/RowOrder.h"
 #include "store/SettlementSum.h"
 #include "support/TempDatabase.h"
+#include "support/UsersClock.h"
 
 #include <QtTest>
 
@@ -140,15 +141,15 @@ private slots:
         QFETCH(bool, descending);
         QFETCH(QList<int>, expected);
         const std::vector<DBRecord> rows = rowsOf({
-            QStringLiteral("2024/9/17 9:00"),            // 0
-            QStringLiteral("2024/02/13 21:00"),          // 1
-            QStringLiteral("2024-10-01T00:00:00+09:00"), // 2
-            QStringLiteral("2023/12/31 23:59"),          // 3
-            QStringLiteral("2024/10/01 00:00"),          // 4: the same time as 2
-            QStringLiteral(""),                          // 5
-            QStringLiteral("2024-03-14T12:00:00Z"),      // 6: 21:00 in Tokyo
-            std::nullopt,                                // 7
-            QStringLiteral("いつか"),                    // 8
+            QStringLiteral("2024/9/17 9:00"),                    // 0
+            QStringLiteral("2024/02/13 21:00"),                  // 1
+            isoWithUsersOffset(QDate(2024, 10, 1), QTime(0, 0)), // 2
+            QStringLiteral("2023/12/31 23:59"),                  // 3
+            QStringLiteral("2024/10/01 00:00"),                  // 4: the same time as 2
+            QStringLiteral(""),                                  // 5
+            QStringLiteral("2024-03-14T12:00:00Z"),              // 6: on the 14th or 15th, any zone
+            std::nullopt,                                        // 7
+            QStringLiteral("いつか"),                            // 8
         });
         const std::optional<Permutation> order = orderRows(rows, 0, RowCompare::Time, descending);
         QVERIFY(order);

@@ -6,6 +6,7 @@
 #include "support/RecordingDialogs.h"
 #include "support/TempDatabase.h"
 #include "support/TestFiles.h"
+#include "support/UsersClock.h"
 #include "windows/common/WorkProgressDialog.h"
 #include "windows/main/ExchangeTask.h"
 #include "windows/main/GV000000.h"
@@ -262,7 +263,8 @@ private slots:
         QTest::addColumn<QStringList>("stored");
         QTest::newRow("日時を揃えて取り込む")
             << Msg::Answer::Yes
-            << QStringList{"2024/09/17 09:00", "2024/03/14 21:00", "2024/03/14 21:00", "そのうち"};
+            << QStringList{"2024/09/17 09:00", programFormOnUsersClock("2024-03-14T21:00:00+09:00"),
+                           programFormOnUsersClock("2024-03-14T12:00:00Z"), "そのうち"};
         QTest::newRow("このまま取り込む")
             << Msg::Answer::No
             << QStringList{"2024/9/17 9:00", "2024-03-14T21:00:00+09:00", "2024-03-14T12:00:00Z", "そのうち"};
