@@ -5,7 +5,6 @@
 #include <atomic>
 
 #ifdef Q_OS_WIN
-#include <malloc.h>
 #include <windows.h>
 #else
 #include <sys/mman.h>
@@ -50,9 +49,11 @@ void release(void* block, std::size_t bytes) {
 }
 
 void trimHeap() {
-#ifdef Q_OS_WIN
-    _heapmin();
-#elif defined(__GLIBC__)
+    // On Windows the heap gives large freed blocks back by itself, and the rows' blocks come
+    // from the system directly: no trim, which would hold the heap's lock on the store thread
+    // while the program may be ending (a thread stopped there leaves the lock taken, and the
+    // libraries' detach code waits for it for ever).
+#if defined(__GLIBC__)
     malloc_trim(0);
 #endif
 }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 #include <QThread>
 #include <QtTest>
 
@@ -61,7 +62,12 @@ struct RegisterWindow {
     RecordingDialogs dialogs;
     GV000000 w;
 
-    explicit RegisterWindow(int rows) : w(QStringList{fill(db, rows)}) {}
+    // Once the listing that opening the register starts has ended: a test that then writes to
+    // the file meets no reader's lock.
+    explicit RegisterWindow(int rows) : w(QStringList{fill(db, rows)}) {
+        if (!QTest::qWaitFor([this] { return !w.isSearching(); }, 60000))
+            qWarning("the listing of the register did not end");
+    }
     static QString fill(const TempDatabase& db, int rows) {
         db.createTable();
         db.insertSyntheticRows(rows);
