@@ -1,6 +1,7 @@
 #include "MainWindowDriver.h"
 #include "settings/Settings.h"
 #include "support/ChildLookup.h"
+#include "support/EndingTestMain.h"
 #include "support/PdfText.h"
 #include "support/UnderWine.h"
 #include "windows/main/QuickFilter.h"
@@ -233,5 +234,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQuickFilter)
+GAVELO_ENDING_TEST_MAIN(TestQuickFilter)
 #include "tst_quickfilter.moc"

@@ -4,6 +4,7 @@
 #include "store/DbMNG.h"
 #include "summary/Totals.h"
 #include "support/ChildLookup.h"
+#include "support/EndingTestMain.h"
 #include "support/PdfText.h"
 #include "support/UnderWine.h"
 #include "windows/summary/GV000300.h"
@@ -276,5 +277,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRegisterRows)
+GAVELO_ENDING_TEST_MAIN(TestRegisterRows)
 #include "tst_registerrows.moc"

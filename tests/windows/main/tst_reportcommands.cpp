@@ -1,5 +1,6 @@
 #include "MainWindowDriver.h"
 #include "settings/Settings.h"
+#include "support/EndingTestMain.h"
 #include "support/PdfText.h"
 #include "support/UnderWine.h"
 #include "windows/common/WorkProgressDialog.h"
@@ -204,5 +205,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReportCommands)
+GAVELO_ENDING_TEST_MAIN(TestReportCommands)
 #include "tst_reportcommands.moc"
