@@ -12,7 +12,13 @@
 namespace {
 
 // The PostScript name of a face (name ID 6 of its naming table), as the writer names the font.
+// On Windows the family's name without blanks: a naming table read on the report's thread
+// there leaves the process unable to end (seen under wine), and the writer's own map stays
+// where the name does not match.
 QByteArray postscriptNameOf(const QRawFont& raw) {
+#ifdef Q_OS_WIN
+    return raw.familyName().toLatin1().replace(' ', "");
+#else
     const QByteArray table = raw.fontTable("name");
     const auto u16 = [&](qsizetype at) {
         return at + 2 <= table.size() ? quint16((uchar(table[at]) << 8) | uchar(table[at + 1])) : 0;
@@ -37,6 +43,7 @@ QByteArray postscriptNameOf(const QRawFont& raw) {
         }
     }
     return raw.familyName().toLatin1().replace(' ', "");
+#endif
 }
 
 // A UTF-16 text as the big-endian hex digits of a map's destination.

@@ -1,4 +1,5 @@
 #include "platform/BackgroundWorker.h"
+#include "platform/ProcessEnd.h"
 #include "platform/RunningMark.h"
 #include "windows/common/ProgramLook.h"
 #include "windows/main/GV000000.h"
@@ -42,5 +43,5 @@ int main(int argc, char** argv) {
     }
     // The main window has asked the work still running to stop; none of it outlives the program.
     BackgroundWorker::waitForRunningWork(std::chrono::seconds(2));
-    return 0;
+    return endProgram(0);
 }

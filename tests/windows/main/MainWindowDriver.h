@@ -26,8 +26,11 @@ inline QAction* action(const GV000000& w, const char* name) {
     return a;
 }
 
+// Until the window's export, import, backup or report has ended, and the listing an import
+// starts after it too (a reader of the file beside the test's own can make the test's read fail
+// busy on Windows).
 inline bool waitIdle(const GV000000& w) {
-    return QTest::qWaitFor([&] { return !w.exchangeTask()->isBusy(); }, 60000);
+    return QTest::qWaitFor([&] { return !w.exchangeTask()->isBusy() && !w.isSearching(); }, 60000);
 }
 
 // The auction IDs of the list's rows, as shown.

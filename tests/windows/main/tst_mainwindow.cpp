@@ -198,6 +198,8 @@ private slots:
     // last (from the command line or the dialog), the CSV and new-record save dialogs beside the
     // open database.
     void dialogsStartInTheWorkingFolder() {
+        // No folder remembered by an earlier test (the registry under wine keeps them).
+        QSettings(Settings::filePath(), QSettings::NativeFormat).remove(QStringLiteral("folders"));
         TempDatabase first, second;
         fillRegister(first);
         second.createTable();

@@ -1,0 +1,17 @@
+#include "platform/ProcessEnd.h"
+
+#include <QtGlobal>
+
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+int endProgram(int exitCode) {
+#ifdef Q_OS_WIN
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), UINT(exitCode));
+#endif
+    return exitCode;
+}
