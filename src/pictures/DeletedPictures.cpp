@@ -1,5 +1,7 @@
 #include "pictures/DeletedPictures.h"
 
+#include "pictures/ImageFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,15 +49,6 @@ std::optional<QList<Move>> readList(const QString& path) {
     return moves;
 }
 
-bool isBareName(const QString& name) {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name)
-        if (c == u'/' || c == u'\\' || c == u':' || c.category() == QChar::Other_Control)
-            return false;
-    return true;
-}
-
 } // namespace
 
 QString folderName() {
@@ -89,7 +82,7 @@ bool settle(const QString& pictureFolder, const QList<Move>& moves, const IsName
     const QDir deleted(folderIn(pictureFolder));
     bool settled = true;
     for (const Move& move : moves) {
-        if (!isBareName(move.name) || !isBareName(move.kept)) {
+        if (!ImageFiles::isSafeName(move.name) || !ImageFiles::isSafeName(move.kept)) {
             settled = false;
             continue;
         }

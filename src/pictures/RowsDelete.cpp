@@ -1,7 +1,7 @@
 #include "pictures/RowsDelete.h"
 
+#include "pictures/ImageFiles.h"
 #include "platform/Trace.h"
-#include "platform/Work.h"
 #include "store/RecordTable.h"
 #include "store/RowsTakenOut.h"
 
@@ -12,23 +12,6 @@ namespace {
 
 const QString kCannotWrite = QStringLiteral("DBファイルに書き込めませんでした。DBファイルが使用中でないか"
                                             "確かめてください。");
-
-std::optional<QString> pictureFolderOf(const QString& dbFilePath) {
-    const std::optional<QString> folder = Work::getFileDir(dbFilePath);
-    if (!folder || folder->isEmpty())
-        return std::nullopt;
-    return folder;
-}
-
-// A bare file name that stays inside the picture folder.
-bool isBareName(const QString& name) {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name)
-        if (c == u'/' || c == u'\\' || c == u':' || c.category() == QChar::Other_Control)
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -44,13 +27,42 @@ void RowsDelete::forget() {
 }
 
 void RowsDelete::settleLeftovers(const QString& dbFilePath) {
-    const std::optional<QString> folder = pictureFolderOf(dbFilePath);
+    const std::optional<QString> folder = ImageFiles::folderOf(dbFilePath);
     if (!folder || !QFileInfo::exists(*folder))
         return;
     RowsTakenOut db(dbFilePath);
     if (!db.opened())
         return;
     DeletedPictures::settleLeftovers(*folder, [&db](const QString& name) { return db.namesPicture(name); });
+}
+
+bool RowsDelete::commitAndMove(RowsTakenOut& db, const std::optional<QString>& folder,
+                               const QList<DeletedPictures::Move>& moves, QString& error) const {
+    // The moves are listed before the rows change, so that a run killed at any point is settled.
+    DeletedPictures::Journal journal(folder.value_or(QString()));
+    if (!moves.isEmpty()) {
+        if (!journal.write(moves, &error))
+            return false;
+        step(QStringLiteral("listed"));
+    }
+    if (!db.commit()) {
+        traceLine(db.errorText());
+        journal.finish();
+        error = kCannotWrite;
+        return false;
+    }
+    step(QStringLiteral("stored"));
+    if (!moves.isEmpty()) {
+        // Each file where the rows now say; what cannot be moved now is moved by the next settling.
+        const auto isNamed = [&db](const QString& name) { return db.namesPicture(name); };
+        for (const DeletedPictures::Move& move : moves) {
+            DeletedPictures::settle(*folder, {move}, isNamed);
+            step(QStringLiteral("moved"));
+        }
+        if (DeletedPictures::settle(*folder, moves, isNamed))
+            journal.finish();
+    }
+    return true;
 }
 
 RowsDelete::Result RowsDelete::remove(const QString& dbFilePath, const QStringList& auctionIDs,
@@ -70,7 +82,7 @@ RowsDelete::Result RowsDelete::remove(const QString& dbFilePath, const QStringLi
     const QStringList& columns = taken.columns;
 
     // The pictures that no row left names: they go into 削除済み.
-    const std::optional<QString> folder = pictureFolderOf(dbFilePath);
+    const std::optional<QString> folder = ImageFiles::folderOf(dbFilePath);
     QStringList names;
     if (folder) {
         for (const RowsTakenOut::Row& row : rows)
@@ -81,7 +93,7 @@ RowsDelete::Result RowsDelete::remove(const QString& dbFilePath, const QStringLi
                     column.compare(RecordTable::IMAGE3, Qt::CaseInsensitive) != 0)
                     continue;
                 const QString name = row.values[size_t(c)].toString();
-                if (!isBareName(name) || names.contains(name, Qt::CaseInsensitive) ||
+                if (!ImageFiles::isSafeName(name) || names.contains(name, Qt::CaseInsensitive) ||
                     !QFileInfo(QDir(*folder).filePath(name)).isFile())
                     continue;
                 const std::optional<bool> named = db.namesPicture(name);
@@ -96,29 +108,8 @@ RowsDelete::Result RowsDelete::remove(const QString& dbFilePath, const QStringLi
     }
     const QList<DeletedPictures::Move> moves =
         folder ? DeletedPictures::plan(*folder, names) : QList<DeletedPictures::Move>{};
-    DeletedPictures::Journal journal(folder.value_or(QString()));
-    if (!moves.isEmpty()) {
-        if (!journal.write(moves, &result.error))
-            return result;
-        step(QStringLiteral("listed"));
-    }
-    if (!db.commit()) {
-        traceLine(db.errorText());
-        journal.finish();
-        result.error = kCannotWrite;
+    if (!commitAndMove(db, folder, moves, result.error))
         return result;
-    }
-    step(QStringLiteral("stored"));
-    if (!moves.isEmpty()) {
-        // Each file where the rows now say; what cannot be moved now is moved by the next settling.
-        const auto isNamed = [&db](const QString& name) { return db.namesPicture(name); };
-        for (const DeletedPictures::Move& move : moves) {
-            DeletedPictures::settle(*folder, {move}, isNamed);
-            step(QStringLiteral("moved"));
-        }
-        if (DeletedPictures::settle(*folder, moves, isNamed))
-            journal.finish();
-    }
     result.ok = true;
     result.rows = int(taken.rows.size());
     result.pictures = int(moves.size());
@@ -137,7 +128,7 @@ RowsDelete::Result RowsDelete::undo() {
         return result;
     }
     settleLeftovers(dbFilePath_);
-    const std::optional<QString> folder = pictureFolderOf(dbFilePath_);
+    const std::optional<QString> folder = ImageFiles::folderOf(dbFilePath_);
     // A picture of the same name made since would be written over: the undo stops first.
     for (const DeletedPictures::Move& move : moves_)
         if (folder && QFileInfo::exists(QDir(*folder).filePath(move.name))) {
@@ -155,28 +146,8 @@ RowsDelete::Result RowsDelete::undo() {
                              : kCannotWrite;
         return result;
     }
-    DeletedPictures::Journal journal(folder.value_or(QString()));
-    if (!moves_.isEmpty()) {
-        if (!journal.write(moves_, &result.error))
-            return result;
-        step(QStringLiteral("listed"));
-    }
-    if (!db.commit()) {
-        traceLine(db.errorText());
-        journal.finish();
-        result.error = kCannotWrite;
+    if (!commitAndMove(db, folder, moves_, result.error))
         return result;
-    }
-    step(QStringLiteral("stored"));
-    if (!moves_.isEmpty()) {
-        const auto isNamed = [&db](const QString& name) { return db.namesPicture(name); };
-        for (const DeletedPictures::Move& move : moves_) {
-            DeletedPictures::settle(*folder, {move}, isNamed);
-            step(QStringLiteral("moved"));
-        }
-        if (DeletedPictures::settle(*folder, moves_, isNamed))
-            journal.finish();
-    }
     result.ok = true;
     result.rows = int(taken_.rows.size());
     result.pictures = int(moves_.size());

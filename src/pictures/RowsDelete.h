@@ -51,6 +51,10 @@ public:
 
 private:
     void step(const QString& name) const;
+    // Lists the moves, commits the rows' change and then moves the files where the rows now say;
+    // false with the user's error when the list or the commit fails (nothing changed then).
+    bool commitAndMove(RowsTakenOut& db, const std::optional<QString>& folder,
+                       const QList<DeletedPictures::Move>& moves, QString& error) const;
 
     QString dbFilePath_;
     RowsTakenOut::Rows taken_;

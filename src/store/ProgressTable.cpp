@@ -1,5 +1,6 @@
 #include "store/ProgressTable.h"
 
+#include "store/RecordTable.h"
 #include "store/SqliteHandle.h"
 
 const QString ProgressTable::TABLE = QStringLiteral("GAVELO_PROGRESS");
@@ -106,19 +107,11 @@ bool readRows(const SqliteConnection& db, const QString& sql, const QString* key
 ProgressTable::ProgressTable(const QString& dbPath, bool readOnly) : dbPath_(dbPath), readOnly_(readOnly) {}
 
 std::optional<bool> ProgressTable::isIn(const SqliteConnection& db) {
-    SqliteStatement table(
-        db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
-    if (!table.prepared())
-        return std::nullopt;
-    table.bindText(1, TABLE, false);
-    const int rc = sqlite3_step(table.get());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        return std::nullopt;
-    return rc == SQLITE_ROW;
+    return RecordTable::hasTable(db, TABLE);
 }
 
-WorkResult ProgressTable::readAll(Progresses& out) const {
-    out.clear();
+WorkResult ProgressTable::readStored(const QString& statement, const QString* auctionID,
+                                     Progresses& out) const {
     const SqliteConnection db(dbPath_, SqliteConnection::Use::General, accessOf(readOnly_));
     if (!db.opened())
         return WorkResult::error(readFailed(db.errorText()));
@@ -129,28 +122,23 @@ WorkResult ProgressTable::readAll(Progresses& out) const {
     const std::optional<bool> present = isIn(db);
     if (!present)
         return WorkResult::error(readFailed(db.errorText()));
-    if (*present && !readRows(db, selectAll(), nullptr, out))
+    if (*present && !readRows(db, statement, auctionID, out))
         return WorkResult::error(readFailed(db.errorText()));
     return WorkResult::done();
 }
 
+WorkResult ProgressTable::readAll(Progresses& out) const {
+    out.clear();
+    return readStored(selectAll(), nullptr, out);
+}
+
 WorkResult ProgressTable::read(const QString& auctionID, std::optional<PurchaseProgress>& out) const {
     out.reset();
-    const SqliteConnection db(dbPath_, SqliteConnection::Use::General, accessOf(readOnly_));
-    if (!db.opened())
-        return WorkResult::error(readFailed(db.errorText()));
-    SqliteTransaction reading(db);
-    if (!reading.begun())
-        return WorkResult::error(readFailed(db.errorText()));
-    const std::optional<bool> present = isIn(db);
-    if (!present)
-        return WorkResult::error(readFailed(db.errorText()));
     Progresses found;
-    if (*present && !readRows(db, selectOne(), &auctionID, found))
-        return WorkResult::error(readFailed(db.errorText()));
-    if (found.contains(auctionID))
+    const WorkResult result = readStored(selectOne(), &auctionID, found);
+    if (result.isDone() && found.contains(auctionID))
         out = found.value(auctionID);
-    return WorkResult::done();
+    return result;
 }
 
 bool ProgressTable::ensureIn(const SqliteConnection& db) {

@@ -60,6 +60,8 @@ public:
     static std::optional<bool> isIn(const SqliteConnection& db);
 
 private:
+    // The rows the statement reads (by that auction ID when given); none without the table.
+    WorkResult readStored(const QString& statement, const QString* auctionID, Progresses& out) const;
     template <typename Fill> WorkResult change(const QStringList& auctionIDs, Fill fill);
     void step(const char* name) const;
 

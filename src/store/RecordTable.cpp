@@ -72,16 +72,20 @@ void RecordTable::create(const SqliteConnection& db) {
         db.exec(sql);
 }
 
-std::optional<bool> RecordTable::isIn(const SqliteConnection& db) {
+std::optional<bool> RecordTable::hasTable(const SqliteConnection& db, const QString& name) {
     SqliteStatement table(
         db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
     if (!table.prepared())
         return std::nullopt;
-    table.bindText(1, TABLE, false);
+    table.bindText(1, name, false);
     const int rc = sqlite3_step(table.get());
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         return std::nullopt;
     return rc == SQLITE_ROW;
+}
+
+std::optional<bool> RecordTable::isIn(const SqliteConnection& db) {
+    return hasTable(db, TABLE);
 }
 
 QString RecordTable::probeStatement() {

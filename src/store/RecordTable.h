@@ -52,6 +52,8 @@ struct RecordTable {
     // Whether the file's schema holds the table (by any case of its name); none when the schema
     // cannot be read (the connection's errorText() tells why).
     static std::optional<bool> isIn(const SqliteConnection& db);
+    // The same for any table of the file (the progress table's check too).
+    static std::optional<bool> hasTable(const SqliteConnection& db, const QString& name);
     // The statement that fails to prepare unless the table is there with its auction ID column.
     static QString probeStatement();
 

@@ -7,7 +7,7 @@
 #include "windows/main/ListPictures.h"
 #include "windows/main/PictureGrid.h"
 #include "windows/main/RowPictures.h"
-#include "windows/record/ImageFiles.h"
+#include "pictures/ImageFiles.h"
 #include "windows/search/GV000200.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 #include "service/AuctionItemAnswer.h"
 #include "store/DbMNG.h"
 #include "windows/record/ImageDownload.h"
-#include "windows/record/ImageFiles.h"
+#include "pictures/ImageFiles.h"
 #include "windows/record/ServiceTime.h"
 
 #include <QDir>

@@ -33,7 +33,7 @@
 #include "windows/main/ResultSorter.h"
 #include "windows/main/UserGuide.h"
 #include "windows/record/GV010000.h"
-#include "windows/record/ImageFiles.h"
+#include "pictures/ImageFiles.h"
 #include "windows/record/PictureIntent.h"
 #include "windows/search/GV000200.h"
 #include "windows/settings/GV000400.h"

@@ -4,7 +4,7 @@
 #include "settings/RecentFiles.h"
 #include "windows/main/PictureGrid.h"
 #include "windows/main/ThumbnailHeader.h"
-#include "windows/record/ImageFiles.h"
+#include "pictures/ImageFiles.h"
 
 #include <QAction>
 #include <QActionGroup>

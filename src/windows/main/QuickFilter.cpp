@@ -2,6 +2,7 @@
 
 #include "platform/BackgroundWorker.h"
 #include "store/DBRecord.h"
+#include "store/RecordColumns.h"
 #include "store/RecordTable.h"
 
 #include <QHBoxLayout>
@@ -15,13 +16,6 @@
 #include <mutex>
 
 namespace {
-
-int columnOf(const QStringList& names, const QString& name) {
-    for (int i = 0; i < names.size(); ++i)
-        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
 
 AmountSum totalOf(const std::vector<DBRecord>& rows, const Permutation& kept, int column) {
     AmountSum sum;
@@ -99,7 +93,7 @@ void QuickFilter::setRows(const QStringList& columnNames, std::shared_ptr<const 
     columnNames_ = columnNames;
     rows_ = std::move(rows);
     filter_.reset();
-    totalColumn_ = columnOf(columnNames_, RecordTable::TOTALPRICE);
+    totalColumn_ = columnIndex(columnNames_, RecordTable::TOTALPRICE);
     if (!rows_ || rows_->size() < kWorkerRows)
         return;
     auto index = std::make_shared<Index>();

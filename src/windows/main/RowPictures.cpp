@@ -3,7 +3,7 @@
 #include "pictures/ThumbnailCache.h"
 #include "store/DbMNG.h"
 #include "store/RecordColumns.h"
-#include "windows/record/ImageFiles.h"
+#include "pictures/ImageFiles.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -22,7 +22,7 @@
 #include "windows/record/AmountEdit.h"
 #include "windows/record/DescriptionView.h"
 #include "windows/record/GV010100.h"
-#include "windows/record/ImageFiles.h"
+#include "pictures/ImageFiles.h"
 #include "windows/record/ItemPage.h"
 #include "windows/record/LocalImages.h"
 #include "windows/record/PictureBox.h"

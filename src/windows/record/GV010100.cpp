@@ -3,7 +3,7 @@
 #include "windows/common/DesignScale.h"
 #include "windows/common/ScreenFit.h"
 #include "windows/common/WindowPlacement.h"
-#include "windows/record/ImageFiles.h"
+#include "pictures/ImageFiles.h"
 #include "windows/record/PictureBox.h"
 #include "windows/record/PictureView.h"
 

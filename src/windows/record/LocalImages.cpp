@@ -6,7 +6,7 @@
 #include "windows/common/DialogFolders.h"
 #include "windows/common/UserDialogs.h"
 #include "windows/record/ImageDownload.h"
-#include "windows/record/ImageFiles.h"
+#include "pictures/ImageFiles.h"
 #include "windows/record/PictureBox.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 #include "store/RecordColumns.h"
 #include "windows/record/AmountEdit.h"
 #include "windows/record/DescriptionView.h"
-#include "windows/record/ImageFiles.h"
+#include "pictures/ImageFiles.h"
 #include "windows/record/PictureBox.h"
 
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "store/DbMNG.h"
 #include "windows/record/ImageDownload.h"
-#include "windows/record/ImageFiles.h"
+#include "pictures/ImageFiles.h"
 #include "windows/record/LocalImages.h"
 #include "windows/record/PictureIntent.h"
 

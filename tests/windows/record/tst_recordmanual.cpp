@@ -2,7 +2,7 @@
 #include "store/StoreErrors.h"
 #include "support/RecordingOpener.h"
 #include "support/TempDatabase.h"
-#include "windows/record/ImageFiles.h"
+#include "pictures/ImageFiles.h"
 
 #include <QApplication>
 #include <QClipboard>

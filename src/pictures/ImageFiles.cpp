@@ -1,4 +1,4 @@
-#include "windows/record/ImageFiles.h"
+#include "pictures/ImageFiles.h"
 
 #include "platform/Work.h"
 
