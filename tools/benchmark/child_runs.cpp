@@ -5,6 +5,7 @@
 #include "exchange/RegisterBackup.h"
 #include "store/DbMNG.h"
 #include "store/PartedSearch.h"
+#include "store/RowArena.h"
 #include "store/SearchQuery.h"
 #include "synthetic_register.h"
 
@@ -25,6 +26,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
@@ -134,8 +136,10 @@ int decodeChild(const QString& path, FileRead read) {
 }
 
 // The same loop on `threads` threads, each over a rowid range of the table on a read-only
-// connection of its own, with plain reads: the limit of a search that reads in parts.
-int parallelDecodeChild(const QString& path, unsigned threads) {
+// connection of its own, with plain reads: the limit of a search that reads in parts. Keeping,
+// each thread also copies every row's texts into fresh memory of its own, in the blocks the
+// store keeps a result's rows in: the limit of a search that must keep what it read.
+int parallelDecodeChild(const QString& path, unsigned threads, bool keep) {
     QElapsedTimer timer;
     timer.start();
     sqlite3_int64 first = 0, last = -1;
@@ -154,16 +158,29 @@ int parallelDecodeChild(const QString& path, unsigned threads) {
     std::atomic<size_t> bytes{0};
     std::atomic<bool> failed{false};
     std::vector<std::unique_ptr<QThread>> running;
+    std::vector<std::unique_ptr<RowArena>> arenas(threads);
     const sqlite3_int64 span = last - first + 1;
     for (unsigned t = 0; t < threads; ++t) {
         const sqlite3_int64 from = first + span * t / threads, to = first + span * (t + 1) / threads - 1;
-        running.emplace_back(QThread::create([&, from, to] {
+        running.emplace_back(QThread::create([&, t, from, to] {
             size_t mine = 0;
+            if (keep)
+                arenas[t] = std::make_unique<RowArena>();
             if (!scanTexts(
                     path,
                     [&](int columns, const char* const* texts, const int* lengths) {
+                        size_t row = 0;
                         for (int i = 0; i < columns; ++i)
-                            mine += texts[i] ? size_t(lengths[i]) : 0;
+                            row += texts[i] ? size_t(lengths[i]) : 0;
+                        mine += row;
+                        if (!keep)
+                            return;
+                        char* to = arenas[t]->allocate(row);
+                        for (int i = 0; i < columns; ++i)
+                            if (texts[i]) {
+                                std::memcpy(to, texts[i], size_t(lengths[i]));
+                                to += lengths[i];
+                            }
                     },
                     FileRead::Pread, std::pair{from, to}))
                 failed = true;
@@ -242,7 +259,9 @@ int runBenchmarkChild(const QStringList& args) {
     if (kind == QLatin1String("decode-map"))
         return decodeChild(path, FileRead::Map);
     if (kind == QLatin1String("parallel-decode") && args.size() == 3)
-        return parallelDecodeChild(path, unsigned(std::max(1, args[2].toInt())));
+        return parallelDecodeChild(path, unsigned(std::max(1, args[2].toInt())), false);
+    if (kind == QLatin1String("parallel-keep") && args.size() == 3)
+        return parallelDecodeChild(path, unsigned(std::max(1, args[2].toInt())), true);
     if (kind == QLatin1String("import") && args.size() == 3)
         return runImportChild(path, args[2]);
     if (kind == QLatin1String("backup") && args.size() == 3) {

@@ -187,10 +187,15 @@ double firstSearchFigures(const QString& path, int rowCount) {
                                                       {path, QString::number(threads)});
             return figureOf(f, "parallel_decode_time");
         },
+        [&] {
+            const auto f =
+                PairedRounds::childFigures(QStringLiteral("parallel-keep"), {path, QString::number(threads)});
+            return figureOf(f, "parallel_decode_time");
+        },
     };
     const std::vector<std::vector<double>> times = PairedRounds::alternate(rounds, contenders);
     const std::vector<double>&ours = times[0], &shell = times[1], &floor = times[2], &decode = times[3],
-          &decodeMap = times[4], &parallel = times[5];
+          &decodeMap = times[4], &parallel = times[5], &parallelKeep = times[6];
 
     printFigure("first_search_rounds", rounds, "rounds");
     printFigure("search_threads", threads, "threads");
@@ -208,6 +213,8 @@ double firstSearchFigures(const QString& path, int rowCount) {
     PairedRounds::printMedianAndLeast("decode_map_ratio", PairedRounds::ratios(ours, decodeMap), "x");
     PairedRounds::printMedianAndLeast("parallel_decode_time", parallel, "ms");
     PairedRounds::printMedianAndLeast("parallel_decode_ratio", PairedRounds::ratios(ours, parallel), "x");
+    PairedRounds::printMedianAndLeast("parallel_keep_time", parallelKeep, "ms");
+    PairedRounds::printMedianAndLeast("parallel_keep_ratio", PairedRounds::ratios(ours, parallelKeep), "x");
     printFigure("first_search_progress_reports", PairedRounds::median(reports), "count");
 
     const double heap = PairedRounds::median(heaps);
