@@ -1,6 +1,8 @@
 #include "store/SearchQuery.h"
 
 #include "store/RecordTable.h"
+#include "store/RecordTime.h"
+#include "store/RecordTimeSql.h"
 
 void SearchQuery::auctionIdIs(const QString& auctionID) {
     addEquals(RecordTable::AUCTIONID, auctionID);
@@ -19,9 +21,13 @@ void SearchQuery::locationContains(const QString& text) {
 }
 
 void SearchQuery::endedBetween(const QDate& firstDay, const QDate& lastDay) {
-    addBetween(RecordTable::ENDTIME,
-               firstDay.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" 00:00"),
-               lastDay.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" 23:59"));
+    // As times, from the first second of the first day to the last of the last, whatever form
+    // each row's time was stored in.
+    const RecordTime::Wall from{firstDay.year(), firstDay.month(), firstDay.day(), 0, 0, 0};
+    const RecordTime::Wall to{lastDay.year(), lastDay.month(), lastDay.day(), 23, 59, 59};
+    conditions_ << RecordTimeSql::keyOf(RecordTable::ENDTIME) +
+                       QStringLiteral(" BETWEEN CAST(? AS INTEGER) AND CAST(? AS INTEGER)");
+    values_ << QString::number(from.key()) << QString::number(to.key());
 }
 
 void SearchQuery::addEquals(const QString& column, const QString& value) {
@@ -32,11 +38,6 @@ void SearchQuery::addEquals(const QString& column, const QString& value) {
 void SearchQuery::addContains(const QString& column, const QString& text) {
     conditions_ << column + QStringLiteral(" LIKE ?");
     values_ << QLatin1Char('%') + text + QLatin1Char('%');
-}
-
-void SearchQuery::addBetween(const QString& column, const QString& lower, const QString& upper) {
-    conditions_ << column + QStringLiteral(" BETWEEN ? AND ?");
-    values_ << lower << upper;
 }
 
 Command SearchQuery::command() const {

@@ -18,7 +18,7 @@ public:
     // stay wildcards; ASCII letters match in either case).
     void titleContains(const QString& text);
     void locationContains(const QString& text);
-    // End times on these days, both included (end times are stored as "yyyy/MM/dd HH:mm").
+    // End times on these days, both included, read as times in any form they were stored in.
     void endedBetween(const QDate& firstDay, const QDate& lastDay);
 
     Command command() const;
@@ -26,7 +26,6 @@ public:
 private:
     void addEquals(const QString& column, const QString& value);
     void addContains(const QString& column, const QString& text);
-    void addBetween(const QString& column, const QString& lower, const QString& upper);
 
     QStringList conditions_;
     QStringList values_;

@@ -1,5 +1,7 @@
 #include "store/SqliteHandle.h"
 
+#include "store/RecordTimeSql.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -41,6 +43,8 @@ SqliteConnection::SqliteConnection(const QString& path, Use use, Access access) 
     if (use == Use::QueryOnOneThread)
         flags |= SQLITE_OPEN_NOMUTEX;
     openResult_ = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
+    if (openResult_ == SQLITE_OK)
+        RecordTimeSql::addTo(db_);
     // No memory map, whatever the library's build or a file's settings would choose.
     if (openResult_ == SQLITE_OK && use == Use::QueryOnOneThread) {
         sqlite3_busy_timeout(db_, kReaderBusyTimeoutMs);

@@ -44,6 +44,12 @@ void fillRegister(const TempDatabase& db) {
     row("a3", "wat ch stand", "s1", "2015/03/11 00:00", "東京都");
     row("a4", "camera", "s3", "2015/03/09 23:59", "北海道");
     row("a5", "100% cotton", "s3", "", "海外");
+    // The same day in the other forms a time may be stored in: as a spreadsheet saves it, in
+    // ISO 8601, with seconds; and a text that names no time.
+    row("b1", "pen", "s4", "2015/3/10 9:00", "");
+    row("b2", "ink", "s4", "2015-03-10T12:00:00", "");
+    row("b3", "nib", "s4", "2015/03/10 23:59:30", "");
+    row("b4", "cap", "s4", "2015/03/10 夜", "");
 }
 
 QStringList foundIds(const TempDatabase& db, const Command& command) {
@@ -71,15 +77,19 @@ private slots:
         QTest::addColumn<QStringList>("ids");
         const QDate day(2015, 3, 10);
         QTest::newRow("no criterion: all, latest first, empty end time last")
-            << Criteria{} << QStringList{"a3", "a2", "a1", "a4", "a5"};
+            << Criteria{} << QStringList{"a3", "b3", "a2", "b2", "b1", "a1", "a4", "a5", "b4"};
         QTest::newRow("title contains, letters side by side, ASCII case ignored")
             << Criteria{.title = "watch"} << QStringList{"a2", "a1"};
         QTest::newRow("an underscore stays a wildcard")
             << Criteria{.title = "w_tch"} << QStringList{"a2", "a1"};
-        QTest::newRow("one whole day, both ends included")
-            << Criteria{.endDates = std::pair{day, day}} << QStringList{"a2", "a1"};
+        QTest::newRow("one whole day, both ends included, in every form a time is stored in")
+            << Criteria{.endDates = std::pair{day, day}} << QStringList{"b3", "a2", "b2", "b1", "a1"};
         QTest::newRow("two days") << Criteria{.endDates = std::pair{day.addDays(-1), day}}
-                                  << QStringList{"a2", "a1", "a4"};
+                                  << QStringList{"b3", "a2", "b2", "b1", "a1", "a4"};
+        QTest::newRow("a day of the spreadsheet's form only")
+            << Criteria{.seller = "s4", .endDates = std::pair{day, day}} << QStringList{"b3", "b2", "b1"};
+        QTest::newRow("the days before")
+            << Criteria{.endDates = std::pair{day.addDays(-30), day.addDays(-1)}} << QStringList{"a4"};
         QTest::newRow("location contains") << Criteria{.location = "東京"} << QStringList{"a3", "a1"};
         QTest::newRow("seller and location")
             << Criteria{.seller = "s1", .location = "東京都"} << QStringList{"a3", "a1"};
