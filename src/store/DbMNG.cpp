@@ -49,8 +49,13 @@ namespace {
 enum class QueryEnd { Done, Cancelled, Failed };
 
 // What the result needs besides its rows: their order and the sum of the totals.
-QueryEnd finishResult(DbMNG::State& s, WorkerContext* ctx, int orderColumn, const std::vector<bool>& nulls) {
-    if (orderColumn >= 0) {
+// Puts the rows read in the command's order and sums their totals, unless the reader did so as
+// it read them (`read`).
+QueryEnd finishResult(DbMNG::State& s, WorkerContext* ctx, int orderColumn, const std::vector<bool>& nulls,
+                      const PartedSearch::Outcome* read = nullptr) {
+    if (read && read->order) {
+        s.order = *read->order;
+    } else if (orderColumn >= 0) {
         const RowOrder& order = *s.command->order;
         std::optional<Permutation> ordered =
             orderRows(s.list, orderColumn, order.compare, order.descending,
@@ -63,7 +68,9 @@ QueryEnd finishResult(DbMNG::State& s, WorkerContext* ctx, int orderColumn, cons
     } else {
         s.order = identityOrder(qsizetype(s.list.size()));
     }
-    if (const int total = columnIndex(s.colList, RecordTable::TOTALPRICE); total >= 0)
+    if (read && read->total)
+        s.totalPrice = *read->total;
+    else if (const int total = columnIndex(s.colList, RecordTable::TOTALPRICE); total >= 0)
         s.totalPrice = sumAmounts(s.list, total);
     return QueryEnd::Done;
 }
@@ -174,6 +181,9 @@ QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
         parts.withRowId = first == 1;
         parts.columns = columns;
         parts.orderColumn = orderColumn;
+        parts.timeOrder = order && order->compare == RowCompare::Time;
+        parts.descending = order && order->descending;
+        parts.totalColumn = columnIndex(s.colList, RecordTable::TOTALPRICE);
         parts.span = *span;
         parts.ctx = ctx;
         if (ctx) {
@@ -187,10 +197,10 @@ QueryEnd runQuery(DbMNG::State& s, WorkerContext* ctx, QString& errorText) {
                 progress->rowRead(rows);
             };
         }
-        const PartedSearch::Outcome outcome = parts.run(s.list, orderNulls, s.partArenas);
+        PartedSearch::Outcome outcome = parts.run(s.list, orderNulls, s.partArenas);
         switch (outcome.end) {
         case PartedSearch::End::Done:
-            return finishResult(s, ctx, orderColumn, orderNulls);
+            return finishResult(s, ctx, orderColumn, orderNulls, &outcome);
         case PartedSearch::End::Cancelled:
             return QueryEnd::Cancelled;
         case PartedSearch::End::Failed:

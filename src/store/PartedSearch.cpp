@@ -67,6 +67,8 @@ std::pair<std::int64_t, std::int64_t> rangeBounds(std::int64_t first, std::uint6
 struct Range {
     std::vector<DBRecord> rows;
     std::vector<bool> nulls;
+    std::vector<TimeKey> keys; // in the time order once the range is read whole
+    AmountSum total;
     bool whole = false; // read to its end
     std::optional<QString> error;
 };
@@ -202,8 +204,16 @@ PartedSearch::Outcome PartedSearch::run(std::vector<DBRecord>& rows, std::vector
                 range.rows.push_back(DBRecord::fromUtf8(
                     arena, columns, texts.data(), lengths.data(),
                     first ? std::optional<std::int64_t>(sqlite3_column_int64(stmt.get(), 0)) : std::nullopt));
-                if (orderColumn >= 0)
+                if (orderColumn >= 0) {
                     range.nulls.push_back(texts[size_t(orderColumn)] == nullptr);
+                    if (timeOrder)
+                        range.keys.push_back(timeKeyOf(
+                            quint32(range.rows.size() - 1),
+                            QByteArrayView(texts[size_t(orderColumn)], lengths[size_t(orderColumn)])));
+                }
+                if (totalColumn >= 0)
+                    addAmount(range.total,
+                              QByteArrayView(texts[size_t(totalColumn)], lengths[size_t(totalColumn)]));
                 if (++sinceCount == kCountEvery) {
                     sinceCount = 0;
                     count();
@@ -211,6 +221,11 @@ PartedSearch::Outcome PartedSearch::run(std::vector<DBRecord>& rows, std::vector
             }
             if (rc == SQLITE_DONE) {
                 range.whole = true;
+                if (timeOrder && orderColumn >= 0)
+                    std::sort(range.keys.begin(), range.keys.end(),
+                              [this](const TimeKey& a, const TimeKey& b) {
+                                  return timeKeyBefore(a, b, descending);
+                              });
             } else if (rc != SQLITE_ROW && !(rc == SQLITE_INTERRUPT && cancelled())) {
                 // A failing step is a failure, not the end of the range.
                 range.error = db.errorText();
@@ -223,14 +238,20 @@ PartedSearch::Outcome PartedSearch::run(std::vector<DBRecord>& rows, std::vector
     // Once cancelled, what failed did so as a rule because the cancel interrupted it (a
     // connection's preparation as much as its steps): the search ends as cancelled.
     const bool stopped = cancelled();
+    const auto failedWith = [](const QString& error) {
+        Outcome failed;
+        failed.end = End::Failed;
+        failed.error = error;
+        return failed;
+    };
     for (const std::optional<QString>& failure : openFailures)
         if (failure) {
-            outcome = {End::Failed, *failure};
+            outcome = failedWith(*failure);
             break;
         }
     for (const Range& range : ranges)
         if (outcome.end != End::Failed && range.error)
-            outcome = {End::Failed, *range.error};
+            outcome = failedWith(*range.error);
     if (outcome.end == End::Failed && !stopped)
         return outcome;
     outcome = {};
@@ -240,14 +261,27 @@ PartedSearch::Outcome PartedSearch::run(std::vector<DBRecord>& rows, std::vector
     for (const Range& range : ranges)
         total += range.rows.size();
     rows.reserve(rows.size() + total);
+    std::vector<std::vector<TimeKey>> keyRuns;
+    AmountSum sum;
     for (Range& range : ranges) {
+        // Each range's keys count its rows from its first; the rows before it move them on.
+        const auto before = quint32(rows.size());
+        for (TimeKey& key : range.keys)
+            key.row += before;
+        keyRuns.push_back(std::move(range.keys));
+        sum.total += range.total.total;
+        sum.unreadable += range.total.unreadable;
         std::move(range.rows.begin(), range.rows.end(), std::back_inserter(rows));
         nulls.insert(nulls.end(), range.nulls.begin(), range.nulls.end());
         std::vector<DBRecord>().swap(range.rows);
         if (!range.whole) {
             outcome.end = End::Cancelled;
-            break;
+            return outcome;
         }
     }
+    if (timeOrder && orderColumn >= 0)
+        outcome.order = mergeTimeRuns(std::move(keyRuns), descending);
+    if (totalColumn >= 0)
+        outcome.total = sum;
     return outcome;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "store/AmountColumn.h"
 #include "store/Command.h"
 #include "store/DBRecord.h"
+#include "store/RowOrder.h"
 #include "store/SqliteHandle.h"
 
 #include <QString>
@@ -57,6 +59,11 @@ public:
     bool withRowId = false; // the first result column is the rowid
     int columns = 0;        // the row's columns after it
     int orderColumn = -1;   // the column whose NULLs are noted, or -1
+    // With a time order, each thread notes the rows' order keys as it reads them and puts each
+    // range in order, and the ranges are merged: no pass over the rows afterwards.
+    bool timeOrder = false;
+    bool descending = false;
+    int totalColumn = -1; // a column whose amounts are summed as the rows are read, or -1
     Span span;
     // None on the caller's own thread: no progress, no cancellation.
     WorkerContext* ctx = nullptr;
@@ -69,7 +76,9 @@ public:
     enum class End { Done, Cancelled, Failed };
     struct Outcome {
         End end = End::Done;
-        QString error; // the library's text when failed
+        QString error;                    // the library's text when failed
+        std::optional<Permutation> order; // done with a time order: the rows in it
+        std::optional<AmountSum> total;   // done with a total column: its sum
     };
     // Reads the rows. Cancelled, `rows` holds the rows of the ranges read whole in rowid order and
     // the first rows of the next one: what one connection would have read up to that point. The

@@ -201,24 +201,14 @@ Permutation byNumber(const std::vector<DBRecord>& rows, int column, bool descend
 }
 
 Permutation byTime(const std::vector<DBRecord>& rows, int column, bool descending, const CancelCheck& check) {
-    struct Entry {
-        qint64 key;
-        quint32 row;
-        bool missing;
-    };
-    std::vector<Entry> entries = entriesOf<Entry>(rows, check, [&](size_t i, const DBRecord& row) {
-        const std::optional<qint64> key = RecordTime::keyOf(row.utf8View(column));
-        return Entry{key.value_or(0), quint32(i), !key};
+    std::vector<TimeKey> entries = entriesOf<TimeKey>(rows, check, [&](size_t i, const DBRecord& row) {
+        return timeKeyOf(quint32(i), row.utf8View(column));
     });
     check.now();
     sortOnThreads(entries, ParallelRows::threadsFor(entries.size()),
-                  [&, counter = 0u](const Entry& a, const Entry& b) mutable {
+                  [&, counter = 0u](const TimeKey& a, const TimeKey& b) mutable {
                       check(counter);
-                      if (a.missing != b.missing)
-                          return b.missing;
-                      if (a.key != b.key)
-                          return descending ? a.key > b.key : a.key < b.key;
-                      return a.row < b.row;
+                      return timeKeyBefore(a, b, descending);
                   });
     return rowsOf(entries);
 }
@@ -305,4 +295,43 @@ Permutation identityOrder(qsizetype rowCount) {
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = quint32(i);
     return order;
+}
+
+TimeKey timeKeyOf(quint32 row, QByteArrayView text) {
+    const std::optional<qint64> key = RecordTime::keyOf(text);
+    return TimeKey{key.value_or(0), row, !key};
+}
+
+bool timeKeyBefore(const TimeKey& a, const TimeKey& b, bool descending) {
+    if (a.missing != b.missing)
+        return b.missing;
+    if (a.key != b.key)
+        return descending ? a.key > b.key : a.key < b.key;
+    return a.row < b.row;
+}
+
+Permutation mergeTimeRuns(std::vector<std::vector<TimeKey>> runs, bool descending) {
+    const auto before = [descending](const TimeKey& a, const TimeKey& b) {
+        return timeKeyBefore(a, b, descending);
+    };
+    // Pairs of runs merged side by side, until one is left.
+    while (runs.size() > 1) {
+        const size_t pairs = runs.size() / 2;
+        std::vector<std::vector<TimeKey>> merged((runs.size() + 1) / 2);
+        const unsigned threads = unsigned(std::min<size_t>(pairs, ParallelRows::kMaxThreads));
+        onThreads(threads, [&](unsigned t) {
+            for (size_t p = t; p < pairs; p += threads) {
+                std::vector<TimeKey>& a = runs[2 * p];
+                std::vector<TimeKey>& b = runs[2 * p + 1];
+                merged[p].resize(a.size() + b.size());
+                std::merge(a.begin(), a.end(), b.begin(), b.end(), merged[p].begin(), before);
+                std::vector<TimeKey>().swap(a);
+                std::vector<TimeKey>().swap(b);
+            }
+        });
+        if (runs.size() % 2 == 1)
+            merged.back() = std::move(runs.back());
+        runs = std::move(merged);
+    }
+    return runs.empty() ? Permutation() : rowsOf(runs.front());
 }

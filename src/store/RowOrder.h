@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -51,3 +52,18 @@ std::optional<Permutation> orderRows(const std::vector<DBRecord>& rows, int colu
 
 // Rows in the order they were read.
 Permutation identityOrder(qsizetype rowCount);
+
+// One row's place in the time order (RowCompare::Time), for a reader that notes it while the
+// row's text is at hand rather than in a pass over the rows afterwards.
+struct TimeKey {
+    qint64 key = 0;
+    quint32 row = 0;
+    bool missing = true; // empty, or names no time
+};
+TimeKey timeKeyOf(quint32 row, QByteArrayView text);
+// Whether `a` comes first: times that are missing last in either direction, equal times in the
+// order their rows were read.
+bool timeKeyBefore(const TimeKey& a, const TimeKey& b, bool descending);
+// The order of all the rows of `runs`, each run in that order already and holding rows read
+// after those of the run before it.
+Permutation mergeTimeRuns(std::vector<std::vector<TimeKey>> runs, bool descending);

@@ -256,11 +256,18 @@ void TestPartedSearch::partsReadWhatOneConnectionReads_data() {
     QTest::newRow("empty table") << QStringList{} << "" << false;
     QTest::newRow("one row") << QStringList{rows.arg(1)} << "" << false;
     QTest::newRow("two rows") << QStringList{rows.arg(2)} << "" << true;
-    QTest::newRow("rows without auction IDs, NULL end times")
-        << QStringList{rows.arg(3000), "update GAVELO set AUCTIONID = NULL where rowid % 3 = 0",
+    QTest::newRow("rows without auction IDs, NULL end times, times and totals in other forms")
+        << QStringList{rows.arg(3000),
+                       "update GAVELO set AUCTIONID = NULL where rowid % 3 = 0",
                        "update GAVELO set AUCTIONID = '' where rowid = 10",
                        "update GAVELO set ENDTIME = NULL where rowid % 11 = 0",
-                       "update GAVELO set ENDTIME = '' where rowid % 17 = 0"}
+                       "update GAVELO set ENDTIME = '' where rowid % 17 = 0",
+                       "update GAVELO set ENDTIME = '2015/3/1 9:00' where rowid % 19 = 0",
+                       "update GAVELO set ENDTIME = '2015-03-01T09:00:00' where rowid % 23 = 0",
+                       "update GAVELO set ENDTIME = 'いつか' where rowid % 29 = 0",
+                       "update GAVELO set TOTALPRICE = '1,500円' where rowid % 5 = 0",
+                       "update GAVELO set TOTALPRICE = '不明' where rowid % 31 = 0",
+                       "update GAVELO set TOTALPRICE = NULL where rowid % 37 = 0"}
         << "" << true;
     QTest::newRow("gaps in the rowids, far apart and below zero")
         << QStringList{rows.arg(3000), "delete from GAVELO where rowid between 100 and 900 or rowid % 7 = 0",
