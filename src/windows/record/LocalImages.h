@@ -58,12 +58,6 @@ public:
     // After a committed save: the pictures are the stored ones now.
     void clearChanges();
 
-    // Deletes each named file of the image folder that no row of the database file names any
-    // more. A file whose use cannot be read from the database stays (false then).
-    static bool removeUnused(const QString& dbFilePath, const QString& folder, const QStringList& names);
-    // Deletes files a failed save wrote.
-    static void removeFiles(const QStringList& paths);
-
     // The open dialog's filter: every image format this program reads.
     static QString openFilter();
 
