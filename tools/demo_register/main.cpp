@@ -1,8 +1,8 @@
+#include "pictures/ImageFiles.h"
 #include "platform/Work.h"
+#include "save/ImageDownload.h"
 #include "service/AuctionItemAnswer.h"
 #include "store/DbMNG.h"
-#include "windows/record/ImageDownload.h"
-#include "pictures/ImageFiles.h"
 #include "windows/record/ServiceTime.h"
 
 #include <QDir>

@@ -1,5 +1,7 @@
 #include "windows/main/GV000000.h"
 
+#include "pictures/ImageFiles.h"
+#include "save/PictureIntent.h"
 #include "settings/RecentFiles.h"
 #include "settings/Settings.h"
 #include "store/AmountColumn.h"
@@ -33,8 +35,6 @@
 #include "windows/main/ResultSorter.h"
 #include "windows/main/UserGuide.h"
 #include "windows/record/GV010000.h"
-#include "pictures/ImageFiles.h"
-#include "windows/record/PictureIntent.h"
 #include "windows/search/GV000200.h"
 #include "windows/settings/GV000400.h"
 #include "windows/summary/GV000300.h"

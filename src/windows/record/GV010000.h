@@ -2,11 +2,11 @@
 #pragma once
 
 #include "platform/BackgroundWorker.h"
+#include "save/RecordSave.h"
 #include "store/Command.h"
 #include "store/Gavelord.h"
 #include "windows/record/LocalImages.h"
 #include "windows/record/RecordForm.h"
-#include "windows/record/RecordSave.h"
 
 #include <QDialog>
 #include <QPointer>

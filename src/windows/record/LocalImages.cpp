@@ -1,12 +1,8 @@
 #include "windows/record/LocalImages.h"
 
 #include "pictures/PictureRead.h"
-#include "store/DbMNG.h"
-#include "store/RecordTable.h"
 #include "windows/common/DialogFolders.h"
 #include "windows/common/UserDialogs.h"
-#include "windows/record/ImageDownload.h"
-#include "pictures/ImageFiles.h"
 #include "windows/record/PictureBox.h"
 
 #include <QAction>
@@ -15,7 +11,6 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMenu>
@@ -229,32 +224,4 @@ bool LocalImages::eventFilter(QObject* watched, QEvent* event) {
     default:
         return QObject::eventFilter(watched, event);
     }
-}
-
-void LocalImages::removeFiles(const QStringList& paths) {
-    for (const QString& path : paths)
-        QFile::remove(path);
-}
-
-bool LocalImages::removeUnused(const QString& dbFilePath, const QString& folder, const QStringList& names) {
-    // No database file yet: a first save into it was stopped before its row was stored.
-    const bool noRows = !QFileInfo::exists(dbFilePath);
-    bool settled = true;
-    for (const QString& name : names) {
-        const std::optional<QString> path = ImageFiles::pathInFolder(folder, name);
-        if (!path || !QFileInfo::exists(*path))
-            continue;
-        if (noRows) {
-            QFile::remove(*path);
-            continue;
-        }
-        DbMNG store;
-        store.setDbFilePath(dbFilePath);
-        store.setCommand(RecordTable::rowNamingPicture(name));
-        if (!store.searchDB())
-            settled = false;
-        else if (store.getList().empty())
-            QFile::remove(*path);
-    }
-    return settled;
 }

@@ -21,10 +21,11 @@ class QWidget;
 // the image tab shown; each picture box has them in its context menu too.
 //
 // A JPEG file the user chose is kept byte for byte, and so is a picture of a format that cannot
-// be shown here (a grey box says so); a save writes the other new pictures as JPEG files into the image
-// folder under names made from the auction ID (see ImageFiles::newJpegName). The files a save wrote are
-// removed again when the store refuses the row; the files the stored row no longer names are removed, once
-// the row is committed, unless another row of the database file still names them.
+// be shown here (a grey box says so); the save (RecordSave) writes the other new pictures as JPEG
+// files into the image folder under names made from the auction ID (see ImageFiles::newJpegName).
+// The files a save wrote are removed again when the store refuses the row; the files the stored
+// row no longer names are removed, once the row is committed, unless another row of the database
+// file still names them (PictureCleanup).
 class LocalImages : public QObject {
     Q_OBJECT
 public:
@@ -57,12 +58,6 @@ public:
 
     // After a committed save: the pictures are the stored ones now.
     void clearChanges();
-
-    // Deletes each named file of the image folder that no row of the database file names any
-    // more. A file whose use cannot be read from the database stays (false then).
-    static bool removeUnused(const QString& dbFilePath, const QString& folder, const QStringList& names);
-    // Deletes files a failed save wrote.
-    static void removeFiles(const QStringList& paths);
 
     // The open dialog's filter: every image format this program reads.
     static QString openFilter();

@@ -1,11 +1,11 @@
 #include "windows/record/ManualMode.h"
 
+#include "save/RecordSave.h"
 #include "windows/common/UserDialogs.h"
 #include "windows/record/AmountEdit.h"
 #include "windows/record/DescriptionView.h"
 #include "windows/record/GV010000.h"
 #include "windows/record/LocalImages.h"
-#include "windows/record/RecordSave.h"
 #include "windows/record/ServiceTime.h"
 
 #include <QDateTime>

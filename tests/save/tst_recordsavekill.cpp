@@ -1,9 +1,9 @@
+#include "save/PictureIntent.h"
+#include "save/RecordSave.h"
 #include "store/DbMNG.h"
 #include "support/KillSelf.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempDatabase.h"
-#include "windows/record/PictureIntent.h"
-#include "windows/record/RecordSave.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "windows/record/ImageDownload.h"
+#include "save/ImageDownload.h"
 
 #include "pictures/PictureRead.h"
 #include "transfer/BoundedReply.h"

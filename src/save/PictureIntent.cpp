@@ -1,6 +1,6 @@
-#include "windows/record/PictureIntent.h"
+#include "save/PictureIntent.h"
 
-#include "windows/record/LocalImages.h"
+#include "save/PictureCleanup.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,7 +107,7 @@ void PictureIntent::settleLeftovers(const QString& dbFilePath, const QString& fo
         if (!lock->tryLock(0))
             continue; // a save still running holds it
         // A list whose files could not all be told apart stays for the next time.
-        if (LocalImages::removeUnused(dbFilePath, folder, readList(listPath)))
+        if (PictureCleanup::removeUnused(dbFilePath, folder, readList(listPath)))
             QFile::remove(listPath);
         lock->unlock();
     }

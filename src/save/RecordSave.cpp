@@ -1,10 +1,10 @@
-#include "windows/record/RecordSave.h"
+#include "save/RecordSave.h"
 
-#include "store/DbMNG.h"
-#include "windows/record/ImageDownload.h"
 #include "pictures/ImageFiles.h"
-#include "windows/record/LocalImages.h"
-#include "windows/record/PictureIntent.h"
+#include "save/ImageDownload.h"
+#include "save/PictureCleanup.h"
+#include "save/PictureIntent.h"
+#include "store/DbMNG.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,7 +201,7 @@ void RecordSave::store() {
 void RecordSave::settle(const WorkResult& result) {
     step(result.isError() ? QStringLiteral("refused") : QStringLiteral("stored"));
     if (result.isError()) {
-        LocalImages::removeFiles(newFiles_);
+        PictureCleanup::removeFiles(newFiles_);
     } else {
         saved_ = request_.record;
         QStringList lines = unshownLocal_;
@@ -213,7 +213,7 @@ void RecordSave::settle(const WorkResult& result) {
             notes_ = QStringLiteral("次の画像はこのプログラムでは表示できないため、届いたままのファイルで"
                                     "保存しました。\n") +
                      lines.join(u'\n');
-        LocalImages::removeUnused(request_.dbFilePath, folder_, request_.dropped);
+        PictureCleanup::removeUnused(request_.dbFilePath, folder_, request_.dropped);
     }
     step(QStringLiteral("settled"));
     if (intent_)
@@ -234,7 +234,7 @@ void RecordSave::abort() {
     if (!running_ || storing_)
         return;
     download_->abort();
-    LocalImages::removeFiles(newFiles_);
+    PictureCleanup::removeFiles(newFiles_);
     newFiles_.clear();
     if (intent_)
         intent_->finish();
