@@ -3,6 +3,7 @@
 #include "settings/RecentFiles.h"
 #include "windows/settings/GV000400.h"
 
+#include "pictures/ImageFiles.h"
 #include "platform/Trace.h"
 #include "platform/Work.h"
 #include "service/GetAuInfo.h"
@@ -22,7 +23,6 @@
 #include "windows/record/AmountEdit.h"
 #include "windows/record/DescriptionView.h"
 #include "windows/record/GV010100.h"
-#include "pictures/ImageFiles.h"
 #include "windows/record/ItemPage.h"
 #include "windows/record/LocalImages.h"
 #include "windows/record/PictureBox.h"
@@ -735,10 +735,12 @@ void GV010000::dbSave() {
         return;
     setBusy(true);
     // A new record saved once is a stored row now: a correction replaces that row.
-    if (savedHere_ && !mode_->editsStoredRow())
-        RecordMode::editMode()->save(*this);
+    const std::optional<RecordSave::Request> request =
+        savedHere_ && !mode_->editsStoredRow() ? RecordMode::editMode()->save(*this) : mode_->save(*this);
+    if (request)
+        startSave(*request);
     else
-        mode_->save(*this);
+        abortSave();
 }
 
 std::array<std::optional<RecordSave::NewPicture>, 3> GV010000::localPictures(ImageList& kept,

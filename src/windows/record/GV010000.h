@@ -7,6 +7,7 @@
 #include "store/Gavelord.h"
 #include "windows/record/LocalImages.h"
 #include "windows/record/RecordForm.h"
+#include "windows/record/RecordModeHost.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -37,7 +38,7 @@ class QTabWidget;
 // The auction record window: fetch mode (no arguments), manual mode, or edit mode (a database
 // file and an auction ID, the record loaded in the constructor). Shown modally. What differs
 // between the modes is the mode object's (RecordMode); the fields are the form's (RecordForm),
-// the save itself is RecordSave's.
+// the save itself is RecordSave's. The mode asks the window only what RecordModeHost offers.
 //
 // Fetch mode gets one auction from the web service on the window's own worker, the user adds
 // the seller and settlement data, and the save downloads the images beside a database file of
@@ -47,7 +48,7 @@ class QTabWidget;
 // row. Closing the window with changes not saved asks whether to save them; closing it cancels
 // a running fetch and the downloads of a save; work still running then ends without touching
 // the window.
-class GV010000 : public QDialog {
+class GV010000 : public QDialog, private RecordModeHost {
     Q_OBJECT
 public:
     enum class NewRecord { Fetch, Manual };
@@ -101,10 +102,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    friend class FetchMode;
-    friend class EditMode;
-    friend class ManualMode;
-
     GV010000(std::unique_ptr<RecordMode> mode, QWidget* parent);
 
     void buildWindow();
@@ -115,21 +112,27 @@ private:
     // Shows the record that the command reads (its whole row in table order), if it is stored.
     void loadRecord(const Command& command);
     void setBusy(bool busy);
-    // The description is typed as plain text from now on, in place of the HTML view.
-    void useDescriptionEdit();
+
+    // What the mode may ask of the window.
+    QWidget* messageParent() override { return this; }
+    RecordForm& form() override { return *form_; }
+    const std::optional<Gavelord>& fetchedAuction() const override { return fetched_; }
+    QString databaseFile() const override { return dbFilePath; }
+    QString storedAuctionId() const override { return auctionID; }
+    std::optional<std::int64_t> storedRowId() const override { return rowId_; }
+    // The register open in the main window, without a word; with none open, the one the user
+    // chooses in the save dialog.
+    bool chooseDatabaseFile() override;
+    std::array<std::optional<RecordSave::NewPicture>, 3> localPictures(ImageList& kept,
+                                                                       QStringList& dropped) const override;
+    void useDescriptionEdit() override;
+    void sumTotal() override { calcuTotalPrice(); }
 
     // Handlers.
     void getAuction();
     struct FetchJob;
     void auctionFetched(const WorkResult& result, const FetchJob& job);
     void dbSave();
-    // The file a new record goes into: the register open in the main window, without a word;
-    // with none open, the one the user chooses in the save dialog. False: give the save up.
-    bool chooseDatabaseFile();
-    // The pictures the user gave, for a save of the stored names (those of the row the window
-    // shows; none for a new record): the new ones, and the names no longer kept go to dropped.
-    std::array<std::optional<RecordSave::NewPicture>, 3> localPictures(ImageList& kept,
-                                                                       QStringList& dropped) const;
     void startSave(const RecordSave::Request& request);
     void openItemPage();
     void abortSave();

@@ -1,9 +1,9 @@
 #include "windows/record/GV010100.h"
 
+#include "pictures/ImageFiles.h"
 #include "windows/common/DesignScale.h"
 #include "windows/common/ScreenFit.h"
 #include "windows/common/WindowPlacement.h"
-#include "pictures/ImageFiles.h"
 #include "windows/record/PictureBox.h"
 #include "windows/record/PictureView.h"
 

@@ -2,60 +2,34 @@
 
 #include "save/RecordSave.h"
 #include "windows/common/UserDialogs.h"
-#include "windows/record/AmountEdit.h"
-#include "windows/record/DescriptionView.h"
-#include "windows/record/GV010000.h"
-#include "windows/record/LocalImages.h"
+#include "windows/record/RecordModeHost.h"
 #include "windows/record/ServiceTime.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QRegularExpressionValidator>
-#include <QTabWidget>
+#include <QRegularExpression>
 
 namespace {
 const QString kWarning = QStringLiteral("警告");
 } // namespace
 
-void ManualMode::allowTyping(GV010000& w) {
-    // Every field the fetch fills from the service takes typing here.
-    for (QLineEdit* field : {w.titleEdit_, w.sellerIdEdit_, w.locationEdit_, w.bidsEdit_, w.initPriceEdit_,
-                             w.startTimeEdit_, w.endTimeEdit_, w.bidOrBuyEdit_}) {
-        field->setReadOnly(false);
-        // The read-only boxes keep their text's start in view; a typed box keeps its cursor.
-        QObject::disconnect(field, &QLineEdit::textChanged, field, nullptr);
-    }
-    // The bid count and the amounts not summed take digits only, like the summed ones.
-    for (QLineEdit* field : {w.bidsEdit_, w.initPriceEdit_, w.bidOrBuyEdit_}) {
-        AmountEdit::takeDigitsOnly(field);
-        field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    for (QLineEdit* field : {w.startTimeEdit_, w.endTimeEdit_}) {
-        field->setMaxLength(ServiceTime::DISPLAY_FORMAT.size());
-        field->setPlaceholderText(QStringLiteral("例: 2015/01/09 22:30"));
-    }
-}
-
-void ManualMode::prepare(GV010000& w) {
-    allowTyping(w);
+void ManualMode::prepare(RecordModeHost& host) {
+    host.form().allowTyping();
     // The description is typed as plain text where the other modes show its HTML.
-    w.useDescriptionEdit();
+    host.useDescriptionEdit();
     // The total is an amount from the start ("0"), so a record saved without a price typed
     // stores one; an untouched window still has nothing to save.
-    w.calcuTotalPrice();
-    w.form_->markSaved(w.form_->record());
+    host.sumTotal();
+    host.form().markSaved(host.form().record());
 }
 
-void ManualMode::refuse(GV010000& w, RecordForm::Field field, const QString& text) {
-    showMessage(&w, text, kWarning, Msg::Buttons::Ok, Msg::Icon::Warning);
+void ManualMode::refuse(RecordModeHost& host, RecordForm::Field field, const QString& text) {
+    showMessage(host.messageParent(), text, kWarning, Msg::Buttons::Ok, Msg::Icon::Warning);
     // The field on its tab, ready for the correction.
-    w.form_->focus(field);
+    host.form().focus(field);
 }
 
-bool ManualMode::checkTime(GV010000& w, RecordForm::Field field, const QString& name, OptText& value) {
+bool ManualMode::checkTime(RecordModeHost& host, RecordForm::Field field, const QString& name,
+                           OptText& value) {
     if (!value || value->trimmed().isEmpty()) {
         value.reset();
         return true;
@@ -67,7 +41,7 @@ bool ManualMode::checkTime(GV010000& w, RecordForm::Field field, const QString& 
         if (const QDate day = QDate::fromString(typed, QStringLiteral("yyyy/M/d")); day.isValid())
             time = QDateTime(day, QTime(0, 0));
     if (!time.isValid()) {
-        refuse(w, field,
+        refuse(host, field,
                QStringLiteral("%1を日時として読み取れません。\n「2015/01/09 22:30」のように年/月/日 時:分で"
                               "入力するか（日付だけなら 00:00 になります）、空欄にしてください。")
                    .arg(name));
@@ -77,20 +51,20 @@ bool ManualMode::checkTime(GV010000& w, RecordForm::Field field, const QString& 
     return true;
 }
 
-bool ManualMode::checkDigits(GV010000& w, RecordForm::Field field, const QString& name,
+bool ManualMode::checkDigits(RecordModeHost& host, RecordForm::Field field, const QString& name,
                              const OptText& value) {
     static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]*$"));
     if (digitsOnly.match(value.value_or(QString())).hasMatch())
         return true;
-    refuse(w, field, QStringLiteral("%1には数字だけを入力してください。").arg(name));
+    refuse(host, field, QStringLiteral("%1には数字だけを入力してください。").arg(name));
     return false;
 }
 
-bool ManualMode::check(GV010000& w, Gavelord& record, const Gavelord* stored) {
+bool ManualMode::check(RecordModeHost& host, Gavelord& record, const Gavelord* stored) {
     using Field = RecordForm::Field;
     const QString id = record.getAuctionID().value_or(QString()).trimmed();
     if (id.isEmpty()) {
-        refuse(w, Field::AuctionId, QStringLiteral("オークションIDを入力してください。"));
+        refuse(host, Field::AuctionId, QStringLiteral("オークションIDを入力してください。"));
         return false;
     }
     record.setAuctionID(id);
@@ -100,12 +74,12 @@ bool ManualMode::check(GV010000& w, Gavelord& record, const Gavelord* stored) {
         return stored && get(*stored) == value;
     };
     const auto digits = [&](Field field, const QString& name, OptText (*get)(const Gavelord&)) {
-        return same(get, get(record)) || checkDigits(w, field, name, get(record));
+        return same(get, get(record)) || checkDigits(host, field, name, get(record));
     };
     OptText start = record.getStarttime();
     OptText end = record.getEndtime();
     const auto time = [&](Field field, const QString& name, OptText (*get)(const Gavelord&), OptText& value) {
-        return same(get, value) || checkTime(w, field, name, value);
+        return same(get, value) || checkTime(host, field, name, value);
     };
     if (!digits(Field::Price, QStringLiteral("現在（落札）価格"),
                 [](const Gavelord& g) { return g.getPrice(); }) ||
@@ -128,19 +102,17 @@ bool ManualMode::check(GV010000& w, Gavelord& record, const Gavelord* stored) {
     return true;
 }
 
-void ManualMode::save(GV010000& w) {
-    Gavelord record = w.form_->record();
-    if (!check(w, record) || !w.chooseDatabaseFile()) {
-        w.abortSave();
-        return;
-    }
+std::optional<RecordSave::Request> ManualMode::save(RecordModeHost& host) {
+    Gavelord record = host.form().record();
+    if (!check(host, record) || !host.chooseDatabaseFile())
+        return std::nullopt;
     // A new record: every picture the user gave is new, and it has no names yet.
     ImageList kept;
     QStringList dropped;
     RecordSave::Request request;
-    request.pictures = w.localPictures(kept, dropped);
+    request.pictures = host.localPictures(kept, dropped);
     record.setImageList(kept);
-    request.dbFilePath = w.dbFilePath;
+    request.dbFilePath = host.databaseFile();
     request.record = record;
-    w.startSave(request);
+    return request;
 }

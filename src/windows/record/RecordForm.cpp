@@ -1,10 +1,11 @@
 #include "windows/record/RecordForm.h"
 
+#include "pictures/ImageFiles.h"
 #include "store/RecordColumns.h"
 #include "windows/record/AmountEdit.h"
 #include "windows/record/DescriptionView.h"
-#include "pictures/ImageFiles.h"
 #include "windows/record/PictureBox.h"
+#include "windows/record/ServiceTime.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -122,6 +123,24 @@ void RecordForm::showPictures(const std::optional<ImageList>& images) const {
         } else {
             box->clear();
         }
+    }
+}
+
+void RecordForm::allowTyping() const {
+    for (QLineEdit* field :
+         {w_.title, w_.sellerId, w_.location, w_.bids, w_.initPrice, w_.startTime, w_.endTime, w_.bidOrBuy}) {
+        field->setReadOnly(false);
+        // The read-only boxes keep their text's start in view; a typed box keeps its cursor.
+        QObject::disconnect(field, &QLineEdit::textChanged, field, nullptr);
+    }
+    // The bid count and the amounts not summed take digits only, like the summed ones.
+    for (QLineEdit* field : {w_.bids, w_.initPrice, w_.bidOrBuy}) {
+        AmountEdit::takeDigitsOnly(field);
+        field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    for (QLineEdit* field : {w_.startTime, w_.endTime}) {
+        field->setMaxLength(ServiceTime::DISPLAY_FORMAT.size());
+        field->setPlaceholderText(QStringLiteral("例: 2015/01/09 22:30"));
     }
 }
 

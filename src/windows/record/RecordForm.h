@@ -80,6 +80,10 @@ public:
     const Gavelord& shown() const { return shown_; }
     bool changed() const { return record() != shown_; }
 
+    // Every field that the service fills takes typing: a count's or an amount's digits only, a
+    // time at most as long as its shown form.
+    void allowTyping() const;
+
     // The field's widget, on its tab, with the keyboard focus.
     void focus(Field field) const;
     QLineEdit* lineEdit(Field field) const;

@@ -1,8 +1,9 @@
 #include "windows/record/RecordMode.h"
 
 #include "windows/common/UserDialogs.h"
-#include "windows/record/GV010000.h"
 #include "windows/record/ManualMode.h"
+#include "windows/record/RecordForm.h"
+#include "windows/record/RecordModeHost.h"
 
 namespace {
 
@@ -41,21 +42,18 @@ public:
     // Its pictures come from the addresses of the fetched auction.
     bool takesLocalImages() const override { return false; }
 
-    void save(GV010000& w) override {
-        if (!w.fetched_) {
-            showMessage(&w, QStringLiteral("オークション情報が取得できません。"), kWarning, Msg::Buttons::Ok,
-                        Msg::Icon::Warning);
-            w.abortSave();
-            return;
+    std::optional<RecordSave::Request> save(RecordModeHost& host) override {
+        if (!host.fetchedAuction()) {
+            showMessage(host.messageParent(), QStringLiteral("オークション情報が取得できません。"), kWarning,
+                        Msg::Buttons::Ok, Msg::Icon::Warning);
+            return std::nullopt;
         }
-        if (!w.chooseDatabaseFile()) {
-            w.abortSave();
-            return;
-        }
+        if (!host.chooseDatabaseFile())
+            return std::nullopt;
         // What the user typed beside the fetched item; the auction ID stays the fetched one,
         // whatever the box shows now, and each image is downloaded under a name of its own.
-        const Gavelord& fetched = *w.fetched_;
-        Gavelord record = w.form_->record();
+        const Gavelord& fetched = *host.fetchedAuction();
+        Gavelord record = host.form().record();
         record.setAuctionID(fetched.getAuctionID());
         record.setImageList(ImageList{});
         RecordSave::Request request;
@@ -63,9 +61,9 @@ public:
         for (size_t n = 0; n < 3; ++n)
             if (addresses[n] && !addresses[n]->isEmpty())
                 request.pictures[n] = RecordSave::NewPicture{{}, QUrl(*addresses[n]), {}, {}, {}};
-        request.dbFilePath = w.dbFilePath;
+        request.dbFilePath = host.databaseFile();
         request.record = record;
-        w.startSave(request);
+        return request;
     }
 };
 
@@ -73,31 +71,27 @@ class EditMode : public RecordMode {
 public:
     QString title() const override { return QStringLiteral("DBレコード編集"); }
     bool editsStoredRow() const override { return true; }
-    void prepare(GV010000& w) override { ManualMode::allowTyping(w); }
+    void prepare(RecordModeHost& host) override { host.form().allowTyping(); }
 
-    void save(GV010000& w) override {
-        const Gavelord& stored = w.form_->shown();
-        Gavelord record = w.form_->record();
-        if (!ManualMode::check(w, record, &stored)) {
-            w.abortSave();
-            return;
-        }
+    std::optional<RecordSave::Request> save(RecordModeHost& host) override {
+        const Gavelord& stored = host.form().shown();
+        Gavelord record = host.form().record();
+        if (!ManualMode::check(host, record, &stored))
+            return std::nullopt;
         ImageList kept = stored.getImageList().value_or(ImageList{});
         QStringList dropped;
         RecordSave::Request request;
-        request.dbFilePath = w.dbFilePath;
-        request.pictures = w.localPictures(kept, dropped);
-        const QString oldId = w.auctionID;
+        request.dbFilePath = host.databaseFile();
+        request.pictures = host.localPictures(kept, dropped);
+        const QString oldId = host.storedAuctionId();
         const QString newId = record.getAuctionID().value_or(QString());
-        if (w.rowId_) {
+        if (const std::optional<std::int64_t> rowId = host.storedRowId()) {
             // A row stored without an auction ID gets one now; an ID already stored fails it.
-            request.replacedRowId = w.rowId_;
+            request.replacedRowId = rowId;
         } else if (newId != oldId) {
-            const IdChange meant = askIdChange(&w, oldId, newId);
-            if (meant == IdChange::Cancel) {
-                w.abortSave();
-                return;
-            }
+            const IdChange meant = askIdChange(host.messageParent(), oldId, newId);
+            if (meant == IdChange::Cancel)
+                return std::nullopt;
             // The pictures kept are copied under names of the new ID: a renamed row drops
             // the old files once it is stored, a copy leaves them to the row it was made from.
             for (size_t n = 0; n < 3; ++n) {
@@ -118,7 +112,7 @@ public:
         record.setImageList(kept);
         request.record = record;
         request.dropped = dropped;
-        w.startSave(request);
+        return request;
     }
 };
 
@@ -127,7 +121,7 @@ public:
     QString title() const override { return QStringLiteral("オークション情報手入力（複製）"); }
     // The description's edit comes with the record, as in edit mode: a typed one is corrected as
     // text, one the service gave stays as it came.
-    void prepare(GV010000& w) override { ManualMode::allowTyping(w); }
+    void prepare(RecordModeHost& host) override { host.form().allowTyping(); }
 };
 
 std::unique_ptr<RecordMode> RecordMode::fetchMode() {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "save/RecordSave.h"
+
 #include <QString>
 
 #include <memory>
+#include <optional>
 
-class GV010000;
+class RecordModeHost;
 
 // What differs between the record window's modes, fixed for the window's whole life:
 // - fetch mode: a new record from the web service, saved into a file chosen at save time;
@@ -25,10 +28,11 @@ public:
     // The picture boxes take pictures from files, the clipboard and drops.
     virtual bool takesLocalImages() const { return true; }
     // Sets up the window's controls for the mode, once they are built.
-    virtual void prepare(GV010000&) {}
-    // "DBに保存(&S)": runs with the menu bar disabled; ends by starting the store's save or by
-    // an abort.
-    virtual void save(GV010000& window) = 0;
+    virtual void prepare(RecordModeHost&) {}
+    // "DBに保存(&S)", while the menu bar is disabled: what the store's save is to do, once the
+    // user has given everything it needs. None: the save is given up (the user was told why,
+    // where there was something to tell).
+    virtual std::optional<RecordSave::Request> save(RecordModeHost& host) = 0;
 
     static std::unique_ptr<RecordMode> fetchMode();
     static std::unique_ptr<RecordMode> editMode();
