@@ -130,9 +130,11 @@ private slots:
                          .seller = "s1",
                          .location = "東京",
                          .endDates = std::pair{QDate(2015, 3, 1), QDate(2015, 3, 10)}}
-            << kSelect + " WHERE AUCTIONID = ? AND TITLE LIKE ? AND ID = ? AND ENDTIME BETWEEN ? AND ? AND "
-                         "LOCATION LIKE ?"
-            << QStringList{"x1' OR '1'='1", "%時計%", "s1", "2015/03/01 00:00", "2015/03/10 23:59", "%東京%"};
+            << kSelect +
+                   " WHERE AUCTIONID = ? AND TITLE LIKE ? AND ID = ? AND record_time_key(ENDTIME) BETWEEN "
+                   "CAST(? AS INTEGER) AND CAST(? AS INTEGER) AND LOCATION LIKE ?"
+            // The end times as seconds of the user's clock: 2015/03/01 00:00:00 to 2015/03/10 23:59:59.
+            << QStringList{"x1' OR '1'='1", "%時計%", "s1", "1425168000", "1426031999", "%東京%"};
     }
     void compose() {
         QFETCH(FormInput, input);
