@@ -630,7 +630,8 @@ private slots:
         QVERIFY(status(w).chopped(1).toInt() >= counted.chopped(1).toInt());
         const int listed = rows(w)->rowCount();
         QCOMPARE(size_t(listed), w.getDbMNG()->getList().size());
-        QVERIFY(listed >= counted.chopped(1).toInt() && listed < 300000);
+        // A stop that reaches the readers just as the last rows come in keeps them all.
+        QVERIFY(listed >= counted.chopped(1).toInt() && listed <= 300000);
         QCOMPARE(rows(w)->columnCount(), 23);
     }
 
