@@ -1,5 +1,6 @@
 #include "windows/main/GV000000.h"
 
+#include "pictures/ImageFiles.h"
 #include "settings/RecentFiles.h"
 #include "settings/Settings.h"
 #include "store/AmountColumn.h"
@@ -33,7 +34,6 @@
 #include "windows/main/ResultSorter.h"
 #include "windows/main/UserGuide.h"
 #include "windows/record/GV010000.h"
-#include "pictures/ImageFiles.h"
 #include "windows/record/PictureIntent.h"
 #include "windows/search/GV000200.h"
 #include "windows/settings/GV000400.h"
@@ -539,6 +539,7 @@ void GV000000::openWindow(const QString& path) {
     // its ended search's rows used by any command.
     abandonRunningSearch();
     dbMNG.reset();
+    shown_ = SearchResult();
 
     dbFilePath = path;
     deleteUndo_->registerChanged(path);
@@ -669,7 +670,7 @@ void GV000000::keepShownView() {
     if (!dbMNG || isSearching() || model_->columnCount() == 0)
         return;
     ShownView view;
-    view.columns = dbMNG->getColList();
+    view.columns = shown_.columns();
     for (int i = 0; i < list_->horizontalHeader()->count(); ++i)
         view.widths << list_->horizontalHeader()->sectionSize(i);
     if (const int row = selectedRow(); row >= 0)
@@ -710,6 +711,8 @@ void GV000000::dbSerch() {
         run.order = shownOrder_;
     shownOrder_ = run.order;
 
+    // The previous rows go before the next are read; the columns stay, as the list keeps them.
+    shown_ = SearchResult(shown_.columns(), nullptr, nullptr, std::nullopt);
     // The previous store goes here; a search it still ran is detached and forgotten.
     dbMNG = std::make_unique<DbMNG>();
     const quint64 generation = ++searchGeneration_;
@@ -743,6 +746,7 @@ void GV000000::searchProgressChanged(int rowsRead) {
 
 void GV000000::searchCompleted(const WorkResult& result) {
     const quint64 generation = searchGeneration_;
+    shown_ = dbMNG->result();
     emit searchEnded();
     escLabel_->hide();
     if (result.isError()) {
@@ -755,7 +759,7 @@ void GV000000::searchCompleted(const WorkResult& result) {
         showMessage(this, QStringLiteral("データベースの検索を中止しました。"), QStringLiteral("キャンセル"),
                     Msg::Buttons::Ok, Msg::Icon::Information);
     } else {
-        statusLabel_->setText(QString::number(dbMNG->getList().size()) + u'件');
+        statusLabel_->setText(QString::number(shown_.rowCount()) + u'件');
         showTotal();
     }
     // A search started while the message was open owns the list now.
@@ -766,27 +770,23 @@ void GV000000::searchCompleted(const WorkResult& result) {
 }
 
 void GV000000::DBSerchFinished() {
-    progress_->reload(dbMNG->getColList());
-    model_->showResult(dbMNG.get());
-    pictures_->showRows(dbMNG->getColList(), dbFilePath.value_or(QString()));
-    fullOrder_ = model_->order();
-    quickFilter_->setRows(dbMNG->getColList(), dbMNG->sharedList());
+    progress_->reload(shown_.columns());
+    model_->showResult(shown_);
+    pictures_->showRows(shown_, dbFilePath.value_or(QString()));
+    fullOrder_ = shown_.order();
+    quickFilter_->setRows(shown_);
     if (quickFilter_->isActive())
         quickFilter_->match(fullOrder_);
     // The sort mark first: a caption is fitted with room for it.
     showSortIndicator();
     // Every rebuild gives the columns the order the user dragged them into, and each the width
     // the user left it at or one fitted to its rows.
-    QStringList columns =
-        model_->columnCount() > 0 ? dbMNG->getColList().mid(0, model_->columnCount()) : QStringList();
-    if (model_->extraColumn() >= 0)
-        columns << ProgressColumn::NAME;
-    columns_->arrange(columns);
-    ProgressColumn::place(list_->horizontalHeader(), columns, columns_->rememberedOrder());
+    columns_->arrange(shown_, model_->extraColumn() >= 0 ? ProgressColumn::NAME : QString());
+    ProgressColumn::place(list_->horizontalHeader(), columns_->arranged(), columns_->rememberedOrder());
     QHeaderView* header = list_->horizontalHeader();
     const std::optional<ShownView> view = std::exchange(keptView_, std::nullopt);
     viewAfterMatch_.reset();
-    if (view && view->columns == dbMNG->getColList() && view->widths.size() == header->count()) {
+    if (view && view->columns == shown_.columns() && view->widths.size() == header->count()) {
         // The same columns again (a refresh, a change saved): the list stays as the user left it.
         for (int i = 0; i < header->count(); ++i)
             header->resizeSection(i, view->widths[i]);
@@ -817,10 +817,10 @@ void GV000000::restoreRowsInView(const ShownView& view) {
 }
 
 QString GV000000::listedAuctionId(int storeRow) const {
-    if (!dbMNG || storeRow < 0 || storeRow >= int(dbMNG->getList().size()))
+    if (storeRow < 0 || size_t(storeRow) >= shown_.rowCount())
         return {};
-    const int column = columnIndex(dbMNG->getColList(), DbMNG::SQL_AUCTIONID);
-    return column < 0 ? QString() : dbMNG->getList()[size_t(storeRow)].getItem(column);
+    const int column = columnIndex(shown_.columns(), DbMNG::SQL_AUCTIONID);
+    return column < 0 ? QString() : shown_.rows()[size_t(storeRow)].getItem(column);
 }
 
 void GV000000::refreshAfterChange() {
@@ -831,7 +831,7 @@ void GV000000::refreshAfterChange() {
 }
 
 void GV000000::showTotal() {
-    const std::optional<AmountSum>& total = dbMNG->getTotalPrice();
+    const std::optional<AmountSum>& total = shown_.total();
     totalLabel_->setVisible(total.has_value());
     if (total)
         totalLabel_->setText(Totals::totalText(*total));
@@ -844,14 +844,14 @@ void GV000000::applyFilter() {
 }
 
 void GV000000::showShownCount() {
-    const qsizetype all = qsizetype(dbMNG->getList().size());
+    const qsizetype all = qsizetype(shown_.rowCount());
     if (!quickFilter_->isActive()) {
         statusLabel_->setText(QString::number(all) + u'件');
         showTotal();
         return;
     }
     statusLabel_->setText(QStringLiteral("%1 / %2 件").arg(model_->rowCount()).arg(all));
-    if (dbMNG->getTotalPrice()) {
+    if (shown_.total()) {
         totalLabel_->setText(Totals::totalText(quickFilter_->matchedTotal()));
         totalLabel_->show();
     }
@@ -859,7 +859,7 @@ void GV000000::showShownCount() {
 
 void GV000000::showSortIndicator() {
     QHeaderView* header = list_->horizontalHeader();
-    const int section = dbMNG && shownOrder_ ? columnIndex(dbMNG->getColList(), shownOrder_->column) : -1;
+    const int section = shownOrder_ ? columnIndex(shown_.columns(), shownOrder_->column) : -1;
     header->setSortIndicatorShown(section >= 0);
     header->setSortIndicator(section, shownOrder_ && shownOrder_->descending ? Qt::DescendingOrder
                                                                              : Qt::AscendingOrder);
@@ -868,14 +868,14 @@ void GV000000::showSortIndicator() {
 void GV000000::headerClicked(int section) {
     // Only the rows of an ended search are put in order; the mark the click may have moved is
     // set back to the order shown.
-    if (dbMNG && !isSearching() && model_->columnCount() > 0 && section < dbMNG->getColList().size()) {
-        const QString column = dbMNG->getColList().at(section);
+    if (dbMNG && !isSearching() && model_->columnCount() > 0 && section < shown_.columnCount()) {
+        const QString column = shown_.columns().at(section);
         const bool same = shownOrder_ && shownOrder_->column.compare(column, Qt::CaseInsensitive) == 0;
         const bool descending = same && !shownOrder_->descending;
         shownOrder_ = RowOrder{column, descending, headerCompare(column)};
         headerSortChosen_ = true;
         columns_->rememberSort(column, descending);
-        sorter_->sort(dbMNG->sharedList(), section, shownOrder_->compare, descending);
+        sorter_->sort(shown_.sharedRows(), section, shownOrder_->compare, descending);
     }
     showSortIndicator();
 }
@@ -992,8 +992,8 @@ ReportSource GV000000::shownRows() const {
     if (dbFilePath)
         source.registerName = QFileInfo(*dbFilePath).fileName();
     if (dbMNG && !dbMNG->isQueryRunning()) {
-        source.columnNames = dbMNG->getColList();
-        source.rows = dbMNG->sharedList();
+        source.columnNames = shown_.columns();
+        source.rows = shown_.sharedRows();
         source.order = model_->order();
     }
     return source;
@@ -1057,13 +1057,13 @@ void GV000000::summaryCommand() {
         std::vector<DBRecord> shown;
         shown.reserve(model_->order().size());
         for (const quint32 r : model_->order())
-            shown.push_back(dbMNG->getList()[r]);
-        GV000300 w(dbMNG->getColList(), shown, this);
+            shown.push_back(shown_.rows()[r]);
+        GV000300 w(shown_.columns(), shown, this);
         w.addOverviewLine(QStringLiteral("progressLine"), progress_->countsText());
         w.exec();
         return;
     }
-    GV000300 w(dbMNG->getColList(), dbMNG->getList(), this);
+    GV000300 w(shown_.columns(), shown_.rows(), this);
     w.addOverviewLine(QStringLiteral("progressLine"), progress_->countsText());
     w.exec();
 }

@@ -4,6 +4,7 @@
 #include "report/ReportSource.h"
 #include "store/Command.h"
 #include "store/RowOrder.h"
+#include "store/SearchResult.h"
 #include "windows/main/RegisterAccessMode.h"
 
 #include <QMainWindow>
@@ -158,6 +159,10 @@ private:
     std::optional<QString> dbFilePath;
     std::optional<Command> command;
     std::unique_ptr<DbMNG> dbMNG;
+    // The result of the last ended search, handed whole to the list, its pictures, columns and
+    // filter. While a search runs it holds the columns the list keeps and no row; empty while
+    // no register is open.
+    SearchResult shown_;
     std::optional<RowOrder> shownOrder_;
     // A header's sort chosen by the user; kept for the next search and refresh.
     bool headerSortChosen_ = false;

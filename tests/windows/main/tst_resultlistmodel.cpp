@@ -33,7 +33,7 @@ private slots:
         QVERIFY(search(store, db, "SELECT *, TITLE AS title, 1 AS EXTRA FROM GAVELO"));
 
         ResultListModel model;
-        model.showResult(&store);
+        model.showResult(store.result());
         const QStringList expected = {
             "オークションID", "タイトル", "出品者ID",     "落札価格", "振込手数料", "送料",
             "総計",           "開始価格", "希望落札価格", "入札数",   "開始日時",   "終了日時",
@@ -72,7 +72,7 @@ private slots:
         {
             DbMNG store;
             QVERIFY(search(store, db, "SELECT * FROM GAVELO"));
-            model.showResult(&store);
+            model.showResult(store.result());
         }
         std::atomic<bool> released{false};
         TaskThread::storeThread().post([&released] { released = true; });
@@ -114,7 +114,7 @@ private slots:
         column.setColumns(store.getColList());
         ResultListModel model;
         model.setExtraColumn(&column);
-        model.showResult(&store);
+        model.showResult(store.result());
         const int read = store.getColNum();
         QCOMPARE(model.columnCount(), idColumn < 0 ? read : read + 1);
         QCOMPARE(model.extraColumn(), idColumn < 0 ? -1 : read);
@@ -132,7 +132,7 @@ private slots:
         DbMNG store;
         QVERIFY(!search(store, db, "SELECT * FROM MISSING"));
         ResultListModel model;
-        model.showResult(&store);
+        model.showResult(store.result());
         QCOMPARE(model.columnCount(), 0);
         QCOMPARE(model.rowCount(), 0);
     }
