@@ -536,6 +536,12 @@ const QStringList& DbMNG::getColList() const {
 int DbMNG::getColNum() const {
     return state_->colNum;
 }
+SearchResult DbMNG::result() const {
+    std::shared_ptr<const std::vector<DBRecord>> rows = sharedList();
+    // The order lies in the same state as the rows: it shares their hold.
+    std::shared_ptr<const Permutation> order(rows, &state_->order);
+    return SearchResult(state_->colList, std::move(rows), std::move(order), state_->totalPrice);
+}
 const std::optional<QString>& DbMNG::getDbFilePath() const {
     return state_->dbFilePath;
 }

@@ -8,6 +8,7 @@
 #include "store/Gavelord.h"
 #include "store/RecordTable.h"
 #include "store/RowOrder.h"
+#include "store/SearchResult.h"
 
 #include <QString>
 #include <QStringList>
@@ -137,6 +138,10 @@ public:
     const std::optional<AmountSum>& getTotalPrice() const;
     const QStringList& getColList() const;
     int getColNum() const;
+    // All of the above as one value that shares the rows and their order with the store (no
+    // copy of either), for whatever shows the result or works on it after the store has gone.
+    // A search stopped before it ordered its rows gives them in the order read.
+    SearchResult result() const;
 
     const std::optional<QString>& getDbFilePath() const;
 

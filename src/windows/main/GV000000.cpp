@@ -23,6 +23,7 @@
 #include "windows/main/ListColumns.h"
 #include "windows/main/ListFont.h"
 #include "windows/main/ListPictures.h"
+#include "windows/main/MainActions.h"
 #include "windows/main/PictureGrid.h"
 #include "windows/main/ProgramIcon.h"
 #include "windows/main/ProgressFilter.h"
@@ -47,14 +48,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -68,16 +67,6 @@ const QString kNotFoundCaption = QStringLiteral("エラー");
 // visible ones and those around them): long descriptions make each measured row costly.
 constexpr int kFitSampleRows = 1000;
 
-QIcon icon(const char* name) {
-    return QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
-}
-
-QAction* makeAction(QObject* parent, const QString& text, const QString& tip, const QIcon& picture = {}) {
-    auto* action = new QAction(picture, text, parent);
-    action->setToolTip(tip);
-    return action;
-}
-
 } // namespace
 
 GV000000::GV000000(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
@@ -85,10 +74,11 @@ GV000000::GV000000(const QStringList& arguments, QWidget* parent) : QMainWindow(
     setWindowTitle(kTitle);
     setWindowIcon(programIcon());
 
-    buildActions();
+    actions_ = std::make_unique<MainActions>(this);
+    connectActions();
     buildResultList();
     buildMenus();
-    buildToolBar();
+    actions_->addToolBar();
     buildStatusBar();
 
     const DesignScale s(font());
@@ -131,7 +121,8 @@ void GV000000::reopenLastRegister() {
 }
 
 void GV000000::fillRecentMenu() {
-    RegisterCommands::fillRecentMenu(recentMenu_, this, [this](const QString& path) { openWindow(path); });
+    RegisterCommands::fillRecentMenu(actions_->recentMenu, this,
+                                     [this](const QString& path) { openWindow(path); });
 }
 
 GV000000::~GV000000() {
@@ -139,255 +130,59 @@ GV000000::~GV000000() {
     qApp->removeEventFilter(this);
 }
 
-void GV000000::buildActions() {
-    newAction_ =
-        makeAction(this, QStringLiteral("新規作成(&N)…"), QStringLiteral("空のDBファイルを作成して開きます"));
-    newAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    openAction_ = makeAction(this, QStringLiteral("開く(&O)…"), QStringLiteral("DBを開きます"), icon("open"));
-    openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    csvAction_ = makeAction(this, QStringLiteral("CSV出力(&E)…"),
-                            QStringLiteral("表示しているリストをCSVに出力します"), icon("csv"));
-    csvImportAction_ = makeAction(this, QStringLiteral("CSV取り込み(&I)…"),
-                                  QStringLiteral("CSVファイルの行を開いているDBに取り込みます"));
-    backupAction_ = makeAction(this, QStringLiteral("バックアップ作成(&B)…"),
-                               QStringLiteral("開いているDBと画像フォルダーをZIPファイルに保存します"));
-    restoreAction_ =
-        makeAction(this, QStringLiteral("バックアップから復元(&S)…"),
-                   QStringLiteral("バックアップのZIPファイルからDBと画像フォルダーを復元します"));
-    reportPdfAction_ = makeAction(this, QStringLiteral("レポート出力(PDF)(&D)…"),
-                                  QStringLiteral("表示している行のレポートをPDFファイルに出力します"));
-    printAction_ = makeAction(this, QStringLiteral("印刷(&P)…"),
-                              QStringLiteral("表示している行のレポートをプレビューしてから印刷します"));
-    printAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    exitAction_ = makeAction(this, QStringLiteral("終了(&X)"), QStringLiteral("Gaveloを終了します"));
-    searchAction_ = makeAction(this, QStringLiteral("検索フォーム(&S)"),
-                               QStringLiteral("DB検索フォームを開きます"), icon("search"));
-    searchAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    // SQL入力 keeps its place in the DB検索 menu and on the tool bar, where the menus have always
-    // shown it, but it is off for the whole run and nothing is attached to it: a statement typed
-    // by the user would change the register past the store, which alone writes it (one
-    // transaction a change, the pictures kept in step, the purchase progress with its record).
-    sqlAction_ = makeAction(this, QStringLiteral("SQL入力(&Q)"), QString(), icon("sql"));
-    refreshAction_ = makeAction(this, QStringLiteral("検索結果更新(&R)"), QString(), icon("refresh"));
-    refreshAction_->setShortcut(QKeySequence(Qt::Key_F5));
-    // F5 works wherever the focus is in the window, the menu closed.
-    addAction(refreshAction_);
-    newAuctionAction_ = makeAction(this, QStringLiteral("オークション情報取得(&G)"),
-                                   QStringLiteral("新規にオークション情報を取得します"), icon("net"));
-    manualEntryAction_ = makeAction(
-        this, QStringLiteral("手入力で登録(&M)"),
-        QStringLiteral("Webサービスを使わずにオークション情報を入力して登録します"), icon("manual"));
-    registerTypeAction_ = makeAction(this, QStringLiteral(".gvb拡張子の関連付け(&L)"),
-                                     QStringLiteral("設定をレジストリに書き込みます"));
-    removeTypeAction_ = makeAction(this, QStringLiteral(".gvb拡張子の関連付け解除(&D)"),
-                                   QStringLiteral("設定をレジストリから完全削除します"));
-    summaryAction_ =
-        makeAction(this, QStringLiteral("集計(&S)"),
-                   QStringLiteral("検索結果の支出を月別・年別・出品者別に集計します"), icon("summary"));
-    settingsAction_ = makeAction(this, QStringLiteral("設定(&O)…"),
-                                 QStringLiteral("アプリケーションIDやWebサービスの接続先を設定します"));
-    guideAction_ = makeAction(this, QStringLiteral("使い方(&U)"), QStringLiteral("Gaveloの使い方を開きます"));
-    aboutAction_ = makeAction(this, QStringLiteral("Gaveloについて(&A)"),
-                              QStringLiteral("このソフトウェアについて"), icon("about"));
-
-    // The tool bar's buttons: their text is their tooltip.
-    openButton_ = makeAction(this, QStringLiteral("DBを開く"), QStringLiteral("DBを開く"), icon("open"));
-    csvButton_ = makeAction(this, QStringLiteral("CSV出力"), QStringLiteral("CSV出力"), icon("csv"));
-    searchButton_ =
-        makeAction(this, QStringLiteral("検索フォーム"), QStringLiteral("検索フォーム"), icon("search"));
-    // Off for the whole run, as its menu item is (see sqlAction_).
-    sqlButton_ = makeAction(this, QStringLiteral("SQL入力"), QStringLiteral("SQL入力"), icon("sql"));
-    refreshButton_ =
-        makeAction(this, QStringLiteral("DB検索結果更新"), QStringLiteral("DB検索結果更新"), icon("refresh"));
-    newAuctionButton_ = makeAction(this, QStringLiteral("オークション情報取得"),
-                                   QStringLiteral("オークション情報取得"), icon("net"));
-    manualEntryButton_ =
-        makeAction(this, QStringLiteral("手入力で登録"), QStringLiteral("手入力で登録"), icon("manual"));
-    summaryButton_ = makeAction(this, QStringLiteral("集計"), QStringLiteral("集計"), icon("summary"));
-
-    fitColumnsAction_ =
-        makeAction(this, QStringLiteral("カラム幅調整(&W)"), QStringLiteral("カラム幅を自動調整します"));
-    editAction_ =
-        makeAction(this, QStringLiteral("編集(&E)"), QStringLiteral("選択された行のデータを編集します"));
-    duplicateAction_ = makeAction(
-        this, QStringLiteral("複製(&R)"),
-        QStringLiteral("選択された行を元に、オークションIDと画像のない新しいレコードを手入力で登録します"));
-    deleteAction_ = makeAction(this, QStringLiteral("削除(&D)"), QStringLiteral("選択された行を削除します"));
+void GV000000::connectActions() {
     deleteUndo_ = new DeleteUndo(this);
     connect(deleteUndo_, &DeleteUndo::undone, this, [this] { refreshAfterChange(); });
-    csvSelectionAction_ = makeAction(this, QStringLiteral("選択した行をCSV出力(&C)…"),
-                                     QStringLiteral("選択された行だけをCSVに出力します"));
-    itemPageAction_ = makeAction(this, QStringLiteral("オークションページを開く(&P)"),
-                                 QStringLiteral("選択された行のオークションのページをブラウザで開きます"));
-
-    const QList<std::pair<QAction*, QString>> names = {
-        {newAction_, "newAction"},
-        {openAction_, "openAction"},
-        {settingsAction_, "settingsAction"},
-        {guideAction_, "guideAction"},
-        {csvAction_, "csvAction"},
-        {csvImportAction_, "csvImportAction"},
-        {backupAction_, "backupAction"},
-        {restoreAction_, "restoreAction"},
-        {reportPdfAction_, "reportPdfAction"},
-        {printAction_, "printAction"},
-        {exitAction_, "exitAction"},
-        {searchAction_, "searchAction"},
-        {sqlAction_, "sqlAction"},
-        {refreshAction_, "refreshAction"},
-        {newAuctionAction_, "newAuctionAction"},
-        {manualEntryAction_, "manualEntryAction"},
-        {registerTypeAction_, "registerTypeAction"},
-        {removeTypeAction_, "removeTypeAction"},
-        {aboutAction_, "aboutAction"},
-        {summaryAction_, "summaryAction"},
-        {summaryButton_, "summaryButton"},
-        {openButton_, "openButton"},
-        {csvButton_, "csvButton"},
-        {searchButton_, "searchButton"},
-        {sqlButton_, "sqlButton"},
-        {refreshButton_, "refreshButton"},
-        {newAuctionButton_, "newAuctionButton"},
-        {manualEntryButton_, "manualEntryButton"},
-        {fitColumnsAction_, "fitColumnsAction"},
-        {editAction_, "editAction"},
-        {duplicateAction_, "duplicateAction"},
-        {deleteAction_, "deleteAction"},
-        {csvSelectionAction_, "csvSelectionAction"},
-        {itemPageAction_, "itemPageAction"},
-    };
-    for (const auto& [action, name] : names)
-        action->setObjectName(name);
-
-    for (QAction* a : {csvAction_, csvImportAction_, backupAction_, reportPdfAction_, printAction_,
-                       searchAction_, sqlAction_, refreshAction_, csvButton_, searchButton_, sqlButton_,
-                       refreshButton_, summaryAction_, summaryButton_})
-        a->setEnabled(false);
-
-    for (QAction* a : {openAction_, openButton_})
+    const MainActions& acts = *actions_;
+    for (QAction* a : {acts.openAction, acts.openButton})
         connect(a, &QAction::triggered, this, &GV000000::openCommand);
-    for (QAction* a : {csvAction_, csvButton_})
+    for (QAction* a : {acts.csvAction, acts.csvButton})
         connect(a, &QAction::triggered, this, &GV000000::csvExportCommand);
-    for (QAction* a : {searchAction_, searchButton_})
+    for (QAction* a : {acts.searchAction, acts.searchButton})
         connect(a, &QAction::triggered, this, &GV000000::searchCommand);
-    for (QAction* a : {refreshAction_, refreshButton_})
+    for (QAction* a : {acts.refreshAction, acts.refreshButton})
         connect(a, &QAction::triggered, this, &GV000000::refreshCommand);
-    for (QAction* a : {newAuctionAction_, newAuctionButton_})
+    for (QAction* a : {acts.newAuctionAction, acts.newAuctionButton})
         connect(a, &QAction::triggered, this, &GV000000::newAuctionCommand);
-    for (QAction* a : {manualEntryAction_, manualEntryButton_})
+    for (QAction* a : {acts.manualEntryAction, acts.manualEntryButton})
         connect(a, &QAction::triggered, this, &GV000000::manualEntryCommand);
-    connect(newAction_, &QAction::triggered, this, [this] {
+    connect(acts.newAction, &QAction::triggered, this, [this] {
         RegisterCommands::createNew(this, dbFilePath, [this](const QString& path) { openWindow(path); });
     });
-    connect(settingsAction_, &QAction::triggered, this, [this] {
+    connect(acts.settingsAction, &QAction::triggered, this, [this] {
         GV000400 w(this);
         w.exec();
     });
-    connect(guideAction_, &QAction::triggered, this, [this] { UserGuide::open(this); });
-    connect(csvImportAction_, &QAction::triggered, this, &GV000000::csvImportCommand);
-    connect(backupAction_, &QAction::triggered, this, &GV000000::backupCommand);
-    connect(restoreAction_, &QAction::triggered, this, &GV000000::restoreCommand);
-    connect(reportPdfAction_, &QAction::triggered, this, &GV000000::reportPdfCommand);
-    connect(printAction_, &QAction::triggered, this, &GV000000::printCommand);
-    for (QAction* a : {summaryAction_, summaryButton_})
+    connect(acts.guideAction, &QAction::triggered, this, [this] { UserGuide::open(this); });
+    connect(acts.csvImportAction, &QAction::triggered, this, &GV000000::csvImportCommand);
+    connect(acts.backupAction, &QAction::triggered, this, &GV000000::backupCommand);
+    connect(acts.restoreAction, &QAction::triggered, this, &GV000000::restoreCommand);
+    connect(acts.reportPdfAction, &QAction::triggered, this, &GV000000::reportPdfCommand);
+    connect(acts.printAction, &QAction::triggered, this, &GV000000::printCommand);
+    for (QAction* a : {acts.summaryAction, acts.summaryButton})
         connect(a, &QAction::triggered, this, &GV000000::summaryCommand);
-    connect(exitAction_, &QAction::triggered, this, &QWidget::close);
-    connect(registerTypeAction_, &QAction::triggered, this, [this] { registerFileTypeCommand(this); });
-    connect(removeTypeAction_, &QAction::triggered, this, [this] { removeFileTypeCommand(this); });
-    connect(aboutAction_, &QAction::triggered, this, &GV000000::aboutCommand);
-    connect(fitColumnsAction_, &QAction::triggered, this, &GV000000::fitColumns);
-    connect(editAction_, &QAction::triggered, this, &GV000000::editCommand);
-    connect(duplicateAction_, &QAction::triggered, this, &GV000000::duplicateCommand);
-    connect(deleteAction_, &QAction::triggered, this, &GV000000::deleteCommand);
-    connect(csvSelectionAction_, &QAction::triggered, this, &GV000000::csvExportSelectionCommand);
-    connect(itemPageAction_, &QAction::triggered, this, &GV000000::itemPageCommand);
+    connect(acts.exitAction, &QAction::triggered, this, &QWidget::close);
+    connect(acts.registerTypeAction, &QAction::triggered, this, [this] { registerFileTypeCommand(this); });
+    connect(acts.removeTypeAction, &QAction::triggered, this, [this] { removeFileTypeCommand(this); });
+    connect(acts.aboutAction, &QAction::triggered, this, &GV000000::aboutCommand);
+    connect(acts.fitColumnsAction, &QAction::triggered, this, &GV000000::fitColumns);
+    connect(acts.editAction, &QAction::triggered, this, &GV000000::editCommand);
+    connect(acts.duplicateAction, &QAction::triggered, this, &GV000000::duplicateCommand);
+    connect(acts.deleteAction, &QAction::triggered, this, &GV000000::deleteCommand);
+    connect(acts.csvSelectionAction, &QAction::triggered, this, &GV000000::csvExportSelectionCommand);
+    connect(acts.itemPageAction, &QAction::triggered, this, &GV000000::itemPageCommand);
 }
 
 void GV000000::buildMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    file->setObjectName(QStringLiteral("fileMenu"));
-    file->addAction(newAction_);
-    file->addAction(openAction_);
-    recentMenu_ = file->addMenu(QStringLiteral("最近使ったファイル(&R)"));
-    recentMenu_->setObjectName(QStringLiteral("recentMenu"));
-    connect(recentMenu_, &QMenu::aboutToShow, this, &GV000000::fillRecentMenu);
+    actions_->addMenus({progress_->csvAction(), pictures_, progress_->menu(), deleteUndo_->action()});
+    connect(actions_->recentMenu, &QMenu::aboutToShow, this, &GV000000::fillRecentMenu);
     fillRecentMenu();
-    file->addSeparator();
-    file->addAction(csvAction_);
-    file->addAction(progress_->csvAction());
-    progress_->followEnabled(csvAction_);
+    progress_->followEnabled(actions_->csvAction);
     connect(progress_->csvAction(), &QAction::triggered, this, [this] {
         if (storeReadable())
             RecordCommands::exportCsv(this, *exchange_, dbFilePath, dbMNG.get(), model_->order(),
                                       progress_->column().progresses());
     });
-    file->addAction(csvImportAction_);
-    file->addSeparator();
-    file->addAction(reportPdfAction_);
-    file->addAction(printAction_);
-    file->addSeparator();
-    file->addAction(backupAction_);
-    file->addAction(restoreAction_);
-    file->addSeparator();
-    file->addAction(exitAction_);
-
-    searchMenu_ = menuBar()->addMenu(QStringLiteral("DB検索(&D)"));
-    searchMenu_->setObjectName(QStringLiteral("searchMenu"));
-    searchMenu_->addAction(searchAction_);
-    searchMenu_->addAction(sqlAction_);
-    searchMenu_->addAction(refreshAction_);
-    searchMenu_->setEnabled(false);
-
-    QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
-    view->setObjectName(QStringLiteral("viewMenu"));
-    pictures_->addTo(view);
-
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
-    tools->setObjectName(QStringLiteral("toolsMenu"));
-    tools->addAction(newAuctionAction_);
-    tools->addAction(manualEntryAction_);
-    tools->addAction(duplicateAction_);
-    tools->addMenu(progress_->menu());
-    tools->addAction(deleteUndo_->action());
-    tools->addSeparator();
-    tools->addAction(summaryAction_);
-    tools->addSeparator();
-    tools->addAction(settingsAction_);
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
-    help->setObjectName(QStringLiteral("helpMenu"));
-    help->addAction(guideAction_);
-    help->addSeparator();
-    help->addAction(registerTypeAction_);
-    help->addAction(removeTypeAction_);
-    help->addSeparator();
-    help->addAction(aboutAction_);
-
-    for (QMenu* menu : {file, searchMenu_, view, tools, help})
-        menu->setToolTipsVisible(true);
-}
-
-void GV000000::buildToolBar() {
-    QToolBar* bar = addToolBar(QStringLiteral("tools"));
-    bar->setObjectName(QStringLiteral("toolBar"));
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    bar->setIconSize(QSize(16, 16));
-    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    bar->setContextMenuPolicy(Qt::PreventContextMenu);
-    bar->addAction(openButton_);
-    bar->addAction(csvButton_);
-    bar->addSeparator();
-    bar->addAction(searchButton_);
-    bar->addAction(sqlButton_);
-    bar->addAction(refreshButton_);
-    bar->addSeparator();
-    bar->addAction(newAuctionButton_);
-    bar->addAction(manualEntryButton_);
-    bar->addAction(summaryButton_);
-    for (QAction* a : bar->actions())
-        if (QWidget* button = bar->widgetForAction(a); button && !a->isSeparator())
-            button->setFixedSize(23, 22);
 }
 
 void GV000000::buildStatusBar() {
@@ -423,9 +218,10 @@ void GV000000::buildStatusBar() {
     statusBar()->setMinimumHeight(s.y(22));
     access_ = std::make_unique<RegisterAccessMode>(
         statusBar(),
-        QList<QAction*>{csvImportAction_, newAuctionAction_, newAuctionButton_, manualEntryAction_,
-                        manualEntryButton_},
-        QList<QAction*>{editAction_, duplicateAction_, deleteAction_, progress_->menuAction()});
+        QList<QAction*>{actions_->csvImportAction, actions_->newAuctionAction, actions_->newAuctionButton,
+                        actions_->manualEntryAction, actions_->manualEntryButton},
+        QList<QAction*>{actions_->editAction, actions_->duplicateAction, actions_->deleteAction,
+                        progress_->menuAction()});
 }
 
 void GV000000::buildResultList() {
@@ -539,6 +335,7 @@ void GV000000::openWindow(const QString& path) {
     // its ended search's rows used by any command.
     abandonRunningSearch();
     dbMNG.reset();
+    shown_ = SearchResult();
 
     dbFilePath = path;
     deleteUndo_->registerChanged(path);
@@ -626,11 +423,9 @@ void GV000000::openHandedOver(const QString& path) {
 }
 
 void GV000000::enableFileCommands() {
-    for (QAction* a :
-         {csvAction_, csvImportAction_, backupAction_, reportPdfAction_, printAction_, searchAction_,
-          refreshAction_, csvButton_, searchButton_, refreshButton_, summaryAction_, summaryButton_})
+    for (QAction* a : actions_->registerCommands())
         a->setEnabled(true);
-    searchMenu_->setEnabled(true);
+    actions_->searchMenu->setEnabled(true);
 }
 
 void GV000000::openCommand() {
@@ -669,7 +464,7 @@ void GV000000::keepShownView() {
     if (!dbMNG || isSearching() || model_->columnCount() == 0)
         return;
     ShownView view;
-    view.columns = dbMNG->getColList();
+    view.columns = shown_.columns();
     for (int i = 0; i < list_->horizontalHeader()->count(); ++i)
         view.widths << list_->horizontalHeader()->sectionSize(i);
     if (const int row = selectedRow(); row >= 0)
@@ -710,6 +505,8 @@ void GV000000::dbSerch() {
         run.order = shownOrder_;
     shownOrder_ = run.order;
 
+    // The previous rows go before the next are read; the columns stay, as the list keeps them.
+    shown_ = SearchResult(shown_.columns(), nullptr, nullptr, std::nullopt);
     // The previous store goes here; a search it still ran is detached and forgotten.
     dbMNG = std::make_unique<DbMNG>();
     const quint64 generation = ++searchGeneration_;
@@ -743,6 +540,7 @@ void GV000000::searchProgressChanged(int rowsRead) {
 
 void GV000000::searchCompleted(const WorkResult& result) {
     const quint64 generation = searchGeneration_;
+    shown_ = dbMNG->result();
     emit searchEnded();
     escLabel_->hide();
     if (result.isError()) {
@@ -755,7 +553,7 @@ void GV000000::searchCompleted(const WorkResult& result) {
         showMessage(this, QStringLiteral("データベースの検索を中止しました。"), QStringLiteral("キャンセル"),
                     Msg::Buttons::Ok, Msg::Icon::Information);
     } else {
-        statusLabel_->setText(QString::number(dbMNG->getList().size()) + u'件');
+        statusLabel_->setText(QString::number(shown_.rowCount()) + u'件');
         showTotal();
     }
     // A search started while the message was open owns the list now.
@@ -766,27 +564,23 @@ void GV000000::searchCompleted(const WorkResult& result) {
 }
 
 void GV000000::DBSerchFinished() {
-    progress_->reload(dbMNG->getColList());
-    model_->showResult(dbMNG.get());
-    pictures_->showRows(dbMNG->getColList(), dbFilePath.value_or(QString()));
-    fullOrder_ = model_->order();
-    quickFilter_->setRows(dbMNG->getColList(), dbMNG->sharedList());
+    progress_->reload(shown_.columns());
+    model_->showResult(shown_);
+    pictures_->showRows(shown_, dbFilePath.value_or(QString()));
+    fullOrder_ = shown_.order();
+    quickFilter_->setRows(shown_);
     if (quickFilter_->isActive())
         quickFilter_->match(fullOrder_);
     // The sort mark first: a caption is fitted with room for it.
     showSortIndicator();
     // Every rebuild gives the columns the order the user dragged them into, and each the width
     // the user left it at or one fitted to its rows.
-    QStringList columns =
-        model_->columnCount() > 0 ? dbMNG->getColList().mid(0, model_->columnCount()) : QStringList();
-    if (model_->extraColumn() >= 0)
-        columns << ProgressColumn::NAME;
-    columns_->arrange(columns);
-    ProgressColumn::place(list_->horizontalHeader(), columns, columns_->rememberedOrder());
+    columns_->arrange(shown_, model_->extraColumn() >= 0 ? ProgressColumn::NAME : QString());
+    ProgressColumn::place(list_->horizontalHeader(), columns_->arranged(), columns_->rememberedOrder());
     QHeaderView* header = list_->horizontalHeader();
     const std::optional<ShownView> view = std::exchange(keptView_, std::nullopt);
     viewAfterMatch_.reset();
-    if (view && view->columns == dbMNG->getColList() && view->widths.size() == header->count()) {
+    if (view && view->columns == shown_.columns() && view->widths.size() == header->count()) {
         // The same columns again (a refresh, a change saved): the list stays as the user left it.
         for (int i = 0; i < header->count(); ++i)
             header->resizeSection(i, view->widths[i]);
@@ -817,10 +611,10 @@ void GV000000::restoreRowsInView(const ShownView& view) {
 }
 
 QString GV000000::listedAuctionId(int storeRow) const {
-    if (!dbMNG || storeRow < 0 || storeRow >= int(dbMNG->getList().size()))
+    if (storeRow < 0 || size_t(storeRow) >= shown_.rowCount())
         return {};
-    const int column = columnIndex(dbMNG->getColList(), DbMNG::SQL_AUCTIONID);
-    return column < 0 ? QString() : dbMNG->getList()[size_t(storeRow)].getItem(column);
+    const int column = columnIndex(shown_.columns(), DbMNG::SQL_AUCTIONID);
+    return column < 0 ? QString() : shown_.rows()[size_t(storeRow)].getItem(column);
 }
 
 void GV000000::refreshAfterChange() {
@@ -831,7 +625,7 @@ void GV000000::refreshAfterChange() {
 }
 
 void GV000000::showTotal() {
-    const std::optional<AmountSum>& total = dbMNG->getTotalPrice();
+    const std::optional<AmountSum>& total = shown_.total();
     totalLabel_->setVisible(total.has_value());
     if (total)
         totalLabel_->setText(Totals::totalText(*total));
@@ -844,14 +638,14 @@ void GV000000::applyFilter() {
 }
 
 void GV000000::showShownCount() {
-    const qsizetype all = qsizetype(dbMNG->getList().size());
+    const qsizetype all = qsizetype(shown_.rowCount());
     if (!quickFilter_->isActive()) {
         statusLabel_->setText(QString::number(all) + u'件');
         showTotal();
         return;
     }
     statusLabel_->setText(QStringLiteral("%1 / %2 件").arg(model_->rowCount()).arg(all));
-    if (dbMNG->getTotalPrice()) {
+    if (shown_.total()) {
         totalLabel_->setText(Totals::totalText(quickFilter_->matchedTotal()));
         totalLabel_->show();
     }
@@ -859,7 +653,7 @@ void GV000000::showShownCount() {
 
 void GV000000::showSortIndicator() {
     QHeaderView* header = list_->horizontalHeader();
-    const int section = dbMNG && shownOrder_ ? columnIndex(dbMNG->getColList(), shownOrder_->column) : -1;
+    const int section = shownOrder_ ? columnIndex(shown_.columns(), shownOrder_->column) : -1;
     header->setSortIndicatorShown(section >= 0);
     header->setSortIndicator(section, shownOrder_ && shownOrder_->descending ? Qt::DescendingOrder
                                                                              : Qt::AscendingOrder);
@@ -868,14 +662,14 @@ void GV000000::showSortIndicator() {
 void GV000000::headerClicked(int section) {
     // Only the rows of an ended search are put in order; the mark the click may have moved is
     // set back to the order shown.
-    if (dbMNG && !isSearching() && model_->columnCount() > 0 && section < dbMNG->getColList().size()) {
-        const QString column = dbMNG->getColList().at(section);
+    if (dbMNG && !isSearching() && model_->columnCount() > 0 && section < shown_.columnCount()) {
+        const QString column = shown_.columns().at(section);
         const bool same = shownOrder_ && shownOrder_->column.compare(column, Qt::CaseInsensitive) == 0;
         const bool descending = same && !shownOrder_->descending;
         shownOrder_ = RowOrder{column, descending, headerCompare(column)};
         headerSortChosen_ = true;
         columns_->rememberSort(column, descending);
-        sorter_->sort(dbMNG->sharedList(), section, shownOrder_->compare, descending);
+        sorter_->sort(shown_.sharedRows(), section, shownOrder_->compare, descending);
     }
     showSortIndicator();
 }
@@ -992,8 +786,8 @@ ReportSource GV000000::shownRows() const {
     if (dbFilePath)
         source.registerName = QFileInfo(*dbFilePath).fileName();
     if (dbMNG && !dbMNG->isQueryRunning()) {
-        source.columnNames = dbMNG->getColList();
-        source.rows = dbMNG->sharedList();
+        source.columnNames = shown_.columns();
+        source.rows = shown_.sharedRows();
         source.order = model_->order();
     }
     return source;
@@ -1057,13 +851,13 @@ void GV000000::summaryCommand() {
         std::vector<DBRecord> shown;
         shown.reserve(model_->order().size());
         for (const quint32 r : model_->order())
-            shown.push_back(dbMNG->getList()[r]);
-        GV000300 w(dbMNG->getColList(), shown, this);
+            shown.push_back(shown_.rows()[r]);
+        GV000300 w(shown_.columns(), shown, this);
         w.addOverviewLine(QStringLiteral("progressLine"), progress_->countsText());
         w.exec();
         return;
     }
-    GV000300 w(dbMNG->getColList(), dbMNG->getList(), this);
+    GV000300 w(shown_.columns(), shown_.rows(), this);
     w.addOverviewLine(QStringLiteral("progressLine"), progress_->countsText());
     w.exec();
 }
@@ -1076,24 +870,15 @@ void GV000000::aboutCommand() {
 void GV000000::updateRowCommands() {
     const bool selected = list_->selectionModel()->hasSelection();
     access_->updateRowCommands(selected);
-    csvSelectionAction_->setEnabled(selected);
-    itemPageAction_->setEnabled(selected);
+    actions_->csvSelectionAction->setEnabled(selected);
+    actions_->itemPageAction->setEnabled(selected);
 }
 
 void GV000000::showListContextMenu(const QPoint& globalPos) {
     // The press that opened the menu has already selected the row under it.
     updateRowCommands();
     QMenu menu(this);
-    menu.setToolTipsVisible(true);
-    menu.addAction(fitColumnsAction_);
-    menu.addSeparator();
-    menu.addAction(editAction_);
-    menu.addAction(duplicateAction_);
-    menu.addAction(itemPageAction_);
-    menu.addAction(csvSelectionAction_);
-    menu.addMenu(progress_->menu());
-    menu.addSeparator();
-    menu.addAction(deleteAction_);
+    actions_->fillListMenu(menu, progress_->menu());
     menu.exec(globalPos);
 }
 

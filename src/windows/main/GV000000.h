@@ -4,6 +4,7 @@
 #include "report/ReportSource.h"
 #include "store/Command.h"
 #include "store/RowOrder.h"
+#include "store/SearchResult.h"
 #include "windows/main/RegisterAccessMode.h"
 
 #include <QMainWindow>
@@ -19,11 +20,10 @@ class GV000200;
 class GV010000;
 class ListColumns;
 class ListPictures;
+class MainActions;
 class ProgressMenu;
-class QAction;
 class QuickFilter;
 class QLabel;
-class QMenu;
 class QProgressBar;
 class QTableView;
 class ResultListModel;
@@ -85,9 +85,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildActions();
+    // The commands' actions to the window's work.
+    void connectActions();
+    // The menus, with what the list's parts add to them.
     void buildMenus();
-    void buildToolBar();
     void buildStatusBar();
     void buildResultList();
     // At a start without a file: the register open last, when the user turned that on.
@@ -158,6 +159,10 @@ private:
     std::optional<QString> dbFilePath;
     std::optional<Command> command;
     std::unique_ptr<DbMNG> dbMNG;
+    // The result of the last ended search, handed whole to the list, its pictures, columns and
+    // filter. While a search runs it holds the columns the list keeps and no row; empty while
+    // no register is open.
+    SearchResult shown_;
     std::optional<RowOrder> shownOrder_;
     // A header's sort chosen by the user; kept for the next search and refresh.
     bool headerSortChosen_ = false;
@@ -191,44 +196,9 @@ private:
     QLabel* escLabel_ = nullptr;
     std::unique_ptr<RegisterAccessMode> access_;
 
-    QMenu* searchMenu_ = nullptr;
+    std::unique_ptr<MainActions> actions_;
     QuickFilter* quickFilter_ = nullptr;
     // Every row of the search in the order shown, before the quick filter.
     Permutation fullOrder_;
-    QMenu* recentMenu_ = nullptr;
-    QAction* newAction_ = nullptr;
-    QAction* settingsAction_ = nullptr;
-    QAction* guideAction_ = nullptr;
-    QAction* openAction_ = nullptr;
-    QAction* csvAction_ = nullptr;
-    QAction* csvImportAction_ = nullptr;
-    QAction* backupAction_ = nullptr;
-    QAction* restoreAction_ = nullptr;
-    QAction* reportPdfAction_ = nullptr;
-    QAction* printAction_ = nullptr;
-    QAction* exitAction_ = nullptr;
-    QAction* searchAction_ = nullptr;
-    QAction* sqlAction_ = nullptr;
-    QAction* refreshAction_ = nullptr;
-    QAction* newAuctionAction_ = nullptr;
-    QAction* manualEntryAction_ = nullptr;
-    QAction* registerTypeAction_ = nullptr;
-    QAction* removeTypeAction_ = nullptr;
-    QAction* aboutAction_ = nullptr;
-    QAction* summaryAction_ = nullptr;
-    QAction* summaryButton_ = nullptr;
-    QAction* openButton_ = nullptr;
-    QAction* csvButton_ = nullptr;
-    QAction* searchButton_ = nullptr;
-    QAction* sqlButton_ = nullptr;
-    QAction* refreshButton_ = nullptr;
-    QAction* newAuctionButton_ = nullptr;
-    QAction* manualEntryButton_ = nullptr;
-    QAction* fitColumnsAction_ = nullptr;
-    QAction* editAction_ = nullptr;
-    QAction* duplicateAction_ = nullptr;
-    QAction* deleteAction_ = nullptr;
     DeleteUndo* deleteUndo_ = nullptr;
-    QAction* csvSelectionAction_ = nullptr;
-    QAction* itemPageAction_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "settings/RecentFiles.h"
 #include "store/DbMNG.h"
 #include "store/RecordColumns.h"
+#include "store/SearchResult.h"
 #include "windows/common/DesignScale.h"
 
 #include <QEvent>
@@ -64,9 +65,11 @@ int ListColumns::maximumWidth(const QString& columnName) const {
     return s.x(160);
 }
 
-void ListColumns::arrange(const QStringList& columnNames) {
+void ListColumns::arrange(const SearchResult& result, const QString& extraColumn) {
     arranging_ = true;
-    names_ = columnNames;
+    names_ = result.columns();
+    if (!extraColumn.isEmpty())
+        names_ << extraColumn;
     QHeaderView* header = list_->horizontalHeader();
 
     // The remembered order: each remembered column in its place, the others after them.

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QTableView;
+class SearchResult;
 
 // The result list's columns as the user left them: the widths dragged by hand and the order the
 // columns were moved into, by column name, kept per user between starts; and the list's sort.
@@ -17,9 +18,12 @@ class ListColumns : public QObject {
 public:
     explicit ListColumns(QTableView* list, QObject* parent = nullptr);
 
-    // After the list was rebuilt with these result columns: the remembered order, then each
-    // column's remembered width or a fitted one.
-    void arrange(const QStringList& columnNames);
+    // After the list was rebuilt with the columns of this result, and extraColumn after them
+    // when it is not empty (a column the list adds to those read): the remembered order, then
+    // each column's remembered width or a fitted one.
+    void arrange(const SearchResult& result, const QString& extraColumn = {});
+    // The columns arranged last, by name, as the header holds them (logical order).
+    const QStringList& arranged() const { return names_; }
     // The column names in the order the user moved them into; empty while never moved.
     const QStringList& rememberedOrder() const { return order_; }
     // The widest a fitted column gets, in pixels of the list's font.

@@ -1,10 +1,11 @@
 #include "windows/main/ListPictures.h"
 
+#include "pictures/ImageFiles.h"
 #include "pictures/ThumbnailCache.h"
 #include "settings/RecentFiles.h"
+#include "store/SearchResult.h"
 #include "windows/main/PictureGrid.h"
 #include "windows/main/ThumbnailHeader.h"
-#include "pictures/ImageFiles.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -107,8 +108,8 @@ void ListPictures::showView() {
     setGridShown(gridShown());
 }
 
-void ListPictures::showRows(const QStringList& columnNames, const QString& dbFilePath) {
-    pictures_.setColumns(columnNames, ImageFiles::folderOf(dbFilePath).value_or(QString()));
+void ListPictures::showRows(const SearchResult& result, const QString& dbFilePath) {
+    pictures_.setColumns(result.columns(), ImageFiles::folderOf(dbFilePath).value_or(QString()));
     grid_->showColumns();
     cache_->forget();
     scheduleUpdate();

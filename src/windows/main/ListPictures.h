@@ -12,6 +12,7 @@ class PictureGrid;
 class QAction;
 class QMenu;
 class QTableView;
+class SearchResult;
 class ThumbnailCache;
 class ThumbnailHeader;
 
@@ -40,9 +41,10 @@ public:
 
     // Shows the chosen view (the list or the grid) once a register is open.
     void showView();
-    // After a search's rows are shown: the columns they have and the register's path. Pictures
-    // are looked at again, so a picture changed since shows as it is now.
-    void showRows(const QStringList& columnNames, const QString& dbFilePath);
+    // After a search's rows are shown: the pictures are those of the result's columns, in the
+    // image folder of the register at dbFilePath. Pictures are looked at again, so a picture
+    // changed since shows as it is now.
+    void showRows(const SearchResult& result, const QString& dbFilePath);
 
 private:
     void setPicturesShown(bool shown);

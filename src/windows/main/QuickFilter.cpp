@@ -88,19 +88,18 @@ void QuickFilter::dropWork() {
     index_.reset();
 }
 
-void QuickFilter::setRows(const QStringList& columnNames, std::shared_ptr<const std::vector<DBRecord>> rows) {
+void QuickFilter::setRows(const SearchResult& result) {
     dropWork();
-    columnNames_ = columnNames;
-    rows_ = std::move(rows);
+    result_ = result;
     filter_.reset();
-    totalColumn_ = columnIndex(columnNames_, RecordTable::TOTALPRICE);
-    if (!rows_ || rows_->size() < kWorkerRows)
+    totalColumn_ = columnIndex(result_.columns(), RecordTable::TOTALPRICE);
+    if (result_.rowCount() < kWorkerRows)
         return;
     auto index = std::make_shared<Index>();
     index_ = index;
     BackgroundWorker::start(
         this,
-        [index, names = columnNames_, rows = rows_](WorkerContext&) {
+        [index, names = result_.columns(), rows = result_.sharedRows()](WorkerContext&) {
             auto filter =
                 std::make_unique<const RowFilter>(names, rows, [&index] { return index->abandoned.load(); });
             {
@@ -116,18 +115,18 @@ void QuickFilter::setRows(const QStringList& columnNames, std::shared_ptr<const 
 }
 
 void QuickFilter::clearRows() {
-    setRows({}, nullptr);
+    setRows(SearchResult());
 }
 
 Permutation QuickFilter::filtered(const Permutation& order) {
     if (!isActive())
         return order;
-    if (!rows_)
+    if (!result_.isSet())
         return {};
     Permutation kept = order;
     if (!words_.isEmpty()) {
         if (!filter_)
-            filter_ = std::make_unique<RowFilter>(columnNames_, rows_);
+            filter_ = std::make_unique<RowFilter>(result_.columns(), result_.sharedRows());
         kept = filter_->apply(order, words_);
     }
     if (condition_ && condition_->narrows())
@@ -136,7 +135,7 @@ Permutation QuickFilter::filtered(const Permutation& order) {
 }
 
 void QuickFilter::keepMeetingCondition(Permutation& kept) const {
-    const std::vector<DBRecord>& rows = *rows_;
+    const std::vector<DBRecord>& rows = result_.rows();
     std::erase_if(kept, [&](quint32 r) { return r >= rows.size() || !condition_->keeps(rows[r]); });
 }
 
@@ -150,10 +149,11 @@ void QuickFilter::match(const Permutation& order) {
     if (matchWorker_)
         matchWorker_->abandon();
     matchWorker_ = nullptr;
-    if (!isActive() || !rows_ || !index_) {
+    if (!isActive() || !result_.isSet() || !index_) {
         matched_ = filtered(order);
         // Without words the store's own sum stands for every row.
-        matchedTotal_ = rows_ && isActive() ? totalOf(*rows_, matched_, totalColumn_) : AmountSum{};
+        matchedTotal_ =
+            result_.isSet() && isActive() ? totalOf(result_.rows(), matched_, totalColumn_) : AmountSum{};
         emit matched();
         return;
     }
@@ -165,8 +165,8 @@ void QuickFilter::match(const Permutation& order) {
     const quint64 generation = generation_;
     matchWorker_ = BackgroundWorker::start(
         this,
-        [index = index_, rows = rows_, order = std::make_shared<const Permutation>(order), words = words_,
-         column = totalColumn_, result](WorkerContext& ctx) {
+        [index = index_, rows = result_.sharedRows(), order = std::make_shared<const Permutation>(order),
+         words = words_, column = totalColumn_, result](WorkerContext& ctx) {
             const RowFilter* filter = index->wait();
             const auto cancelled = [&ctx] { return ctx.cancellationPending(); };
             if (!filter || cancelled())
@@ -186,7 +186,7 @@ void QuickFilter::match(const Permutation& order) {
             // The further choice reads what lives on this thread (the progress of the rows).
             if (condition_ && condition_->narrows()) {
                 keepMeetingCondition(matched_);
-                matchedTotal_ = totalOf(*rows_, matched_, totalColumn_);
+                matchedTotal_ = totalOf(result_.rows(), matched_, totalColumn_);
             }
             emit matched();
         });

@@ -2,6 +2,7 @@
 
 #include "store/AmountColumn.h"
 #include "store/RowFilter.h"
+#include "store/SearchResult.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -33,10 +34,10 @@ public:
 
     QLineEdit* edit() const { return edit_; }
 
-    // The rows of an ended search, which the filter goes over from now on. The searched texts
-    // of a large result are folded at once on a worker, those of a small one the first time a
-    // word is typed.
-    void setRows(const QStringList& columnNames, std::shared_ptr<const std::vector<DBRecord>> rows);
+    // The rows of an ended search, which the filter goes over from now on (sharing them with
+    // the result: a worker still at them keeps them). The searched texts of a large result are
+    // folded at once on a worker, those of a small one the first time a word is typed.
+    void setRows(const SearchResult& result);
     // No rows (a search runs, or another file is open); the typed words stay. A match still
     // running is dropped.
     void clearRows();
@@ -84,8 +85,7 @@ private:
 
     QLineEdit* edit_;
     QStringList words_;
-    QStringList columnNames_;
-    std::shared_ptr<const std::vector<DBRecord>> rows_;
+    SearchResult result_;
     std::unique_ptr<RowFilter> filter_;
     const RowCondition* condition_ = nullptr;
     int totalColumn_ = -1;

@@ -1,32 +1,27 @@
 #include "windows/main/ResultListModel.h"
 
-#include "store/DbMNG.h"
 #include "store/RecordColumns.h"
 #include "summary/Totals.h"
 #include "windows/main/ColumnCaptions.h"
 #include "windows/main/ListExtraColumn.h"
 
-void ResultListModel::showResult(const DbMNG* store) {
+void ResultListModel::showResult(const SearchResult& result) {
     beginResetModel();
-    rows_.reset();
+    rows_ = result.sharedRows();
     columnsRead_ = 0;
     columnHeaders_.clear();
     displays_.clear();
     order_.clear();
     extraShown_ = false;
-    if (store) {
-        rows_ = store->sharedList();
-        columnsRead_ = store->getColNum();
-        const QStringList& names = store->getColList();
-        for (int i = 0; i < columnsRead_; ++i) {
-            const QString name = i < names.size() ? names.at(i) : QString();
+    if (rows_) {
+        const QStringList& names = result.columns();
+        columnsRead_ = result.columnCount();
+        for (const QString& name : names) {
             columnHeaders_ << columnCaption(name);
             displays_.push_back(displayOf(name));
         }
-        extraShown_ = extra_ && extra_->shownFor(names.mid(0, columnsRead_));
-        order_ = store->getOrder();
-        if (order_.size() != rows_->size())
-            order_ = identityOrder(qsizetype(rows_->size()));
+        extraShown_ = extra_ && extra_->shownFor(names);
+        order_ = result.order();
     }
     endResetModel();
 }

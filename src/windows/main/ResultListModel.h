@@ -2,6 +2,7 @@
 
 #include "store/DBRecord.h"
 #include "store/RowOrder.h"
+#include "store/SearchResult.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-class DbMNG;
 class ListExtraColumn;
 
 // The result list's rows, read on demand from the rows of an ended search, which the model
@@ -33,8 +33,8 @@ public:
     // The extra column's cells changed.
     void extraColumnChanged();
 
-    // Columns and rows of the store's ended search, in the store's order; nullptr: none.
-    void showResult(const DbMNG* store);
+    // The columns and rows of an ended search, in the search's order; an empty result: none.
+    void showResult(const SearchResult& result);
     // No rows; the columns stay (while a search runs).
     void clearRows();
     // No columns, no rows.

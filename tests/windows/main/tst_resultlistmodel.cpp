@@ -2,11 +2,14 @@
 #include "store/DbMNG.h"
 #include "support/TempDatabase.h"
 #include "windows/main/ProgressColumn.h"
+#include "windows/main/QuickFilter.h"
 #include "windows/main/ResultListModel.h"
 
+#include <QLineEdit>
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 // Runs the statement over the file on this thread; false when it failed.
@@ -33,7 +36,7 @@ private slots:
         QVERIFY(search(store, db, "SELECT *, TITLE AS title, 1 AS EXTRA FROM GAVELO"));
 
         ResultListModel model;
-        model.showResult(&store);
+        model.showResult(store.result());
         const QStringList expected = {
             "オークションID", "タイトル", "出品者ID",     "落札価格", "振込手数料", "送料",
             "総計",           "開始価格", "希望落札価格", "入札数",   "開始日時",   "終了日時",
@@ -72,7 +75,7 @@ private slots:
         {
             DbMNG store;
             QVERIFY(search(store, db, "SELECT * FROM GAVELO"));
-            model.showResult(&store);
+            model.showResult(store.result());
         }
         std::atomic<bool> released{false};
         TaskThread::storeThread().post([&released] { released = true; });
@@ -86,6 +89,48 @@ private slots:
         QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("a1"));
         QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("時計"));
         QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("12,800"));
+    }
+
+    // The list and the filter share one result: a match still running on a worker when its
+    // store goes and the next search reads the changed file into the heap it freed brings the
+    // rows of that result, which the list shows as they were read, with their total.
+    void listAndFilterShareOneResult() {
+        TempDatabase db;
+        db.createTable();
+        db.insertSyntheticRows(int(QuickFilter::kWorkerRows) + 5000);
+        db.exec(QStringLiteral("update GAVELO set TOTALPRICE = ''||(rowid % 10 * 100)"));
+        QWidget window;
+        QuickFilter filter(&window);
+        ResultListModel model;
+        QSignalSpy matched(&filter, &QuickFilter::matched);
+        {
+            auto store = std::make_unique<DbMNG>();
+            QVERIFY(search(*store, db, "SELECT * FROM GAVELO"));
+            const SearchResult result = store->result();
+            model.showResult(result);
+            filter.setRows(result);
+            filter.edit()->setText(QStringLiteral("商品1234"));
+            filter.match(result.order());
+            QVERIFY(filter.isMatching());
+        }
+        std::atomic<bool> released{false};
+        TaskThread::storeThread().post([&released] { released = true; });
+        QTRY_VERIFY(released.load());
+        db.exec(QStringLiteral("update GAVELO set TITLE = '別の' || TITLE, TOTALPRICE = '1'"));
+        DbMNG next;
+        QVERIFY(search(next, db, "SELECT * FROM GAVELO"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(matched.count(), 1, 20000);
+        model.showRows(filter.takeMatched());
+        QStringList expected = {"id1234"};
+        for (int i = 12340; i < 12350; ++i)
+            expected << QStringLiteral("id%1").arg(i);
+        QStringList ids;
+        for (int r = 0; r < model.rowCount(); ++r)
+            ids << model.data(model.index(r, 0)).toString();
+        QCOMPARE(ids, expected);
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("商品1234"));
+        QCOMPARE(filter.matchedTotal(), (AmountSum{5000, 0}));
     }
 
     // The 状態 column follows the columns read when the result has the auction ID (by any case
@@ -114,7 +159,7 @@ private slots:
         column.setColumns(store.getColList());
         ResultListModel model;
         model.setExtraColumn(&column);
-        model.showResult(&store);
+        model.showResult(store.result());
         const int read = store.getColNum();
         QCOMPARE(model.columnCount(), idColumn < 0 ? read : read + 1);
         QCOMPARE(model.extraColumn(), idColumn < 0 ? -1 : read);
@@ -132,7 +177,7 @@ private slots:
         DbMNG store;
         QVERIFY(!search(store, db, "SELECT * FROM MISSING"));
         ResultListModel model;
-        model.showResult(&store);
+        model.showResult(store.result());
         QCOMPARE(model.columnCount(), 0);
         QCOMPARE(model.rowCount(), 0);
     }
