@@ -67,7 +67,7 @@ std::pair<std::int64_t, std::int64_t> rangeBounds(std::int64_t first, std::uint6
 struct Range {
     std::vector<DBRecord> rows;
     std::vector<bool> nulls;
-    std::vector<TimeKey> keys; // in the time order once the range is read whole
+    std::vector<RowKey> keys; // in the time order once the range is read whole
     AmountSum total;
     bool whole = false; // read to its end
     std::optional<QString> error;
@@ -222,10 +222,9 @@ PartedSearch::Outcome PartedSearch::run(std::vector<DBRecord>& rows, std::vector
             if (rc == SQLITE_DONE) {
                 range.whole = true;
                 if (timeOrder && orderColumn >= 0)
-                    std::sort(range.keys.begin(), range.keys.end(),
-                              [this](const TimeKey& a, const TimeKey& b) {
-                                  return timeKeyBefore(a, b, descending);
-                              });
+                    std::sort(range.keys.begin(), range.keys.end(), [this](const RowKey& a, const RowKey& b) {
+                        return rowKeyBefore(a, b, descending);
+                    });
             } else if (rc != SQLITE_ROW && !(rc == SQLITE_INTERRUPT && cancelled())) {
                 // A failing step is a failure, not the end of the range.
                 range.error = db.errorText();
@@ -261,12 +260,12 @@ PartedSearch::Outcome PartedSearch::run(std::vector<DBRecord>& rows, std::vector
     for (const Range& range : ranges)
         total += range.rows.size();
     rows.reserve(rows.size() + total);
-    std::vector<std::vector<TimeKey>> keyRuns;
+    std::vector<std::vector<RowKey>> keyRuns;
     AmountSum sum;
     for (Range& range : ranges) {
         // Each range's keys count its rows from its first; the rows before it move them on.
         const auto before = quint32(rows.size());
-        for (TimeKey& key : range.keys)
+        for (RowKey& key : range.keys)
             key.row += before;
         keyRuns.push_back(std::move(range.keys));
         sum.total += range.total.total;
@@ -280,7 +279,7 @@ PartedSearch::Outcome PartedSearch::run(std::vector<DBRecord>& rows, std::vector
         }
     }
     if (timeOrder && orderColumn >= 0)
-        outcome.order = mergeTimeRuns(std::move(keyRuns), descending);
+        outcome.order = mergeKeyRuns(std::move(keyRuns), descending);
     if (totalColumn >= 0)
         outcome.total = sum;
     return outcome;

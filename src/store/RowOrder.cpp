@@ -201,14 +201,14 @@ Permutation byNumber(const std::vector<DBRecord>& rows, int column, bool descend
 }
 
 Permutation byTime(const std::vector<DBRecord>& rows, int column, bool descending, const CancelCheck& check) {
-    std::vector<TimeKey> entries = entriesOf<TimeKey>(rows, check, [&](size_t i, const DBRecord& row) {
+    std::vector<RowKey> entries = entriesOf<RowKey>(rows, check, [&](size_t i, const DBRecord& row) {
         return timeKeyOf(quint32(i), row.utf8View(column));
     });
     check.now();
     sortOnThreads(entries, ParallelRows::threadsFor(entries.size()),
-                  [&, counter = 0u](const TimeKey& a, const TimeKey& b) mutable {
+                  [&, counter = 0u](const RowKey& a, const RowKey& b) mutable {
                       check(counter);
-                      return timeKeyBefore(a, b, descending);
+                      return rowKeyBefore(a, b, descending);
                   });
     return rowsOf(entries);
 }
@@ -297,12 +297,12 @@ Permutation identityOrder(qsizetype rowCount) {
     return order;
 }
 
-TimeKey timeKeyOf(quint32 row, QByteArrayView text) {
+RowKey timeKeyOf(quint32 row, QByteArrayView text) {
     const std::optional<qint64> key = RecordTime::keyOf(text);
-    return TimeKey{key.value_or(0), row, !key};
+    return RowKey{key.value_or(0), row, !key};
 }
 
-bool timeKeyBefore(const TimeKey& a, const TimeKey& b, bool descending) {
+bool rowKeyBefore(const RowKey& a, const RowKey& b, bool descending) {
     if (a.missing != b.missing)
         return b.missing;
     if (a.key != b.key)
@@ -310,23 +310,23 @@ bool timeKeyBefore(const TimeKey& a, const TimeKey& b, bool descending) {
     return a.row < b.row;
 }
 
-Permutation mergeTimeRuns(std::vector<std::vector<TimeKey>> runs, bool descending) {
-    const auto before = [descending](const TimeKey& a, const TimeKey& b) {
-        return timeKeyBefore(a, b, descending);
+Permutation mergeKeyRuns(std::vector<std::vector<RowKey>> runs, bool descending) {
+    const auto before = [descending](const RowKey& a, const RowKey& b) {
+        return rowKeyBefore(a, b, descending);
     };
     // Pairs of runs merged side by side, until one is left.
     while (runs.size() > 1) {
         const size_t pairs = runs.size() / 2;
-        std::vector<std::vector<TimeKey>> merged((runs.size() + 1) / 2);
+        std::vector<std::vector<RowKey>> merged((runs.size() + 1) / 2);
         const unsigned threads = unsigned(std::min<size_t>(pairs, ParallelRows::kMaxThreads));
         onThreads(threads, [&](unsigned t) {
             for (size_t p = t; p < pairs; p += threads) {
-                std::vector<TimeKey>& a = runs[2 * p];
-                std::vector<TimeKey>& b = runs[2 * p + 1];
+                std::vector<RowKey>& a = runs[2 * p];
+                std::vector<RowKey>& b = runs[2 * p + 1];
                 merged[p].resize(a.size() + b.size());
                 std::merge(a.begin(), a.end(), b.begin(), b.end(), merged[p].begin(), before);
-                std::vector<TimeKey>().swap(a);
-                std::vector<TimeKey>().swap(b);
+                std::vector<RowKey>().swap(a);
+                std::vector<RowKey>().swap(b);
             }
         });
         if (runs.size() % 2 == 1)
@@ -334,4 +334,19 @@ Permutation mergeTimeRuns(std::vector<std::vector<TimeKey>> runs, bool descendin
         runs = std::move(merged);
     }
     return runs.empty() ? Permutation() : rowsOf(runs.front());
+}
+
+std::optional<Permutation> orderByKeys(std::vector<RowKey> keys, bool descending,
+                                       const std::function<bool()>& cancelled) {
+    const CancelCheck check(cancelled);
+    try {
+        sortOnThreads(keys, ParallelRows::threadsFor(keys.size()),
+                      [&, counter = 0u](const RowKey& a, const RowKey& b) mutable {
+                          check(counter);
+                          return rowKeyBefore(a, b, descending);
+                      });
+    } catch (const Cancelled&) {
+        return std::nullopt;
+    }
+    return rowsOf(keys);
 }

@@ -53,17 +53,22 @@ std::optional<Permutation> orderRows(const std::vector<DBRecord>& rows, int colu
 // Rows in the order they were read.
 Permutation identityOrder(qsizetype rowCount);
 
-// One row's place in the time order (RowCompare::Time), for a reader that notes it while the
-// row's text is at hand rather than in a pass over the rows afterwards.
-struct TimeKey {
+// One row's place in an order by a number of its own: its end time (RowCompare::Time), for a
+// reader that notes it while the row's text is at hand rather than in a pass over the rows
+// afterwards, or a value the row is looked up by elsewhere.
+struct RowKey {
     qint64 key = 0;
     quint32 row = 0;
-    bool missing = true; // empty, or names no time
+    bool missing = true; // no value: empty, or names no time
 };
-TimeKey timeKeyOf(quint32 row, QByteArrayView text);
-// Whether `a` comes first: times that are missing last in either direction, equal times in the
+RowKey timeKeyOf(quint32 row, QByteArrayView text);
+// Whether `a` comes first: keys that are missing last in either direction, equal keys in the
 // order their rows were read.
-bool timeKeyBefore(const TimeKey& a, const TimeKey& b, bool descending);
+bool rowKeyBefore(const RowKey& a, const RowKey& b, bool descending);
 // The order of all the rows of `runs`, each run in that order already and holding rows read
 // after those of the run before it.
-Permutation mergeTimeRuns(std::vector<std::vector<TimeKey>> runs, bool descending);
+Permutation mergeKeyRuns(std::vector<std::vector<RowKey>> runs, bool descending);
+// The rows ordered by their keys (entry i the key of row i), on several threads for many rows;
+// none once `cancelled` answers true.
+std::optional<Permutation> orderByKeys(std::vector<RowKey> keys, bool descending,
+                                       const std::function<bool()>& cancelled = {});

@@ -500,10 +500,13 @@ void GV000000::dbSerch() {
     fullOrder_.clear();
 
     // A header's sort chosen earlier orders this search's rows too, in place of the command's.
+    // The 状態 column is no column of the table: its order is put on the rows once they are read.
     Command run = *command;
-    if (headerSortChosen_ && shownOrder_)
+    const bool progressSort = headerSortChosen_ && byProgress();
+    if (headerSortChosen_ && shownOrder_ && !progressSort)
         run.order = shownOrder_;
-    shownOrder_ = run.order;
+    if (!progressSort)
+        shownOrder_ = run.order;
 
     // The previous rows go before the next are read; the columns stay, as the list keeps them.
     shown_ = SearchResult(shown_.columns(), nullptr, nullptr, std::nullopt);
@@ -571,6 +574,8 @@ void GV000000::DBSerchFinished() {
     quickFilter_->setRows(shown_);
     if (quickFilter_->isActive())
         quickFilter_->match(fullOrder_);
+    if (byProgress())
+        sortByProgress();
     // The sort mark first: a caption is fitted with room for it.
     showSortIndicator();
     // Every rebuild gives the columns the order the user dragged them into, and each the width
@@ -651,9 +656,21 @@ void GV000000::showShownCount() {
     }
 }
 
+bool GV000000::byProgress() const {
+    return shownOrder_ && shownOrder_->column == ProgressColumn::NAME;
+}
+
+void GV000000::sortByProgress() {
+    // Rows at one step keep the order they are listed in.
+    sorter_->sortByKey(shown_.sharedRows(), fullOrder_, progress_->column().orderKey(),
+                       shownOrder_->descending);
+}
+
 void GV000000::showSortIndicator() {
     QHeaderView* header = list_->horizontalHeader();
-    const int section = shownOrder_ ? columnIndex(shown_.columns(), shownOrder_->column) : -1;
+    const int section = !shownOrder_   ? -1
+                        : byProgress() ? model_->extraColumn()
+                                       : columnIndex(shown_.columns(), shownOrder_->column);
     header->setSortIndicatorShown(section >= 0);
     header->setSortIndicator(section, shownOrder_ && shownOrder_->descending ? Qt::DescendingOrder
                                                                              : Qt::AscendingOrder);
@@ -662,7 +679,13 @@ void GV000000::showSortIndicator() {
 void GV000000::headerClicked(int section) {
     // Only the rows of an ended search are put in order; the mark the click may have moved is
     // set back to the order shown.
-    if (dbMNG && !isSearching() && model_->columnCount() > 0 && section < shown_.columnCount()) {
+    if (dbMNG && !isSearching() && section >= 0 && section == model_->extraColumn()) {
+        const bool descending = byProgress() && !shownOrder_->descending;
+        shownOrder_ = RowOrder{ProgressColumn::NAME, descending, RowCompare::Number};
+        headerSortChosen_ = true;
+        columns_->rememberSort(ProgressColumn::NAME, descending);
+        sortByProgress();
+    } else if (dbMNG && !isSearching() && model_->columnCount() > 0 && section < shown_.columnCount()) {
         const QString column = shown_.columns().at(section);
         const bool same = shownOrder_ && shownOrder_->column.compare(column, Qt::CaseInsensitive) == 0;
         const bool descending = same && !shownOrder_->descending;

@@ -130,6 +130,9 @@ private:
     void headerClicked(int section);
     // The header's sort mark for shownOrder_ over the columns listed now.
     void showSortIndicator();
+    // Whether the rows are listed in the order of the 状態 column, and that order put on them.
+    bool byProgress() const;
+    void sortByProgress();
     void showTotal();
     // Shows the rows of the full order that the quick filter keeps, and their count and total.
     void applyFilter();

@@ -79,6 +79,20 @@ const PurchaseProgress* ProgressColumn::progressOf(const DBRecord& row) const {
     return found == progresses_.constEnd() ? nullptr : &*found;
 }
 
+std::function<std::optional<qint64>(const DBRecord&)> ProgressColumn::orderKey() const {
+    return [progresses = progresses_, id = idColumn_](const DBRecord& row) -> std::optional<qint64> {
+        if (id < 0)
+            return std::nullopt;
+        const QString auctionId = row.getItem(id);
+        if (auctionId.isEmpty())
+            return std::nullopt;
+        const auto found = progresses.constFind(auctionId);
+        if (found == progresses.constEnd())
+            return std::nullopt;
+        return qint64(found->step);
+    };
+}
+
 QVariant ProgressColumn::data(const DBRecord& row, int role) const {
     const PurchaseProgress* p = progressOf(row);
     if (!p)

@@ -40,6 +40,10 @@ public:
     void setColumns(const QStringList& columnNames);
     // The progress of a row, nullptr when it has none.
     const PurchaseProgress* progressOf(const DBRecord& row) const;
+    // The key the column is sorted by: a row's step, in the order the steps follow each other;
+    // none for a row without a progress. It holds the progresses as they are now, so that
+    // another thread may use it while the column changes.
+    std::function<std::optional<qint64>(const DBRecord&)> orderKey() const;
 
     // The counts over these of the rows (positions among them).
     ProgressCounts count(const std::vector<DBRecord>& rows, const Permutation& shown) const;

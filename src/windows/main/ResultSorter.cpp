@@ -2,6 +2,7 @@
 
 #include "platform/BackgroundWorker.h"
 #include "platform/TaskThread.h"
+#include "store/ParallelRows.h"
 
 // What one background sort reads and writes; shared between the sorter and the sort thread.
 struct ResultSorter::Job {
@@ -9,7 +10,30 @@ struct ResultSorter::Job {
     int column = 0;
     RowCompare compare = RowCompare::Bytes;
     bool descending = false;
+    KeyOf keyOf;        // set: the rows go by it instead of the column
+    Permutation within; // with keyOf: the order equal keys keep
     Permutation order;
+
+    std::optional<Permutation> ordered(const std::function<bool()>& cancelled) const {
+        if (!keyOf)
+            return orderRows(*rows, column, compare, descending, cancelled);
+        // Keyed by their places in `within`, so that equal keys keep them.
+        const size_t n = rows->size();
+        const bool ownOrder = within.size() == n;
+        const auto rowAt = [&](size_t k) { return ownOrder ? size_t(within[k]) : k; };
+        std::vector<RowKey> keys(n);
+        ParallelRows::forEachPart(n, [&](size_t first, size_t last, unsigned) {
+            for (size_t k = first; k < last; ++k) {
+                const std::optional<qint64> key = keyOf((*rows)[rowAt(k)]);
+                keys[k] = RowKey{key.value_or(0), quint32(k), !key};
+            }
+        });
+        std::optional<Permutation> places = orderByKeys(std::move(keys), descending, cancelled);
+        if (places)
+            for (quint32& place : *places)
+                place = quint32(rowAt(place));
+        return places;
+    }
 };
 
 ResultSorter::ResultSorter(QObject* parent) : QObject(parent) {}
@@ -18,23 +42,31 @@ ResultSorter::~ResultSorter() = default;
 
 void ResultSorter::sort(std::shared_ptr<const std::vector<DBRecord>> rows, int column, RowCompare compare,
                         bool descending) {
+    start(Job{std::move(rows), column, compare, descending, {}, {}, {}});
+}
+
+void ResultSorter::sortByKey(std::shared_ptr<const std::vector<DBRecord>> rows, Permutation within,
+                             KeyOf keyOf, bool descending) {
+    start(Job{std::move(rows), 0, RowCompare::Bytes, descending, std::move(keyOf), std::move(within), {}});
+}
+
+void ResultSorter::start(Job job) {
     cancel();
-    if (!rows)
+    if (!job.rows)
         return;
-    if (qsizetype(rows->size()) <= backgroundFrom_) {
-        if (std::optional<Permutation> order = orderRows(*rows, column, compare, descending))
+    if (qsizetype(job.rows->size()) <= backgroundFrom_) {
+        if (std::optional<Permutation> order = job.ordered({}))
             emit sorted(*order);
         return;
     }
-    job_ = std::make_shared<Job>(Job{std::move(rows), column, compare, descending, {}});
+    job_ = std::make_shared<Job>(std::move(job));
     worker_ = BackgroundWorker::start(
         this,
         [job = job_](WorkerContext& ctx) {
             // The sort thread takes the rows over and lets go of them as soon as the order is made;
             // a result that was replaced meanwhile is then freed on the query thread.
-            const std::shared_ptr<const std::vector<DBRecord>> rows = std::move(job->rows);
-            std::optional<Permutation> order = orderRows(*rows, job->column, job->compare, job->descending,
-                                                         [&ctx] { return ctx.cancellationPending(); });
+            std::optional<Permutation> order = job->ordered([&ctx] { return ctx.cancellationPending(); });
+            job->rows.reset();
             if (!order)
                 return WorkResult::cancelled();
             job->order = std::move(*order);

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -26,6 +28,13 @@ public:
 
     void sort(std::shared_ptr<const std::vector<DBRecord>> rows, int column, RowCompare compare,
               bool descending);
+    // The order key of a row looked up elsewhere (none: the row goes last either way). Called on
+    // the sort thread, from several threads at once: it must hold what it reads.
+    using KeyOf = std::function<std::optional<qint64>(const DBRecord&)>;
+    // Puts the rows in order by such a key, as sort does by a column; rows of equal keys keep
+    // their places in `within` (an order of all the rows; another size counts as the order read).
+    void sortByKey(std::shared_ptr<const std::vector<DBRecord>> rows, Permutation within, KeyOf keyOf,
+                   bool descending);
     void cancel();
     bool isSorting() const { return !worker_.isNull(); }
 
@@ -33,9 +42,10 @@ signals:
     void sorted(const Permutation& order);
 
 private:
+    struct Job;
+    void start(Job job);
     void finished(const WorkResult& result);
 
-    struct Job;
     QPointer<BackgroundWorker> worker_;
     std::shared_ptr<Job> job_;
     qsizetype backgroundFrom_ = 20000;

@@ -6,6 +6,7 @@
 #include "windows/main/GV000000.h"
 #include "windows/main/ProgressFilter.h"
 #include "windows/main/ProgressMenu.h"
+#include "windows/main/ResultSorter.h"
 #include "windows/search/GV000200.h"
 
 #include <QAction>
@@ -106,6 +107,16 @@ QStringList listedIds(const GV000000& w) {
     return ids;
 }
 
+// The auction IDs in the order shown ("" for the row without one).
+QStringList shownIds(const GV000000& w) {
+    const QAbstractItemModel& model = *w.resultList()->model();
+    const int idColumn = columnOf(model, QStringLiteral("オークションID"));
+    QStringList ids;
+    for (int r = 0; r < model.rowCount(); ++r)
+        ids << model.index(r, idColumn).data().toString();
+    return ids;
+}
+
 // a1 未入金 past its due date, a2 入金済, a3 受取済; a4 and the row without an ID have none.
 void storeMixedProgress(const TempDatabase& db) {
     const QDate today = QDate::currentDate();
@@ -170,6 +181,66 @@ private slots:
         search(again);
         QCOMPARE(stateOf(again, "a3"), QStringLiteral("入金済"));
         QCOMPARE(stateOf(again, "a4"), QString());
+    }
+
+    // A click on 状態 lists the rows by their step, 未入金 first, and the rows without a progress
+    // last; rows at one step keep the order they were listed in. A second click turns the steps
+    // round (the rows without one still last). The order holds for the next search and for the
+    // next start of the program, with its mark on the column.
+    void headerSortsBySteps() {
+        TempDatabase db;
+        fillRegister(db);
+        PurchaseProgress unpaid;
+        PurchaseProgress paid;
+        paid.moveTo(ProgressStep::Paid, QDate::currentDate());
+        QVERIFY(ProgressTable(db.path()).store({{"a1", paid}, {"a2", unpaid}, {"a3", paid}}).isDone());
+        RecordingDialogs dialogs;
+        const QStringList bySteps{"a2", "a3", "a1", "a4", ""};
+        const QStringList byStepsTurned{"a3", "a1", "a2", "a4", ""};
+        const auto markedOnState = [](const GV000000& w, Qt::SortOrder order) {
+            const QHeaderView* header = w.resultList()->horizontalHeader();
+            return header->isSortIndicatorShown() &&
+                   header->sortIndicatorSection() ==
+                       columnOf(*w.resultList()->model(), QStringLiteral("状態")) &&
+                   header->sortIndicatorOrder() == order;
+        };
+        {
+            GV000000 w({db.path()});
+            w.show();
+            // This window sorts in the background, as it does a large result.
+            w.sorter()->setBackgroundFrom(0);
+            const auto shownBecome = [&w](const QStringList& ids) {
+                return QTest::qWaitFor([&] { return shownIds(w) == ids; }, 10000);
+            };
+            search(w);
+            // Latest end first; the row without an end time last.
+            QCOMPARE(shownIds(w), (QStringList{"a4", "a3", "a2", "a1", ""}));
+            QHeaderView* header = w.resultList()->horizontalHeader();
+            const int state = columnOf(*w.resultList()->model(), QStringLiteral("状態"));
+            emit header->sectionClicked(state);
+            QVERIFY(shownBecome(bySteps));
+            QVERIFY(markedOnState(w, Qt::AscendingOrder));
+            emit header->sectionClicked(state);
+            QVERIFY(shownBecome(byStepsTurned));
+            QVERIFY(markedOnState(w, Qt::DescendingOrder));
+            search(w);
+            QVERIFY(shownBecome(byStepsTurned));
+            QVERIFY(markedOnState(w, Qt::DescendingOrder));
+            // Another column's click takes over as before.
+            emit header->sectionClicked(columnOf(*w.resultList()->model(), QStringLiteral("オークションID")));
+            QVERIFY(shownBecome({"", "a1", "a2", "a3", "a4"}));
+            emit header->sectionClicked(state);
+            QVERIFY(shownBecome({"a2", "a1", "a3", "", "a4"}));
+            emit header->sectionClicked(state);
+            QVERIFY(shownBecome({"a1", "a3", "a2", "", "a4"}));
+            w.hide();
+        }
+        GV000000 again({db.path()});
+        again.show();
+        search(again);
+        QCOMPARE(shownIds(again), byStepsTurned);
+        QVERIFY(markedOnState(again, Qt::DescendingOrder));
+        QVERIFY(dialogs.messages.isEmpty());
     }
 
     // 未入金 past its due date is marked in red; due today or not yet, it is not.
