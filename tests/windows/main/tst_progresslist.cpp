@@ -96,17 +96,6 @@ void select(GV000000& w, const QStringList& ids) {
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, QPoint(1, 1));
 }
 
-// The auction IDs listed, in the order shown ("" for the row without one).
-QStringList listedIds(const GV000000& w) {
-    const QAbstractItemModel& model = *w.resultList()->model();
-    const int idColumn = columnOf(model, QStringLiteral("オークションID"));
-    QStringList ids;
-    for (int r = 0; r < model.rowCount(); ++r)
-        ids << model.index(r, idColumn).data().toString();
-    ids.sort();
-    return ids;
-}
-
 // The auction IDs in the order shown ("" for the row without one).
 QStringList shownIds(const GV000000& w) {
     const QAbstractItemModel& model = *w.resultList()->model();
@@ -114,6 +103,13 @@ QStringList shownIds(const GV000000& w) {
     QStringList ids;
     for (int r = 0; r < model.rowCount(); ++r)
         ids << model.index(r, idColumn).data().toString();
+    return ids;
+}
+
+// The auction IDs listed, sorted.
+QStringList listedIds(const GV000000& w) {
+    QStringList ids = shownIds(w);
+    ids.sort();
     return ids;
 }
 
