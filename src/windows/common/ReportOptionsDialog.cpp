@@ -1,5 +1,6 @@
 #include "windows/common/ReportOptionsDialog.h"
 
+#include "windows/common/DesignScale.h"
 #include "windows/common/UserDialogs.h"
 
 #include <QButtonGroup>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 ReportOptionsDialog::ReportOptionsDialog(const ReportOptionsRequest& request, QWidget* parent)
     : QDialog(parent) {
@@ -49,6 +52,9 @@ ReportOptionsDialog::ReportOptionsDialog(const ReportOptionsRequest& request, QW
         edit->setObjectName(name);
         edit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         edit->setCalendarPopup(true);
+        // Never narrower than a whole date beside its button, as the search form's: the box's
+        // own measure leaves out part of the button with some styles (the day was cut off).
+        edit->setMinimumWidth(std::max(DesignScale(edit->font()).x(100), edit->sizeHint().width()));
         return edit;
     };
     from_ = dateEdit(QStringLiteral("fromEdit"), initial.from.isValid() ? initial.from : request.firstDay);
