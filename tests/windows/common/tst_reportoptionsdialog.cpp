@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ReportOptions)
@@ -45,6 +47,24 @@ private slots:
         QCOMPARE(child<QDateEdit>(d, "fromEdit")->date(), QDate(2015, 3, 2));
         QCOMPARE(child<QDateEdit>(d, "toEdit")->date(), QDate(2018, 11, 30));
         QCOMPARE(d.options(), ReportOptions());
+    }
+
+    // Each date box shows its whole date clear of the drop-down button, with the platform's
+    // style and font (the Windows style once cut the day off).
+    void datesShowWhole() {
+        ReportOptionsDialog d(request());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        for (const char* name : {"fromEdit", "toEdit"}) {
+            auto* edit = child<QDateEdit>(d, name);
+            QStyleOptionComboBox option;
+            option.initFrom(edit);
+            option.editable = true;
+            const QRect arrow =
+                edit->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, edit);
+            const int room = arrow.isValid() ? arrow.left() : edit->width();
+            QVERIFY2(room >= edit->fontMetrics().horizontalAdvance(edit->text()) + 4, name);
+        }
     }
 
     void choicesGiveTheOptions_data() {
