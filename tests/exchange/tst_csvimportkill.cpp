@@ -1,5 +1,5 @@
 #include "exchange/CsvImport.h"
-#include "support/KillSelf.h"
+#include "support/KilledImport.h"
 #include "support/TempDatabase.h"
 #include "support/TestFiles.h"
 
@@ -13,7 +13,6 @@
 // transaction. The import runs in a child process (this program, started again) that ends
 // itself at once, without any clean-up, at the point it is given.
 namespace {
-const char* const kChild = "--import-child";
 // More than the import's page cache holds (64 MiB): it writes pages to the file, a journal
 // beside it, before it commits.
 constexpr int kRows = 22000;
@@ -21,32 +20,6 @@ constexpr int kRowBytes = 3200;
 // Where the child is killed: at the first report, in the middle, at the last report and after
 // the last row; then once more without a kill.
 const int kStops[] = {1, kRows / 1000, kRows / 500, kRows / 500 + 1, 1000000};
-
-// Ends the process at the stopAt-th time the import asks whether to stop: every 500 rows, and
-// once after the last row, before it makes its indexes again and commits.
-class KillingContext : public WorkerContext {
-public:
-    explicit KillingContext(int stopAt) : stopAt_(stopAt) {}
-    void reportProgress(int) override {}
-    bool cancellationPending() const override {
-        if (++asked_ == stopAt_)
-            killSelf();
-        return false;
-    }
-
-private:
-    int stopAt_;
-    mutable int asked_ = 0;
-};
-
-int runChild(const QString& csv, const QString& dbPath, int stopAt) {
-    CsvImportPlan plan;
-    if (!CsvImport::read(csv, dbPath, nullptr, plan).isDone())
-        return 2;
-    KillingContext ctx(stopAt);
-    CsvImportCounts counts;
-    return CsvImport::write(dbPath, plan, CsvImport::Duplicates::Skip, &ctx, counts).isDone() ? 0 : 1;
-}
 } // namespace
 
 class TestCsvImportKill : public QObject {
@@ -75,7 +48,7 @@ void TestCsvImportKill::killedImportLeavesOldOrNew() {
 
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
-                    {kChild, csv, db.path(), QString::number(stopAt)});
+                    KilledImport::childArguments(csv, db.path(), stopAt));
         QVERIFY(child.waitForFinished(120000));
         const bool ranToEnd = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
         if (!ranToEnd && QFileInfo::exists(db.path() + "-journal") && QFileInfo(db.path()).size() > 10 << 20)
@@ -99,9 +72,8 @@ void TestCsvImportKill::killedImportLeavesOldOrNew() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc == 5 && QByteArray(argv[1]) == kChild)
-        return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                        QByteArray(argv[4]).toInt());
+    if (const std::optional<int> child = KilledImport::runIfChild(argc, argv))
+        return *child;
     QStandardPaths::setTestModeEnabled(true);
     TestCsvImportKill test;
     return QTest::qExec(&test, argc, argv);

@@ -1,6 +1,6 @@
 #include "exchange/CsvImport.h"
 #include "store/ProgressTable.h"
-#include "support/KillSelf.h"
+#include "support/KilledImport.h"
 #include "support/TempDatabase.h"
 #include "support/TestFiles.h"
 
@@ -14,34 +14,7 @@
 // in the import's one transaction. The import runs in a child process that ends itself at once
 // at the point it is given.
 namespace {
-const char* const kChild = "--import-child";
 constexpr int kRows = 1200;
-
-// Ends the process at the stopAt-th time the import asks whether to stop: every 500 rows, and
-// once after the rows and their progress, before it commits.
-class KillingContext : public WorkerContext {
-public:
-    explicit KillingContext(int stopAt) : stopAt_(stopAt) {}
-    void reportProgress(int) override {}
-    bool cancellationPending() const override {
-        if (++asked_ == stopAt_)
-            killSelf();
-        return false;
-    }
-
-private:
-    int stopAt_;
-    mutable int asked_ = 0;
-};
-
-int runChild(const QString& csv, const QString& dbPath, int stopAt) {
-    CsvImportPlan plan;
-    if (!CsvImport::read(csv, dbPath, nullptr, plan).isDone())
-        return 2;
-    KillingContext ctx(stopAt);
-    CsvImportCounts counts;
-    return CsvImport::write(dbPath, plan, CsvImport::Duplicates::Skip, &ctx, counts).isDone() ? 0 : 1;
-}
 } // namespace
 
 class TestProgressImportKill : public QObject {
@@ -63,7 +36,7 @@ private slots:
 
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(),
-                        {kChild, csv, db.path(), QString::number(stopAt)});
+                        KilledImport::childArguments(csv, db.path(), stopAt));
             QVERIFY(child.waitForFinished(120000));
             const bool ranToEnd = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 
@@ -90,9 +63,8 @@ private slots:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc == 5 && QByteArray(argv[1]) == kChild)
-        return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                        QByteArray(argv[4]).toInt());
+    if (const std::optional<int> child = KilledImport::runIfChild(argc, argv))
+        return *child;
     QStandardPaths::setTestModeEnabled(true);
     TestProgressImportKill test;
     return QTest::qExec(&test, argc, argv);
