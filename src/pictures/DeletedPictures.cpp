@@ -5,24 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QSaveFile>
-#include <QUuid>
 
 namespace DeletedPictures {
 
 namespace {
 
 const QString kPrefix = QStringLiteral(".gavelo-deleted-");
-const QString kListSuffix = QStringLiteral(".list");
-const QString kLockSuffix = QStringLiteral(".lock");
-
-std::unique_ptr<QLockFile> lockFor(const QString& listPath) {
-    auto lock = std::make_unique<QLockFile>(listPath + kLockSuffix);
-    // Only a lock whose process has ended is stale.
-    lock->setStaleLockTime(0);
-    return lock;
-}
 
 // One line a move: the two names, a tab between them. A picture's name holds no control
 // character (see ImageFiles::isSafeName), so neither can break a line.
@@ -109,60 +97,30 @@ bool settle(const QString& pictureFolder, const QList<Move>& moves, const IsName
 }
 
 Journal::Journal(const QString& pictureFolder)
-    : path_(QDir(pictureFolder)
-                .filePath(kPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + kListSuffix)) {}
+    : pictureFolder_(pictureFolder), list_(pictureFolder, kPrefix) {}
 
 Journal::~Journal() = default;
 
 bool Journal::write(const QList<Move>& moves, QString* error) {
-    const QString folder = QFileInfo(path_).absolutePath();
-    const QString deleted = folderIn(folder);
-    lock_ = lockFor(path_);
-    QSaveFile list(path_);
-    if (!QDir().mkpath(deleted) || !lock_->tryLock(0) || !list.open(QIODevice::WriteOnly) ||
-        list.write(listText(moves)) < 0 || !list.commit()) {
-        *error = QStringLiteral("画像フォルダに書き込めません。フォルダに書き込めるか、空き容量があるか"
-                                "確かめてください。\n") +
-                 QDir::toNativeSeparators(folder);
-        lock_.reset();
+    if (!QDir().mkpath(folderIn(pictureFolder_))) {
+        *error = FolderJournal::notWritable(QFileInfo(pictureFolder_).absoluteFilePath());
         return false;
     }
-    return true;
+    return list_.write(listText(moves), error);
 }
 
 void Journal::finish() {
-    if (!lock_)
-        return;
-    QFile::remove(path_);
-    lock_->unlock();
-    lock_.reset();
+    list_.finish();
 }
 
 void settleLeftovers(const QString& pictureFolder, const IsNamed& isNamed) {
-    const QDir dir(pictureFolder);
-    if (pictureFolder.isEmpty() || !dir.exists())
-        return;
-    QStringList lists;
-    for (const QString& name : dir.entryList({kPrefix + u'*'}, QDir::Files | QDir::Hidden)) {
-        QString list = name;
-        if (list.endsWith(kLockSuffix))
-            list.chop(kLockSuffix.size());
-        if (list.endsWith(kListSuffix) && !lists.contains(list))
-            lists << list;
-    }
-    for (const QString& name : lists) {
-        const QString listPath = dir.filePath(name);
-        const std::unique_ptr<QLockFile> lock = lockFor(listPath);
-        if (!lock->tryLock(0))
-            continue; // a delete or an undo still running holds it
+    FolderJournal::settleLeftovers(pictureFolder, kPrefix, [&](const QString& listPath) {
         // A lock without its list: killed before the list was written, nothing moved.
         const std::optional<QList<Move>> moves =
             QFileInfo::exists(listPath) ? readList(listPath) : std::optional<QList<Move>>(QList<Move>{});
         // A list that cannot be read or settled stays for the next time.
-        if (moves && settle(pictureFolder, *moves, isNamed))
-            QFile::remove(listPath);
-        lock->unlock();
-    }
+        return moves && settle(pictureFolder, *moves, isNamed);
+    });
 }
 
 bool isOwnFile(const QString& name) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pictures/FolderJournal.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -7,8 +9,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QLockFile;
 
 // The folder 削除済み inside a register's picture folder, where the pictures of deleted rows
 // wait, so that the delete can be undone and no photo goes for good by a slip. A file moves
@@ -54,8 +54,8 @@ public:
     void finish();
 
 private:
-    QString path_;
-    std::unique_ptr<QLockFile> lock_;
+    QString pictureFolder_;
+    FolderJournal list_;
 };
 
 // Settles every list in the picture folder that no running delete or undo holds.

@@ -1,11 +1,9 @@
 #pragma once
 
+#include "pictures/FolderJournal.h"
+
 #include <QString>
 #include <QStringList>
-
-#include <memory>
-
-class QLockFile;
 
 // What a running save of a record may leave in the image folder: the picture files it is about
 // to create and the files its row is about to stop naming. The list is written (durably) before
@@ -36,7 +34,7 @@ public:
 
 private:
     QString dbFilePath_;
-    QString listPath_;
+    QString folder_;
+    FolderJournal list_;
     QStringList names_;
-    std::unique_ptr<QLockFile> lock_;
 };
