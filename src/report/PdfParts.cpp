@@ -1,5 +1,7 @@
 #include "report/PdfParts.h"
 
+#include "report/PdfSyntax.h"
+
 #include <QIODevice>
 #include <QRegularExpression>
 
@@ -16,27 +18,12 @@ struct Layout {
     int pages = -1;
 };
 
-int numberAfter(const QByteArray& text, const QByteArray& key, qsizetype from, qsizetype to) {
-    const qsizetype at = text.indexOf(key, from);
-    if (at < 0 || at >= to)
-        return -1;
-    qsizetype k = at + key.size();
-    while (k < text.size() && (text[k] == ' ' || text[k] == '\n' || text[k] == '\r'))
-        ++k;
-    qsizetype end = k;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
-        ++end;
-    bool ok = false;
-    const int n = text.mid(k, end - k).toInt(&ok);
-    return ok ? n : -1;
-}
-
 // The object table of a part: one cross-reference section, as the writer makes it.
 std::optional<Layout> layoutOf(const QByteArray& f) {
     const qsizetype startxref = f.lastIndexOf("startxref");
     if (startxref < 0)
         return std::nullopt;
-    const int xref = numberAfter(f, "startxref", startxref, f.size());
+    const int xref = PdfSyntax::numberAfter(f, "startxref", startxref, f.size());
     if (xref < 0 || !f.mid(xref, 4).startsWith("xref"))
         return std::nullopt;
     qsizetype at = f.indexOf('\n', xref) + 1;
@@ -58,12 +45,12 @@ std::optional<Layout> layoutOf(const QByteArray& f) {
     const qsizetype trailer = f.indexOf("trailer", at - 1);
     if (trailer < 0)
         return std::nullopt;
-    l.root = numberAfter(f, "/Root", trailer, startxref);
-    l.info = numberAfter(f, "/Info", trailer, startxref);
+    l.root = PdfSyntax::numberAfter(f, "/Root", trailer, startxref);
+    l.info = PdfSyntax::numberAfter(f, "/Info", trailer, startxref);
     if (l.root <= 0 || size_t(l.root) >= l.offsets.size() || l.offsets[size_t(l.root)] < 0)
         return std::nullopt;
     const qint64 catalog = l.offsets[size_t(l.root)];
-    l.pages = numberAfter(f, "/Pages", catalog, f.indexOf("endobj", catalog));
+    l.pages = PdfSyntax::numberAfter(f, "/Pages", catalog, f.indexOf("endobj", catalog));
     if (l.pages <= 0)
         return std::nullopt;
     return l;
@@ -163,7 +150,7 @@ bool join(const std::vector<Part>& parts, QIODevice& out) {
                     if (close < 0)
                         return false;
                     body.insert(close, "/Parent " + QByteArray::number(rootPages) + " 0 R\n");
-                    const int count = numberAfter(body, "/Count", 0, body.size());
+                    const int count = PdfSyntax::numberAfter(body, "/Count", 0, body.size());
                     if (count < 0)
                         return false;
                     pageCount += count;

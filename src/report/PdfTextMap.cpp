@@ -1,5 +1,7 @@
 #include "report/PdfTextMap.h"
 
+#include "report/PdfSyntax.h"
+
 #include <QFile>
 #include <QGlyphRun>
 #include <QPainter>
@@ -129,21 +131,6 @@ struct WriterFont {
     QByteArray baseFont;
     int toUnicode = -1;
 };
-
-int numberAfter(const QByteArray& text, const QByteArray& key, qsizetype from = 0) {
-    const qsizetype at = text.indexOf(key, from);
-    if (at < 0)
-        return -1;
-    qsizetype k = at + key.size();
-    while (k < text.size() && text[k] == ' ')
-        ++k;
-    qsizetype end = k;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
-        ++end;
-    bool ok = false;
-    const int n = text.mid(k, end - k).toInt(&ok);
-    return ok ? n : -1;
-}
 
 // The whole text of object `number` (its dictionary and stream), or empty.
 QByteArray objectText(const QByteArray& file, int number) {
@@ -296,7 +283,7 @@ QByteArray PdfTextMap::updateFor(const QByteArray& file) const {
     const qsizetype trailer = file.lastIndexOf("trailer", startxref);
     if (startxref < 0 || trailer < 0)
         return {};
-    const int previous = numberAfter(file, "startxref\n", startxref);
+    const int previous = PdfSyntax::numberAfter(file, "startxref\n", startxref);
     QByteArray trailerDict = file.mid(trailer + 7, startxref - trailer - 7).trimmed();
     if (previous < 0 || !trailerDict.endsWith(">>"))
         return {};
@@ -333,7 +320,7 @@ std::map<int, QByteArray> PdfTextMap::replacementsFor(const QByteArray& file) co
         qsizetype k = name + 11;
         while (k < dict.size() && !QByteArray(" /\n\r<>[]").contains(dict[k]))
             f.baseFont += dict[k++];
-        f.toUnicode = numberAfter(dict, "/ToUnicode ");
+        f.toUnicode = PdfSyntax::numberAfter(dict, "/ToUnicode ");
         if (f.toUnicode > 0)
             fonts.push_back(f);
     }
