@@ -676,12 +676,31 @@ double RowsReport::paintTableHeader(QPainter& painter, double y) const {
         captions << c.caption;
     paintCells(painter, captions, y, bold_);
     y += tableHeaderHeight();
+    paintRule(painter, y);
+    return y;
+}
+
+void RowsReport::paintRule(QPainter& painter, double y) const {
     QPen line(Qt::black);
     line.setWidthF(mm(0.2));
     painter.setPen(line);
     painter.drawLine(QPointF(0, y), QPointF(area_.width(), y));
     painter.setPen(Qt::black);
-    return y;
+}
+
+QStringList RowsReport::sumTexts(const std::vector<qint64>& sums) const {
+    QStringList texts;
+    for (size_t k = 0; k < columns_.size(); ++k)
+        texts << (columns_[k].amount && columns_[k].source >= 0 ? Totals::groupedDigits(sums[k]) : QString());
+    return texts;
+}
+
+void RowsReport::paintUnreadableNote(QPainter& painter, qsizetype unreadable, double y) const {
+    const QFontMetricsF fm(body_);
+    painter.setFont(body_);
+    PdfTextMap::draw(painter, texts_, QPointF(kCellPad, y + kRowPad + fm.ascent()),
+                     QStringLiteral("金額として読めない値 %1件は合計に含めていません。")
+                         .arg(Totals::groupedDigits(unreadable)));
 }
 
 double RowsReport::paintRow(QPainter& painter, qsizetype index, double y) const {
@@ -695,48 +714,25 @@ double RowsReport::paintRow(QPainter& painter, qsizetype index, double y) const 
 }
 
 void RowsReport::paintSums(QPainter& painter, double y) const {
-    QPen line(Qt::black);
-    line.setWidthF(mm(0.2));
-    painter.setPen(line);
     y += mm(1);
-    painter.drawLine(QPointF(0, y), QPointF(area_.width(), y));
-    painter.setPen(Qt::black);
-    QStringList texts;
-    for (size_t k = 0; k < columns_.size(); ++k)
-        texts << (columns_[k].amount && columns_[k].source >= 0 ? Totals::groupedDigits(sums_[k])
-                                                                : QString());
+    paintRule(painter, y);
+    QStringList texts = sumTexts(sums_);
     texts[0] = kSumsCaption;
     paintCells(painter, texts, y, bold_);
-    if (unreadable_ > 0) {
-        const QFontMetricsF fm(body_);
-        painter.setFont(body_);
-        PdfTextMap::draw(painter, texts_, QPointF(kCellPad, y + tableHeaderHeight() + kRowPad + fm.ascent()),
-                         QStringLiteral("金額として読めない値 %1件は合計に含めていません。")
-                             .arg(Totals::groupedDigits(unreadable_)));
-    }
+    if (unreadable_ > 0)
+        paintUnreadableNote(painter, unreadable_, y + tableHeaderHeight());
 }
 
 double RowsReport::paintYearTotal(QPainter& painter, const YearGroup& group, double y) const {
-    QStringList texts;
-    for (size_t k = 0; k < columns_.size(); ++k)
-        texts << (columns_[k].amount && columns_[k].source >= 0 ? Totals::groupedDigits(group.sums[k])
-                                                                : QString());
+    QStringList texts = sumTexts(group.sums);
     texts[0] = group.label + QStringLiteral(" 計");
     texts[1] = QStringLiteral("%1件").arg(Totals::groupedDigits(group.end - group.first));
     paintCells(painter, texts, y, bold_);
     y += tableHeaderHeight();
     if (group.unreadable > 0) {
-        const QFontMetricsF fm(body_);
-        painter.setFont(body_);
-        PdfTextMap::draw(painter, texts_, QPointF(kCellPad, y + kRowPad + fm.ascent()),
-                         QStringLiteral("金額として読めない値 %1件は合計に含めていません。")
-                             .arg(Totals::groupedDigits(group.unreadable)));
+        paintUnreadableNote(painter, group.unreadable, y);
         y += tableHeaderHeight();
     }
-    QPen line(Qt::black);
-    line.setWidthF(mm(0.2));
-    painter.setPen(line);
-    painter.drawLine(QPointF(0, y), QPointF(area_.width(), y));
-    painter.setPen(Qt::black);
+    paintRule(painter, y);
     return y;
 }

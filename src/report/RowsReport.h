@@ -122,6 +122,12 @@ private:
     void paintPage(QPainter& painter, int index) const;
     double paintHeaderBlock(QPainter& painter) const;
     double paintTableHeader(QPainter& painter, double y) const;
+    // A thin line across the table at y.
+    void paintRule(QPainter& painter, double y) const;
+    // The cells of a line of sums: each amount column's sum, the other cells empty.
+    QStringList sumTexts(const std::vector<qint64>& sums) const;
+    // The note under a line of sums that so many values were left out of them, in the line at y.
+    void paintUnreadableNote(QPainter& painter, qsizetype unreadable, double y) const;
     double paintRow(QPainter& painter, qsizetype index, double y) const;
     // Draws a cell's laid out lines from y down; the lines drawn.
     qsizetype paintLayout(QPainter& painter, const QTextLayout& layout, const Column& column, double y,
