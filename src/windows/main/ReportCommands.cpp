@@ -89,6 +89,26 @@ std::optional<ReportSource> rowsToReport(QWidget* parent, ReportSource source, c
     return std::nullopt;
 }
 
+// What the user chose to report: the rows of the period and the options.
+struct Chosen {
+    ReportSource rows;
+    ReportOptions options;
+};
+
+// Asks for the options once no other work runs and there are rows, and takes the rows of their
+// period; none when the user gave up or was told why not.
+std::optional<Chosen> choose(QWidget* parent, ExchangeTask& task, ReportSource source) {
+    if (task.refuseWhileBusy() || !hasRows(parent, source))
+        return std::nullopt;
+    const std::optional<ReportOptions> options = askOptions(parent, source);
+    if (!options)
+        return std::nullopt;
+    std::optional<ReportSource> rows = rowsToReport(parent, std::move(source), *options);
+    if (!rows)
+        return std::nullopt;
+    return Chosen{std::move(*rows), *options};
+}
+
 } // namespace
 
 namespace ReportCommands {
@@ -107,13 +127,8 @@ QString proposedPdfPath(const QString& dbFilePath) {
 }
 
 void exportPdf(QWidget* parent, ExchangeTask& task, const QString& dbFilePath, ReportSource source) {
-    if (task.refuseWhileBusy() || !hasRows(parent, source))
-        return;
-    const std::optional<ReportOptions> options = askOptions(parent, source);
-    if (!options)
-        return;
-    std::optional<ReportSource> rows = rowsToReport(parent, std::move(source), *options);
-    if (!rows)
+    std::optional<Chosen> chosenRows = choose(parent, task, std::move(source));
+    if (!chosenRows)
         return;
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
@@ -127,11 +142,11 @@ void exportPdf(QWidget* parent, ExchangeTask& task, const QString& dbFilePath, R
     if (QFileInfo(*chosen).suffix().isEmpty())
         *chosen += QStringLiteral(".pdf");
     const QString target = *chosen;
-    auto shared = std::make_shared<ReportSource>(std::move(*rows));
+    auto shared = std::make_shared<ReportSource>(std::move(chosenRows->rows));
     task.start(
         QStringLiteral("レポート出力"), kProgressEnd, progressText,
-        [shared, target, options](WorkerContext& ctx) {
-            return ReportPdf::write(target, std::move(*shared), &ctx, *options);
+        [shared, target, options = chosenRows->options](WorkerContext& ctx) {
+            return ReportPdf::write(target, std::move(*shared), &ctx, options);
         },
         [parent, target](const WorkResult& result) {
             if (result.isCancelled())
@@ -151,25 +166,20 @@ void exportPdf(QWidget* parent, ExchangeTask& task, const QString& dbFilePath, R
 
 void print(QWidget* parent, ExchangeTask& task, ReportSource source) {
 #ifdef GAVELO_HAS_PRINT_SUPPORT
-    if (task.refuseWhileBusy() || !hasRows(parent, source))
-        return;
-    const std::optional<ReportOptions> options = askOptions(parent, source);
-    if (!options)
-        return;
-    std::optional<ReportSource> rows = rowsToReport(parent, std::move(source), *options);
-    if (!rows)
+    std::optional<Chosen> chosen = choose(parent, task, std::move(source));
+    if (!chosen)
         return;
     auto report = std::make_shared<std::unique_ptr<RowsReport>>();
-    auto shared = std::make_shared<ReportSource>(std::move(*rows));
+    auto shared = std::make_shared<ReportSource>(std::move(chosen->rows));
     task.start(
         QStringLiteral("印刷"), kProgressEnd,
         [](int) { return QStringLiteral("レポートの行を配置しています…"); },
-        [shared, report, options](WorkerContext& ctx) {
+        [shared, report, options = chosen->options](WorkerContext& ctx) {
             std::optional<ReportSource> rows =
-                rowsInPeriod(std::move(*shared), *options, [&ctx] { return ctx.cancellationPending(); });
+                rowsInPeriod(std::move(*shared), options, [&ctx] { return ctx.cancellationPending(); });
             if (!rows)
                 return WorkResult::cancelled();
-            *report = std::make_unique<RowsReport>(std::move(*rows), *options);
+            *report = std::make_unique<RowsReport>(std::move(*rows), options);
             const QSizeF area = RowsReport::defaultPageLayout().paintRect(QPageLayout::Inch).size() *
                                 RowsReport::kDotsPerInch;
             return (*report)->layOut(area, {&ctx, 0, kProgressEnd}) ? WorkResult::done()
