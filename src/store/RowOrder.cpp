@@ -200,17 +200,21 @@ Permutation byNumber(const std::vector<DBRecord>& rows, int column, bool descend
     return rowsOf(entries);
 }
 
+Permutation byKeys(std::vector<RowKey> keys, bool descending, const CancelCheck& check) {
+    sortOnThreads(keys, ParallelRows::threadsFor(keys.size()),
+                  [&, counter = 0u](const RowKey& a, const RowKey& b) mutable {
+                      check(counter);
+                      return rowKeyBefore(a, b, descending);
+                  });
+    return rowsOf(keys);
+}
+
 Permutation byTime(const std::vector<DBRecord>& rows, int column, bool descending, const CancelCheck& check) {
     std::vector<RowKey> entries = entriesOf<RowKey>(rows, check, [&](size_t i, const DBRecord& row) {
         return timeKeyOf(quint32(i), row.utf8View(column));
     });
     check.now();
-    sortOnThreads(entries, ParallelRows::threadsFor(entries.size()),
-                  [&, counter = 0u](const RowKey& a, const RowKey& b) mutable {
-                      check(counter);
-                      return rowKeyBefore(a, b, descending);
-                  });
-    return rowsOf(entries);
+    return byKeys(std::move(entries), descending, check);
 }
 
 Permutation byCollation(const std::vector<DBRecord>& rows, int column, bool descending,
@@ -340,13 +344,8 @@ std::optional<Permutation> orderByKeys(std::vector<RowKey> keys, bool descending
                                        const std::function<bool()>& cancelled) {
     const CancelCheck check(cancelled);
     try {
-        sortOnThreads(keys, ParallelRows::threadsFor(keys.size()),
-                      [&, counter = 0u](const RowKey& a, const RowKey& b) mutable {
-                          check(counter);
-                          return rowKeyBefore(a, b, descending);
-                      });
+        return byKeys(std::move(keys), descending, check);
     } catch (const Cancelled&) {
         return std::nullopt;
     }
-    return rowsOf(keys);
 }
