@@ -50,9 +50,7 @@ AmountSum sumAmounts(const std::vector<DBRecord>& rows, int column) {
         parts[part] = sum;
     });
     AmountSum sum;
-    for (const AmountSum& p : parts) {
-        sum.total += p.total;
-        sum.unreadable += p.unreadable;
-    }
+    for (const AmountSum& p : parts)
+        sum += p;
     return sum;
 }

@@ -18,6 +18,12 @@ struct AmountSum {
     qsizetype unreadable = 0;
 
     bool operator==(const AmountSum&) const = default;
+    // Adds the sum of other rows.
+    AmountSum& operator+=(const AmountSum& other) {
+        total += other.total;
+        unreadable += other.unreadable;
+        return *this;
+    }
 };
 
 // Adds one stored value to the sum: its amount, or one more unreadable value; an empty text adds

@@ -204,13 +204,14 @@ PartedSearch::Outcome PartedSearch::run(std::vector<DBRecord>& rows, std::vector
                 range.rows.push_back(DBRecord::fromUtf8(
                     arena, columns, texts.data(), lengths.data(),
                     first ? std::optional<std::int64_t>(sqlite3_column_int64(stmt.get(), 0)) : std::nullopt));
-                if (orderColumn >= 0) {
+                // With a time order the rows are put in order here, and their NULLs need no
+                // noting.
+                if (orderColumn >= 0 && timeOrder)
+                    range.keys.push_back(
+                        timeKeyOf(quint32(range.rows.size() - 1),
+                                  QByteArrayView(texts[size_t(orderColumn)], lengths[size_t(orderColumn)])));
+                else if (orderColumn >= 0)
                     range.nulls.push_back(texts[size_t(orderColumn)] == nullptr);
-                    if (timeOrder)
-                        range.keys.push_back(timeKeyOf(
-                            quint32(range.rows.size() - 1),
-                            QByteArrayView(texts[size_t(orderColumn)], lengths[size_t(orderColumn)])));
-                }
                 if (totalColumn >= 0)
                     addAmount(range.total,
                               QByteArrayView(texts[size_t(totalColumn)], lengths[size_t(totalColumn)]));
@@ -268,8 +269,7 @@ PartedSearch::Outcome PartedSearch::run(std::vector<DBRecord>& rows, std::vector
         for (RowKey& key : range.keys)
             key.row += before;
         keyRuns.push_back(std::move(range.keys));
-        sum.total += range.total.total;
-        sum.unreadable += range.total.unreadable;
+        sum += range.total;
         std::move(range.rows.begin(), range.rows.end(), std::back_inserter(rows));
         nulls.insert(nulls.end(), range.nulls.begin(), range.nulls.end());
         std::vector<DBRecord>().swap(range.rows);

@@ -58,7 +58,7 @@ public:
     const Command* command = nullptr;
     bool withRowId = false; // the first result column is the rowid
     int columns = 0;        // the row's columns after it
-    int orderColumn = -1;   // the column whose NULLs are noted, or -1
+    int orderColumn = -1;   // the column the rows are ordered by, or -1
     // With a time order, each thread notes the rows' order keys as it reads them and puts each
     // range in order, and the ranges are merged: no pass over the rows afterwards.
     bool timeOrder = false;
@@ -83,7 +83,7 @@ public:
     // Reads the rows. Cancelled, `rows` holds the rows of the ranges read whole in rowid order and
     // the first rows of the next one: what one connection would have read up to that point. The
     // rows lie in `arenas`, one per thread, which must outlive them. `nulls` tells, when
-    // orderColumn is set, which rows hold NULL there.
+    // orderColumn is set without a time order, which rows hold NULL there.
     Outcome run(std::vector<DBRecord>& rows, std::vector<bool>& nulls,
                 std::vector<std::unique_ptr<RowArena>>& arenas) const;
 };
